@@ -1,0 +1,33 @@
+# kv_add_gtest(NAME SOURCES ... LIBS ...)
+# A GoogleTest executable run by CTest, headless, with the Tabrel library
+# and the bundled data reachable through the environment.
+function(kv_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  kv_test_environment(${name})
+endfunction()
+
+# kv_add_qttest(NAME SOURCES ... LIBS ...): a Qt Test executable (widgets).
+function(kv_add_qttest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets)
+  target_compile_definitions(${name} PRIVATE
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  kv_test_environment(${name})
+endfunction()
+
+function(kv_test_environment name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "KV_TABREL_LIBRARY=$<TARGET_FILE:Tabrel>"
+    "KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data")
+  set_property(TEST ${name} PROPERTY TIMEOUT 300)
+endfunction()

@@ -1,0 +1,128 @@
+#include "UserInteraction.h"
+
+#include "Ansi.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace kv {
+namespace {
+
+// "Desc (*.a)|*.a|All (*.*)|*.*" -> "Desc (*.a);;All (*.*)"
+QString toQtFilter(const std::string& filter) {
+    const QStringList parts = fromAnsi(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& desc = parts[i];
+        const QString patterns = parts[i + 1];
+        if (desc.contains('('))
+            out << desc;
+        else
+            out << QStringLiteral("%1 (%2)").arg(desc, QString(patterns).replace(';', ' '));
+    }
+    if (out.isEmpty() && !parts.isEmpty() && !parts[0].isEmpty()) out << parts[0];
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+MsgResult QtUserInteraction::message(const std::string& text, const std::string& title,
+                                     MsgButtons buttons, MsgIcon icon) {
+    QMessageBox box(parent_);
+    box.setText(fromAnsi(text));
+    box.setWindowTitle(fromAnsi(title));
+    switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: break;
+    }
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MsgButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    }
+    // A busy pointer must not hide the box's own pointer.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int r = box.exec();
+    if (busy) QGuiApplication::restoreOverrideCursor();
+    switch (r) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: return MsgResult::Ok;
+    }
+}
+
+std::optional<std::string> QtUserInteraction::openFile(const FileDialogRequest& r) {
+    QString dir = fromAnsi(r.initialDir);
+    if (!r.initialName.empty()) dir = dir.isEmpty() ? fromAnsi(r.initialName) : dir + '/' + fromAnsi(r.initialName);
+    const QString f = QFileDialog::getOpenFileName(parent_, fromAnsi(r.title), dir, toQtFilter(r.filter));
+    if (f.isEmpty()) return std::nullopt;
+    return toAnsi(f);
+}
+
+std::optional<std::string> QtUserInteraction::saveFile(const FileDialogRequest& r) {
+    QString dir = fromAnsi(r.initialDir);
+    if (!r.initialName.empty()) dir = dir.isEmpty() ? fromAnsi(r.initialName) : dir + '/' + fromAnsi(r.initialName);
+    QFileDialog dlg(parent_, fromAnsi(r.title), dir, toQtFilter(r.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(fromAnsi(r.defaultExt));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return toAnsi(dlg.selectedFiles().first());
+}
+
+void QtUserInteraction::beep() { QApplication::beep(); }
+
+void QtUserInteraction::setMousePointer(int pointer) {
+    if (pointer == pointer_) return;
+    if (pointer_ == 11) QGuiApplication::restoreOverrideCursor();
+    if (pointer == 11) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    pointer_ = pointer;
+}
+
+MsgResult ScriptedUserInteraction::message(const std::string& text, const std::string& title,
+                                           MsgButtons buttons, MsgIcon icon) {
+    shown.push_back({text, title, buttons, icon});
+    if (!answers.empty()) {
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Cancel;
+    default: return MsgResult::Ok;
+    }
+}
+
+std::optional<std::string> ScriptedUserInteraction::openFile(const FileDialogRequest& r) {
+    fileRequests.push_back(r);
+    if (fileAnswers.empty()) return std::nullopt;
+    auto a = fileAnswers.front();
+    fileAnswers.pop_front();
+    return a;
+}
+
+std::optional<std::string> ScriptedUserInteraction::saveFile(const FileDialogRequest& r) {
+    return openFile(r);
+}
+
+bool ScriptedUserInteraction::sawText(const std::string& text) const {
+    for (const auto& s : shown)
+        if (s.text == text) return true;
+    return false;
+}
+
+} // namespace kv
