@@ -41,15 +41,23 @@ typedef struct PRMDATAREC {
 #define TABREL_INI_BUFFER_SIZE 256
 
 /* Reads one key of an INI-style file. Returns the value's length, 0 when not
-   found. Writes at most TABREL_INI_BUFFER_SIZE bytes (value cut to 255). */
+   found or empty. Writes at most TABREL_INI_BUFFER_SIZE bytes: a longer value
+   is cut to 255 bytes and the result is the length written. */
 TABREL_EXPORT int32_t CMReadIniString(const char* file, const char* section,
                                       const char* key, char* buffer);
-/* Same, for a caller buffer of buffer_size bytes (value cut to size - 1). */
+/* Same, for a caller buffer of buffer_size bytes (value cut to size - 1;
+   nothing is written when buffer_size is 0 or less). */
 TABREL_EXPORT int32_t CMReadIniStringN(const char* file, const char* section,
                                        const char* key, char* buffer,
                                        int32_t buffer_size);
 
-/* dBASE III report tables. 0 when the table was written, non-zero when not. */
+/* dBASE III report tables. The file at path is replaced by a complete table
+   or, when the table cannot be written, left as it was. */
+#define TABREL_TABLE_OK 0
+#define TABREL_TABLE_NOT_CREATED 1      /* folder missing, not writable, ... */
+#define TABREL_TABLE_NOT_WRITTEN 2      /* write failed; nothing replaced */
+#define TABREL_TABLE_NUMBER_TOO_WIDE 3  /* written; a number wider than its
+                                           column was left blank */
 TABREL_EXPORT int32_t CreatePrmDesc(const char* path, const PRMDESCREC* records, int32_t count);
 TABREL_EXPORT int32_t CreateOptDesc(const char* path, const OPTDESCREC* records, int32_t count);
 TABREL_EXPORT int32_t CreatePrmData(const char* path, const PRMDATAREC* records, int32_t count);
@@ -60,8 +68,14 @@ TABREL_EXPORT uint32_t crcupdate(int32_t byte, uint32_t crc);
 TABREL_EXPORT uint32_t memcrc(const void* buffer, int32_t length);
 TABREL_EXPORT uint32_t filecheck(const char* path);
 
-/* Small key store (in place of a registry). The caller's buffer of
-   ReadPalvexKey must hold 39 characters. */
+/* Small key store (in place of a registry), kept in files below
+   $XDG_CONFIG_HOME (or ~/.config)/KavelinPlus/keys; subkey is a
+   backslash-separated key path. ReadPalvexKey copies the value's text (at
+   most 39 characters, no terminator added) and returns its length + 1, 0 when
+   the key or value is missing or longer than 39 characters; a value_name of
+   NULL or "" names the default value. SetPalvexKey stores text as the key's
+   default value and returns strlen(text), 0 when not stored. The caller's
+   buffer of ReadPalvexKey must hold 39 characters. */
 TABREL_EXPORT int32_t ReadPalvexKey(const char* subkey, const char* value_name, char* buffer);
 TABREL_EXPORT int32_t SetPalvexKey(const char* subkey, const char* text);
 
