@@ -1,0 +1,252 @@
+#include "ReportRenderer.h"
+
+#include "Ansi.h"
+#include "dbcreation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextDocument>
+#include <QVariant>
+
+#include <atomic>
+
+namespace kv::rpt {
+
+const std::array<ReportInfo, 5>& ReportInfos() {
+    static const std::array<ReportInfo, 5> infos = {{
+        {ReportKind::Memory, "CommandMemory", "Memory", "View/print report of Memory parameters",
+         "palvexmem.rpt", kViewMemory},
+        {ReportKind::File, "CommandFile", "File", "View/print report of requested file parameters",
+         "palvexfile.rpt", kViewFile},
+        {ReportKind::Factory, "CommandFactory", "Factory", "View/print report of Factory parameters",
+         "palvexfac.rpt", kViewFactory},
+        {ReportKind::MemoryToFile, "CommandMemoryToFile", "Memory-File",
+         "View/print report of Memory & File differences", "cfilemem.rpt", kViewFileComparison},
+        {ReportKind::MemoryToFactory, "CommandMemoryToFactory", "Memory-Factory",
+         "View/print report of Memory & Factory differences", "cfacmem.rpt", kViewFactoryComparison},
+    }};
+    return infos;
+}
+
+const ReportInfo& ReportInfoOf(ReportKind kind) {
+    for (const auto& info : ReportInfos())
+        if (info.kind == kind) return info;
+    return ReportInfos()[0];
+}
+
+std::optional<int> ParsePointFilter(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (QChar c : t)
+        if (c < '0' || c > '9') return std::nullopt;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok || v < 1 || v > kMaxPoint) return std::nullopt;
+    return v;
+}
+
+QString SystemTimeText(const QTime& time) {
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // The zone is not part of a time of day.
+    format.remove(QLatin1Char('t'));
+    format = format.trimmed();
+    if (format.isEmpty()) format = QStringLiteral("HH:mm:ss");
+    return locale.toString(time, format);
+}
+
+namespace {
+
+std::string trimLeft(const std::string& s) {
+    std::size_t b = 0;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+    return s.substr(b);
+}
+
+QString fieldText(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return QString();
+    return v.toString();
+}
+
+QString connectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("kv_rpt_report_%1").arg(counter.fetch_add(1));
+}
+
+} // namespace
+
+ReportRequest MakeReportRequest(ReportKind kind, const std::filesystem::path& folder, SortOrder sort,
+                                std::optional<int> point, const TitleTexts& titles,
+                                const std::string& paramFileName, const std::string& paramFileDate,
+                                const QString& curTime) {
+    ReportRequest r;
+    r.kind = kind;
+    r.templatePath = folder / ReportInfoOf(kind).templateFile;
+    r.sort = sort;
+    r.point = point;
+    r.fields["cur_time"] = trimLeft(kv::toAnsi(curTime));
+    r.fields["company"] = trimLeft(titles.company);
+    r.fields["plant"] = trimLeft(titles.plant);
+    r.fields["instrument"] = trimLeft(titles.instrument);
+    r.fields["tag"] = trimLeft(titles.tag);
+    r.fields["filename"] = trimLeft(paramFileName);
+    r.fields["filedate"] = trimLeft(paramFileDate);
+    return r;
+}
+
+ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database) {
+    ReportRunResult result;
+    const TemplateParseResult parsed = LoadReportTemplate(request.templatePath);
+    if (!parsed.report) {
+        result.error = kReportTemplateError;
+        result.detail = parsed.error;
+        return result;
+    }
+    const ReportTemplate& t = *parsed.report;
+
+    RenderedReport& out = result.report;
+    out.landscape = t.landscape;
+    auto substitute = [&request](QString text) {
+        for (const auto& [name, value] : request.fields)
+            text.replace(QLatin1Char('{') + QString::fromStdString(name) + QLatin1Char('}'),
+                         kv::fromAnsi(value));
+        return text;
+    };
+    out.title = substitute(t.title);
+    for (const QString& line : t.headerLines) out.headerLines << substitute(line);
+    for (const ReportColumn& c : t.columns) {
+        out.columnHeadings << c.heading;
+        out.columnWidths.push_back(c.widthPercent);
+    }
+
+    const QString name = connectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QString::fromStdString(database.string()));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!QFileInfo::exists(QString::fromStdString(database.string())) || !db.open()) {
+            result.error = kReportDatabaseError;
+            result.detail = QStringLiteral("the report database %1 cannot be opened")
+                                .arg(QString::fromStdString(database.string()));
+        } else {
+            // The view comes from the checked template (one of the five
+            // report views), the order from a fixed choice; the point is bound.
+            QString sql = QStringLiteral("SELECT * FROM %1").arg(t.query);
+            if (request.point) sql += QStringLiteral(" WHERE POINT = :point");
+            sql += request.sort == SortOrder::Point
+                       ? QStringLiteral(" ORDER BY POINT, PRMNAME COLLATE NOCASE, MARK")
+                       : QStringLiteral(" ORDER BY PRMNAME COLLATE NOCASE, POINT, MARK");
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            bool ok = q.prepare(sql);
+            if (ok && request.point) q.bindValue(QStringLiteral(":point"), *request.point);
+            ok = ok && q.exec();
+            if (!ok) {
+                result.error = kReportQueryError;
+                result.detail = q.lastError().text();
+            } else {
+                std::vector<int> index;
+                const QSqlRecord rec = q.record();
+                for (const ReportColumn& c : t.columns) {
+                    const int i = rec.indexOf(c.field);
+                    if (i < 0) {
+                        result.error = kReportColumnError;
+                        result.detail = QStringLiteral("the query %1 has no column %2").arg(t.query, c.field);
+                        break;
+                    }
+                    index.push_back(i);
+                }
+                while (result.error == kReportOk && q.next()) {
+                    QStringList row;
+                    for (int i : index) row << fieldText(q.value(i));
+                    out.rows.push_back(row);
+                }
+                if (result.error == kReportOk && q.lastError().isValid()) {
+                    result.error = kReportQueryError;
+                    result.detail = q.lastError().text();
+                }
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (result.error != kReportOk) out.rows.clear();
+    return result;
+}
+
+QString RenderedReport::toHtml() const {
+    QString h;
+    h += QStringLiteral("<html><body>");
+    h += QStringLiteral("<h2 align=\"center\">%1</h2>").arg(title.toHtmlEscaped());
+    for (const QString& line : headerLines)
+        h += QStringLiteral("<p style=\"margin:0\">%1</p>").arg(line.toHtmlEscaped());
+    h += QStringLiteral("<p></p>");
+    h += QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+        "style=\"border-collapse:collapse\"><thead><tr>");
+    for (int i = 0; i < columnHeadings.size(); ++i) {
+        const int w = i < static_cast<int>(columnWidths.size()) ? columnWidths[i] : 0;
+        h += w > 0 ? QStringLiteral("<th align=\"left\" width=\"%1%\" bgcolor=\"#e0e0e0\">").arg(w)
+                   : QStringLiteral("<th align=\"left\" bgcolor=\"#e0e0e0\">");
+        h += columnHeadings[i].toHtmlEscaped() + QStringLiteral("</th>");
+    }
+    h += QStringLiteral("</tr></thead><tbody>");
+    for (const QStringList& row : rows) {
+        h += QStringLiteral("<tr>");
+        for (const QString& cell : row) h += QStringLiteral("<td>%1</td>").arg(cell.toHtmlEscaped());
+        h += QStringLiteral("</tr>");
+    }
+    h += QStringLiteral("</tbody></table>");
+    if (rows.empty()) h += QStringLiteral("<p><i>No parameters to report.</i></p>");
+    h += QStringLiteral("</body></html>");
+    return h;
+}
+
+std::unique_ptr<QTextDocument> RenderedReport::toDocument() const {
+    auto doc = std::make_unique<QTextDocument>();
+    QFont font = doc->defaultFont();
+    font.setPointSize(8);
+    doc->setDefaultFont(font);
+    doc->setHtml(toHtml());
+    return doc;
+}
+
+void PrintReport(const RenderedReport& report, QPagedPaintDevice* device) {
+    if (!device) return;
+    device->setPageOrientation(report.orientation());
+    report.toDocument()->print(device);
+}
+
+bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error) {
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, probe.errorString());
+            return false;
+        }
+    }
+    {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(300);
+        pdf.setTitle(report.title);
+        PrintReport(report, &pdf);
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0) {
+        if (error) *error = QStringLiteral("%1 cannot be written").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::rpt

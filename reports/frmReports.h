@@ -1,0 +1,101 @@
+#pragma once
+// The reports program's only window, "Kavelin Plus Parameter Reports": five
+// report buttons, the report options, the four report title boxes and Exit.
+// Start-up (FormLoad) and the closing steps live here; what they decide is
+// in ReportsStartup.h, dbcreation.h and ReportRenderer.h.
+#include "ReportRenderer.h"
+#include "ReportsStartup.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kv {
+class UserInteraction;
+}
+
+namespace kv::rpt {
+
+class frmReports : public QWidget {
+    Q_OBJECT
+public:
+    // folder: the program's folder (Reports); programName: its file name,
+    // which names the INI file.
+    frmReports(std::filesystem::path folder, std::string programName, kv::UserInteraction& ui,
+               QWidget* parent = nullptr);
+
+    enum class LoadResult { Show, Quit };
+    // The start-up steps. acquireInstance answers false when another
+    // reports program runs (then nothing is touched).
+    LoadResult FormLoad(const std::vector<std::string>& arguments,
+                        const std::function<bool()>& acquireInstance);
+
+    void GetIniInfo();
+    void SaveIniInfo();
+    void KillDbfFiles();
+    // Saves the title texts and deletes rprt.mdb and the tables; runs once,
+    // and only after start-up accepted the command line.
+    void runClosingSteps();
+    bool closingDone() const { return closed_; }
+
+    // Runs one report as its button does.
+    void runReport(ReportKind kind);
+    // Shows a finished report; the default opens the preview window.
+    void setPreviewer(std::function<void(const RenderedReport&)> previewer) {
+        previewer_ = std::move(previewer);
+    }
+
+    const std::filesystem::path& helpFile() const { return helpFile_; }
+    const std::string& paramFileName() const { return paramFileName_; }
+    const std::string& paramFileDate() const { return paramFileDate_; }
+    TitleTexts titleTexts() const;
+    QPushButton* reportButton(ReportKind kind) const { return buttons_.at(kind); }
+    // The request the last click built (for checks).
+    const ReportRequest& lastRequest() const { return lastRequest_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setTitleTexts(const TitleTexts& titles);
+    void chkOnePointOnly_Click();
+
+    std::filesystem::path folder_;
+    std::string programName_;
+    kv::UserInteraction& ui_;
+    std::filesystem::path helpFile_;
+    std::string paramFileName_;
+    std::string paramFileDate_;
+    bool loaded_ = false;
+    bool closed_ = false;
+    std::function<void(const RenderedReport&)> previewer_;
+    ReportRequest lastRequest_;
+
+    std::map<ReportKind, QPushButton*> buttons_;
+    QGroupBox* frame1_ = nullptr;
+    QGroupBox* frame2_ = nullptr;
+    QGroupBox* frame3_ = nullptr;
+    QRadioButton* optOrderParam_ = nullptr;
+    QRadioButton* optOrderPoint_ = nullptr;
+    QCheckBox* chkOnePointOnly_ = nullptr;
+    QComboBox* cmbPoint_ = nullptr;
+    QLineEdit* txtcompany_ = nullptr;
+    QLineEdit* txtplant_ = nullptr;
+    QLineEdit* txtinstrument_ = nullptr;
+    QLineEdit* txtTag_ = nullptr;
+    QPushButton* cmdExit_ = nullptr;
+};
+
+} // namespace kv::rpt

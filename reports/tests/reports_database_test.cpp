@@ -1,0 +1,219 @@
+// The report database built from exported tables: imports, option and
+// description joins, the comparison views and which reports are available.
+#include "DbfFixtures.h"
+#include "DbfTable.h"
+#include "dbcreation.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace kv::rpt;
+using namespace kv::rpt::test;
+
+namespace {
+
+using Rows = std::vector<std::vector<QVariant>>;
+
+// Reads a view (ordered) through its own connection.
+Rows query(const std::filesystem::path& db, const QString& sql) {
+    Rows rows;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "check");
+        c.setDatabaseName(QString::fromStdString(db.string()));
+        EXPECT_TRUE(c.open());
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next()) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i));
+            rows.push_back(row);
+        }
+    }
+    QSqlDatabase::removeDatabase("check");
+    return rows;
+}
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+class ReportDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        dir = MakeTempFolder("db");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(ReportDatabase, ReadsDbfTablesAsExported) {
+    WriteSampleTables(dir);
+    const DbfReadResult r = ReadDbfTable(dir / "memory.dbf", {{"PRMNAME", DbfColumnKind::Text},
+                                                             {"POINT", DbfColumnKind::Integer},
+                                                             {"VALUE", DbfColumnKind::Text}});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 8u);
+    EXPECT_EQ(std::get<std::string>(r.rows[0][0]), "P005");
+    EXPECT_EQ(std::get<std::int64_t>(r.rows[1][1]), 2);
+    EXPECT_EQ(std::get<std::string>(r.rows[4][2]), "");  // empty, not absent
+    const DbfReadResult missing = ReadDbfTable(dir / "memory.dbf", {{"NOPE", DbfColumnKind::Text}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("NOPE"), std::string::npos);
+    std::ofstream(dir / "broken.dbf") << "not a table";
+    EXPECT_FALSE(ReadDbfTable(dir / "broken.dbf", {{"PRMNAME", DbfColumnKind::Text}}).ok);
+}
+
+TEST_F(ReportDatabase, ButtonStateByTablesPresent) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> present;
+        DatabaseOutcome outcome;
+        bool factory, file;
+    };
+    const std::vector<Case> cases = {
+        {"all five", {"facset.dbf", "file.dbf", "memory.dbf", "options.dbf", "prmdesc.dbf"},
+         DatabaseOutcome::Ready, true, true},
+        {"only the required three", {"memory.dbf", "options.dbf", "prmdesc.dbf"}, DatabaseOutcome::Ready,
+         false, false},
+        {"factory without file", {"facset.dbf", "memory.dbf", "options.dbf", "prmdesc.dbf"},
+         DatabaseOutcome::Ready, true, false},
+        {"options missing", {"facset.dbf", "file.dbf", "memory.dbf", "prmdesc.dbf"},
+         DatabaseOutcome::MissingRequired, false, false},
+        {"memory missing", {"options.dbf", "prmdesc.dbf"}, DatabaseOutcome::MissingRequired, false, false},
+        {"descriptions missing", {"memory.dbf", "options.dbf"}, DatabaseOutcome::MissingRequired, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSampleTables(dir);
+        for (const char* f : kReportTableFiles)
+            if (std::find_if(c.present.begin(), c.present.end(),
+                             [f](const char* p) { return std::string(p) == f; }) == c.present.end())
+                std::filesystem::remove(dir / f);
+        const ReportDatabaseResult r = CreateReportDatabase(dir);
+        EXPECT_EQ(r.outcome, c.outcome) << r.error;
+        EXPECT_EQ(r.factoryAvailable, c.factory);
+        EXPECT_EQ(r.fileAvailable, c.file);
+        if (c.outcome == DatabaseOutcome::Ready) {
+            // Every view is stored, whichever optional sets came.
+            for (const auto& [name, sql] : ReportViewStatements())
+                EXPECT_TRUE(query(dir / "rprt.mdb", "SELECT COUNT(*) FROM " + QString::fromStdString(name))
+                                .size() == 1)
+                    << name;
+        }
+    }
+}
+
+TEST_F(ReportDatabase, SetViewsJoinOptionsAndDescriptionsAndDropE) {
+    WriteSampleTables(dir);
+    ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
+    const Rows rows = query(dir / "rprt.mdb",
+                            "SELECT PRMNAME, PRMDESC, POINT, MARK, VALUE, UNITS, OPTVALUE, OPTDESC "
+                            "FROM PALVEXMEMCRYSTAL ORDER BY PRMNAME, POINT");
+    ASSERT_EQ(rows.size(), 7u);  // E001 left out
+    for (const auto& r : rows) EXPECT_NE(r[0].toString(), "E001");
+    // P001 point 1 has value 3: option 3 of P001, not of P005.
+    EXPECT_EQ(rows[0][0].toString(), "P001");
+    EXPECT_EQ(rows[0][1].toString(), "Operation");
+    EXPECT_EQ(rows[0][6].toString(), "3");
+    EXPECT_EQ(rows[0][7].toString(), "Distance");
+    // P005 value 3 -> "Millimetres"; option number as text "3", not "3.0".
+    EXPECT_EQ(rows[2][0].toString(), "P005");
+    EXPECT_EQ(rows[2][6].toString(), "3");
+    EXPECT_EQ(rows[2][7].toString(), "Millimetres");
+    // P006 12.5 matches no option: empty option fields.
+    EXPECT_EQ(rows[3][4].toString(), "12.5");
+    EXPECT_EQ(text(rows[3][6]), "");
+    EXPECT_EQ(text(rows[3][7]), "");
+    // An empty value is an empty text.
+    EXPECT_FALSE(rows[4][4].isNull());
+    EXPECT_EQ(rows[4][4].toString(), "");
+    // P008 has no description but is listed.
+    EXPECT_EQ(rows[6][0].toString(), "P008");
+    EXPECT_EQ(text(rows[6][1]), "");
+    // Windows-1252 option text decoded.
+    const Rows opt = query(dir / "rprt.mdb", "SELECT OPTDESC FROM POPTIONS WHERE PRMNAME = 'P005' AND OPTVALUE = '5'");
+    ASSERT_EQ(opt.size(), 1u);
+    EXPECT_EQ(opt[0][0].toString(), QString::fromUtf8("Inches \xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFACCRYSTAL").size(), 5u);
+    EXPECT_EQ(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFILECRYSTAL").size(), 5u);
+}
+
+TEST_F(ReportDatabase, ComparisonsListOnlyDifferencesOfPairedValues) {
+    WriteSampleTables(dir);
+    ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
+    // Memory against factory: P005 3 vs 1, P006/1 12.5 vs 10, P006/2 '' vs 5.
+    // Equal P001 values and the E parameter give no row; P007, P008 have no
+    // factory value.
+    const Rows fac = query(dir / "rprt.mdb",
+                           "SELECT PRMNAME, POINT, VALUE, OPTDESC, FACVALUE, FACOPTDESC, FACUNITS "
+                           "FROM FACMEMCOMPARISONCRYSTAL ORDER BY PRMNAME, POINT");
+    ASSERT_EQ(fac.size(), 3u);
+    EXPECT_EQ(fac[0][0].toString(), "P005");
+    EXPECT_EQ(fac[0][3].toString(), "Millimetres");
+    EXPECT_EQ(fac[0][4].toString(), "1");
+    EXPECT_EQ(fac[0][5].toString(), "Metres");
+    EXPECT_EQ(fac[1][2].toString(), "12.5");
+    EXPECT_EQ(fac[1][4].toString(), "10");
+    EXPECT_EQ(fac[1][6].toString(), "m");
+    EXPECT_EQ(fac[2][2].toString(), "");
+    EXPECT_EQ(fac[2][4].toString(), "5");
+    // Memory against file: P001/1 3 vs 1 and P007/2 10 vs 8; P009 is only in
+    // the file.
+    const Rows file = query(dir / "rprt.mdb",
+                            "SELECT PRMNAME, POINT, VALUE, FILEVALUE, OPTDESC, FILEOPTDESC "
+                            "FROM FILEMEMCOMPARISONCRYSTAL ORDER BY PRMNAME");
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(file[0][0].toString(), "P001");
+    EXPECT_EQ(file[0][4].toString(), "Distance");
+    EXPECT_EQ(file[0][5].toString(), "Level");
+    EXPECT_EQ(file[1][0].toString(), "P007");
+    EXPECT_EQ(file[1][3].toString(), "8");
+}
+
+TEST_F(ReportDatabase, RebuildShowsOnlyTheNewTables) {
+    WriteSampleTables(dir);
+    ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
+    WriteValueTable(dir / "memory.dbf", {{"P100", 1, 1, "42", ""}});
+    std::filesystem::remove(dir / "facset.dbf");
+    const ReportDatabaseResult r = CreateReportDatabase(dir);
+    ASSERT_EQ(r.outcome, DatabaseOutcome::Ready);
+    EXPECT_FALSE(r.factoryAvailable);
+    const Rows rows = query(dir / "rprt.mdb", "SELECT PRMNAME, VALUE FROM PALVEXMEMCRYSTAL");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "P100");
+    EXPECT_TRUE(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFACCRYSTAL").empty());
+}
+
+TEST_F(ReportDatabase, FolderAndTextsWithQuotesAreData) {
+    const auto odd = dir / "it's a \"folder\"; DROP TABLE PMEM; --";
+    std::filesystem::create_directories(odd);
+    WriteSampleTables(odd);
+    WriteValueTable(odd / "memory.dbf", {{"P001", 1, 1, "1');DROP PMEM", "'"}});
+    ASSERT_EQ(CreateReportDatabase(odd).outcome, DatabaseOutcome::Ready);
+    const Rows rows = query(odd / "rprt.mdb", "SELECT VALUE, UNITS FROM PMEM");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "1');DROP PMEM");
+    EXPECT_EQ(rows[0][1].toString(), "'");
+}
+
+TEST_F(ReportDatabase, DamagedTableIsReportedNotIgnored) {
+    WriteSampleTables(dir);
+    std::ofstream(dir / "memory.dbf", std::ios::trunc) << "garbage";
+    const ReportDatabaseResult r = CreateReportDatabase(dir);
+    EXPECT_EQ(r.outcome, DatabaseOutcome::Failed);
+    EXPECT_NE(r.error.find("memory.dbf"), std::string::npos) << r.error;
+    // A table lacking a column is refused by name.
+    WriteSampleTables(dir);
+    WriteDescriptionTable(dir / "memory.dbf", {{"P001", "x"}});
+    const ReportDatabaseResult r2 = CreateReportDatabase(dir);
+    EXPECT_EQ(r2.outcome, DatabaseOutcome::Failed);
+    EXPECT_NE(r2.error.find("POINT"), std::string::npos) << r2.error;
+}
