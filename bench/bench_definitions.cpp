@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "DefinitionLoader.h"
@@ -48,6 +47,7 @@ struct Fixture {
         script = (dir / largest.filename()).string();
         fs::copy_file(largest, script, fs::copy_options::overwrite_existing);
         fs::last_write_time(script, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        fs::remove(GetBINFileName(script));
         Definitions d;
         ScriptIniIndex ini;
         if (!LoadModelDefinitions(script, d, ini).cacheWritten) {
@@ -64,8 +64,11 @@ struct Fixture {
 
     std::string readWhole() const
     {
-        std::ifstream in(script, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(script, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
 };
 
@@ -75,10 +78,20 @@ Fixture& fixture()
     return f;
 }
 
-void reportRatio(benchmark::State& state)
+// Times the body once per iteration and reports the mean as a multiple of
+// one plain read of the script.
+template <typename Body>
+void timed(benchmark::State& state, Body body)
 {
-    state.counters["x_plain_read"] = benchmark::Counter(
-        1.0 / fixture().plainReadSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (state.iterations() > 0)
+        state.counters["x_plain_read"] =
+            total / static_cast<double>(state.iterations()) / fixture().plainReadSeconds;
 }
 
 void BM_PlainReadOfScript(benchmark::State& state)
@@ -91,37 +104,34 @@ void BM_PlainReadOfScript(benchmark::State& state)
 void BM_LoadFromScript(benchmark::State& state)
 {
     const Fixture& f = fixture();
-    for (auto _ : state) {
+    timed(state, [&] {
         ScriptIniIndex ini;  // a fresh reader: the file is read and indexed every time
         Definitions d;
         NLoadConfigFile(ini, f.script, d);
         ReadScriptPictures(ini, f.script, d);
         ReadScriptLabels(ini, f.script, d);
         benchmark::DoNotOptimize(d);
-    }
-    reportRatio(state);
+    });
 }
 
 void BM_LoadFromScriptKeyByKeyThroughLibrary(benchmark::State& state)
 {
     const Fixture& f = fixture();
-    for (auto _ : state) {
+    timed(state, [&] {
         Definitions d;
         NLoadConfigFile(libraryIniReader(), f.script, d);
         benchmark::DoNotOptimize(d);
-    }
-    reportRatio(state);
+    });
 }
 
 void BM_LoadFromCache(benchmark::State& state)
 {
     const Fixture& f = fixture();
-    for (auto _ : state) {
+    timed(state, [&] {
         Definitions d;
         LoadBinFile(f.cache, d);
         benchmark::DoNotOptimize(d);
-    }
-    reportRatio(state);
+    });
 }
 
 } // namespace

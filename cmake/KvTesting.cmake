@@ -25,6 +25,12 @@ function(kv_add_qttest name)
 endfunction()
 
 function(kv_test_environment name)
+  # Tests reach the library and the data through dlopen and files, not by
+  # linking: make sure both are built before any test runs.
+  add_dependencies(${name} Tabrel)
+  if(TARGET kv_data)
+    add_dependencies(${name} kv_data)
+  endif()
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "KV_TABREL_LIBRARY=$<TARGET_FILE:Tabrel>"

@@ -1,0 +1,437 @@
+// The definition-script loader: key reading rules, the model settings, one
+// parameter's section, and the two key readers giving identical answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <random>
+
+#include "DefinitionsTestSupport.h"
+#include "ProgramDirectory.h"
+#include "tabrel.h"
+
+using namespace kv;
+using kvtest::TempDir;
+using kvtest::writeBytes;
+using kvtest::writeScript;
+
+namespace {
+
+// Both readers must agree with each other on every script; most cases run
+// against both.
+struct Readers {
+    ScriptIniIndex index;
+    IniReader& library = libraryIniReader();
+    std::vector<IniReader*> all() { return {&library, &index}; }
+};
+
+void writeModel(const std::string& path)
+{
+    writeScript(path, {
+        "; sample",
+        "[Info]",
+        "nr_of_frames=2",
+        "nr_of_params=8",
+        "product_name= \"VQK 500\" ",
+        "software_version=3.05   ; trailing comment",
+        "def_param_file=model.fac",
+        "shared_xdcr=1",
+        "measure=2",
+        "default_baud_rate=auto",
+        "tvt_adjust=40000",
+        "nr_of_points=2",
+        "nr_of_mA_outs=2.5",
+        "product_type=LEVEL",
+        "[Frames]",
+        "frm1=Basic Setup",
+        "gic1=Point #",
+        "git1=1",
+        "gim1=2",
+        "frm2=Volume",
+        "git2=2",
+        "gim2=20",
+        "[Params]",
+        "prm1=P005",
+        "prm2=P006",
+        "prm3=P007",
+        "prm4=P780",
+        "prm5=P010",
+        "prm6=P011",
+        "prm7=P404",
+        "prm8=P012",
+        "[P005]",
+        "type=2",
+        "nr_of_points=1",
+        "nr_of_marks=1",
+        "nr_of_options=5",
+        "left=120",
+        "top=240",
+        "description=\"Level units\"",
+        "units=",
+        "tabname=Basic Setup",
+        "help=Units of every length.",
+        "option1=m", "value1=1", "option2=cm", "value2=2", "option3=mm", "value3=3",
+        "option4=ft", "value4=4", "option5=in", "value5=5",
+        "refresh_all=1",
+        "no_checkbox=5",
+        "values=low 0 high 100",
+        "[P006]",
+        "type=1",
+        "nr_of_points=2",
+        "description=Empty",
+        "units=  m  ",
+        "values=  -5   5  ",
+        "mapPTM=-1",
+        "validation_type=2",
+        "validation_string=ON,OFF",
+        "[P007]",
+        "type=1",
+        "nr_of_options=3",
+        "option1=only",
+        "value1=7",
+        "values=100",
+        "[P780]",
+        "type=1",
+        "nr_of_points=2",
+        "nr_of_marks=20",
+        "mapPTM=1",
+        "values=0 100 200",
+        "[P010]",
+        "type=0",
+        "description=not read",
+        "[P011]",
+        "description=no type",
+        "[P012]",
+        "type=1",
+        "left=99999",
+        "top=-40000",
+        "values=1.5e1 2.5",
+    });
+}
+
+} // namespace
+
+TEST(DefinitionsLoader, ReadersFollowTheLibraryScanRules)
+{
+    TempDir dir;
+    const std::string f = dir.file("rules.cfg");
+    writeBytes(f,
+               "[info]\r\n"
+               "   type  =   1\r\n"
+               "KEY=upper\r\n"
+               "dup=first\r\n"
+               "dup=second\r\n"
+               "comment=value   ; note\r\n"
+               "empty=\r\n"
+               "blank=   \r\n"
+               "quoted=\"\"\r\n"
+               "; c=comment line [Other]\r\n"
+               "tab=\ta\r\n"
+               "[ Info ]\r\n"
+               "spaced=1\r\n"
+               "[Other]\r\n"
+               "only=other\r\n"
+               "[Info]\r\n"
+               "later=found\r\n"
+               "inval=a[b]c\r\n"
+               "lf=one\ntwo\r\n"
+               "last=unterminated");
+    struct Case { const char* section; const char* key; int32_t length; const char* value; } cases[] = {
+        {"Info", "type", 1, "1"},
+        {"INFO", "key", 5, "upper"},
+        {"Info", "dup", 5, "first"},
+        {"Info", "comment", 8, "value   "},
+        {"Info", "empty", 0, ""},
+        {"Info", "blank", 0, ""},
+        {"Info", "quoted", 2, "\"\""},
+        {"Info", "tab", 2, "\ta"},
+        {"Info", "later", 5, "found"},
+        {"Info", "only", 0, nullptr},
+        {"Other", "only", 5, "other"},
+        {" Info ", "spaced", 1, "1"},
+        {"Info", "spaced", 0, nullptr},
+        {"Info", "inval", 5, "a[b]c"},
+        {"b", "c", 0, nullptr},
+        {"Info", "lf", 7, "one\ntwo"},
+        {"Info", "last", 0, nullptr},
+        {"Missing", "type", 0, nullptr},
+    };
+    Readers readers;
+    for (IniReader* reader : readers.all()) {
+        for (const auto& c : cases) {
+            char buffer[kIniBufferSize];
+            std::memset(buffer, '#', sizeof buffer);
+            const int32_t n = reader->readKey(f, c.section, c.key, buffer, kIniBufferSize);
+            EXPECT_EQ(n, c.length) << c.section << "/" << c.key;
+            if (c.value) EXPECT_STREQ(buffer, c.value) << c.section << "/" << c.key;
+            else EXPECT_EQ(buffer[0], '#') << c.section << "/" << c.key;  // not written
+        }
+        char buffer[kIniBufferSize] = "x";
+        EXPECT_EQ(reader->readKey(dir.file("none.cfg"), "Info", "type", buffer, kIniBufferSize), 0);
+    }
+}
+
+TEST(DefinitionsLoader, ReadersCutLongValuesToTheBuffer)
+{
+    TempDir dir;
+    const std::string f = dir.file("long.cfg");
+    writeScript(f, {"[S]", "k=" + std::string(300, 'v')});
+    Readers readers;
+    for (IniReader* reader : readers.all()) {
+        char buffer[kIniBufferSize];
+        EXPECT_EQ(reader->readKey(f, "S", "k", buffer, kIniBufferSize), 255);
+        EXPECT_EQ(std::strlen(buffer), 255u);
+        std::string value;
+        EXPECT_EQ(NReadIniString(*reader, f, "S", "k", value), 255);
+    }
+}
+
+TEST(DefinitionsLoader, NReadIniStringAndInt)
+{
+    TempDir dir;
+    const std::string f = dir.file("keys.cfg");
+    writeScript(f, {"[S]", "text=  \"Level units\"  ", "pair=\"\"", "half=\"open", "n=12", "frac=2.5",
+                    "frac2=3.5", "neg=-7", "big=40000", "hex=&HFFFF", "word=abc", "exp=1E2"});
+    Readers readers;
+    for (IniReader* r : readers.all()) {
+        std::string v = "old";
+        EXPECT_EQ(NReadIniString(*r, f, "S", "text", v), 11);
+        EXPECT_EQ(v, "Level units");
+        v = "old";
+        EXPECT_EQ(NReadIniString(*r, f, "S", "pair", v), 0);
+        EXPECT_EQ(v, "");
+        EXPECT_EQ(NReadIniString(*r, f, "S", "half", v), 4);
+        EXPECT_EQ(v, "open");
+        v = "old";
+        EXPECT_EQ(NReadIniString(*r, f, "S", "missing", v), 0);
+        EXPECT_EQ(v, "old");
+
+        struct Case { const char* key; int16_t result; int16_t value; } cases[] = {
+            {"n", 12, 12}, {"frac", 2, 2}, {"frac2", 4, 4}, {"neg", -7, -7}, {"hex", -1, -1},
+            {"exp", 100, 100},
+            {"big", 0, 99}, {"word", 0, 99}, {"missing", 0, 99},  // missing: target unchanged
+        };
+        for (const auto& c : cases) {
+            int16_t value = 99;
+            EXPECT_EQ(NReadIniInt(*r, f, "S", c.key, value), c.result) << c.key;
+            EXPECT_EQ(value, c.value) << c.key;
+        }
+        int16_t value = 99;
+        EXPECT_EQ(NReadIniInt(*r, dir.file("none.cfg"), "S", "n", value), 0);
+        EXPECT_EQ(value, 99);
+    }
+}
+
+TEST(DefinitionsLoader, ParseNumericalValues)
+{
+    struct Case { const char* text; std::vector<double> numbers; } cases[] = {
+        {"0 100", {0, 100}}, {"  -5   5  ", {-5, 5}}, {"100", {100}}, {"low 0 high 100", {0, 100}},
+        {"", {}}, {"1.5 -2.25 3e2", {1.5, -2.25, 300}}, {"1,5 2", {2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> out{42};
+        EXPECT_EQ(ParseNumericalValues(c.text, out), static_cast<int>(c.numbers.size())) << c.text;
+        ASSERT_EQ(out.size(), c.numbers.size() + 1) << c.text;
+        for (std::size_t i = 0; i < c.numbers.size(); ++i) EXPECT_DOUBLE_EQ(out[i + 1], c.numbers[i]);
+    }
+}
+
+TEST(DefinitionsLoader, LoadsSettingsPagesAndParameters)
+{
+    TempDir dir;
+    const std::string f = dir.file("model.cfg");
+    writeModel(f);
+    Readers readers;
+    for (IniReader* r : readers.all()) {
+        Definitions d;
+        d.nr_of_mA_outs = 9;         // overwritten: 2.5 rounds to 2
+        d.default_baud_rate = 1200;  // "auto" keeps it
+        d.tvt_adjust = 3;            // 40000 is out of range: kept
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<int> steps;
+        LoadProgress progress{[&](int mx, int mn) { ranges.emplace_back(mx, mn); },
+                              [&](int i) { steps.push_back(i); }};
+        ASSERT_TRUE(NLoadConfigFile(*r, f, d, &progress));
+        EXPECT_EQ(d.product_name, "VQK 500");
+        EXPECT_EQ(d.software_version, "3.05");
+        EXPECT_EQ(d.def_param_file, "model.fac");
+        EXPECT_EQ(d.shared_xdcr, 1);
+        EXPECT_EQ(d.measure, 2);
+        EXPECT_EQ(d.default_baud_rate, 1200);
+        EXPECT_EQ(d.tvt_adjust, 3);
+        EXPECT_EQ(d.nr_of_points, 2);
+        EXPECT_EQ(d.nr_of_mA_outs, 2);  // 2.5 rounds half to even
+        EXPECT_EQ(d.product_type, "LEVEL");
+        EXPECT_EQ(d.flash_support, "");
+        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{8, 1}}));
+        EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+        ASSERT_EQ(d.nr_of_frames(), 2);
+        EXPECT_EQ(d.fm[1], (FRAME{"Basic Setup", "Point #", 1, 2}));
+        EXPECT_EQ(d.fm[2], (FRAME{"Volume", "", 2, 20}));
+        ASSERT_EQ(d.nr_of_params(), 8);
+        EXPECT_EQ(d.dc_factory.size(), 8);
+
+        const DynaControl& units = d.dc[1];
+        EXPECT_EQ(units.type, 2);
+        EXPECT_EQ(units.description, "Level units");
+        EXPECT_EQ(units.units, "");
+        EXPECT_EQ(units.left, 120);
+        EXPECT_EQ(units.top, 240);
+        EXPECT_EQ(units.tabname, "Basic Setup");
+        EXPECT_EQ(units.helpcontextid, 1005);
+        EXPECT_EQ(units.refresh_all, 1);
+        EXPECT_EQ(units.no_checkbox, -1);
+        EXPECT_DOUBLE_EQ(units.minimum, 0);
+        EXPECT_DOUBLE_EQ(units.maximum, 100);
+        ASSERT_EQ(units.options.size(), 5);
+        EXPECT_EQ(units.options[1], (OPTIONITEM{"m", 1}));
+        EXPECT_EQ(units.options[5], (OPTIONITEM{"in", 5}));
+
+        const DynaControl& empty = d.dc[2];
+        EXPECT_EQ(empty.units, "m");
+        EXPECT_FALSE(empty.mapPTM);
+        EXPECT_EQ(empty.no_checkbox, 0);
+        EXPECT_EQ(empty.validation_type, 2);
+        EXPECT_EQ(empty.validation_string, "ON,OFF");
+        EXPECT_DOUBLE_EQ(empty.minimum, -5);
+        EXPECT_DOUBLE_EQ(empty.maximum, 5);
+        ASSERT_EQ(empty.options.size(), 1);  // no options: one empty item
+        EXPECT_EQ(empty.options[1], OPTIONITEM{});
+
+        const DynaControl& span = d.dc[3];
+        ASSERT_EQ(span.options.size(), 3);
+        EXPECT_EQ(span.options[1], (OPTIONITEM{"only", 7}));
+        EXPECT_EQ(span.options[3], OPTIONITEM{});
+        EXPECT_DOUBLE_EQ(span.minimum, 0);  // a single number: no range
+        EXPECT_DOUBLE_EQ(span.maximum, 0);
+
+        const DynaControl& ptm = d.dc[4];
+        EXPECT_TRUE(ptm.mapPTM);
+        EXPECT_EQ(ptm.nr_of_marks, 20);
+        EXPECT_DOUBLE_EQ(ptm.maximum, 100);
+        EXPECT_EQ(GetfPTM(d, "P780"), -1);
+
+        for (int i : {5, 6, 7}) {  // type 0, no type, no section: name only
+            EXPECT_EQ(d.dc[i].type, 0) << i;
+            EXPECT_TRUE(d.dc[i].options.empty()) << i;
+            EXPECT_TRUE(d.dc[i].description.empty()) << i;
+            EXPECT_EQ(d.dc[i].helpcontextid, 0) << i;
+        }
+        EXPECT_EQ(d.dc[7].name, "P404");
+
+        const DynaControl& odd = d.dc[8];
+        EXPECT_EQ(odd.left, 0);  // out of the 16-bit range: missing
+        EXPECT_EQ(odd.top, 0);
+        EXPECT_DOUBLE_EQ(odd.minimum, 15);
+        EXPECT_DOUBLE_EQ(odd.maximum, 2.5);
+    }
+}
+
+TEST(DefinitionsLoader, UnusableScriptsLoadNothing)
+{
+    TempDir dir;
+    struct Case { const char* name; std::initializer_list<std::string> lines; } cases[] = {
+        {"noparams.cfg", {"[Info]", "nr_of_frames=1", "product_name=X", "[Frames]", "frm1=A"}},
+        {"noframes.cfg", {"[Info]", "nr_of_params=1", "product_name=X", "[Params]", "prm1=P001"}},
+        {"zero.cfg", {"[Info]", "nr_of_frames=0", "nr_of_params=1", "product_name=X"}},
+        {"negative.cfg", {"[Info]", "nr_of_frames=-2", "nr_of_params=1", "product_name=X"}},
+        {"text.cfg", {"[Info]", "nr_of_frames=two", "nr_of_params=1", "product_name=X"}},
+    };
+    Readers readers;
+    for (const auto& c : cases) {
+        writeScript(dir.file(c.name), c.lines);
+        for (IniReader* r : readers.all()) {
+            Definitions d;
+            d.product_name = "before";
+            bool progressed = false;
+            LoadProgress progress{[&](int, int) { progressed = true; }, [&](int) { progressed = true; }};
+            EXPECT_FALSE(NLoadConfigFile(*r, dir.file(c.name), d, &progress)) << c.name;
+            EXPECT_EQ(d.product_name, "before") << c.name;
+            EXPECT_TRUE(d.dc.empty() && d.dc_factory.empty() && d.fm.empty()) << c.name;
+            EXPECT_FALSE(progressed);
+        }
+    }
+    Definitions d;
+    EXPECT_FALSE(NLoadConfigFile(readers.index, dir.file("missing.cfg"), d));
+}
+
+TEST(DefinitionsLoader, PicturesAndLabels)
+{
+    TempDir dir;
+    const std::string f = dir.file("pics.cfg");
+    writeScript(f, {"[Info]", "nr_of_pictures=1", "nr_of_labels=2",
+                    "[pict1]", "frame_name=Basic Setup", "picture_file=tank.bmp", "left=10", "top=20",
+                    "width=30", "height=40",
+                    "[label1]", "frame_name=Basic Setup", "text=\"Hello\"", "font=Arial", "colour=&H800000",
+                    "left=1", "top=2", "width=3", "height=4", "size=9",
+                    "[label2]", "frame_name=Test", "text=Two"});
+    Definitions d;
+    ScriptIniIndex ini;
+    ReadScriptPictures(ini, f, d);
+    ReadScriptLabels(ini, f, d);
+    ASSERT_EQ(d.nr_of_pictures, 1);
+    EXPECT_EQ(d.pictures[1], (PICTUREINFO{"Basic Setup", "tank.bmp", 10, 20, 30, 40}));
+    ASSERT_EQ(d.nr_of_labels, 2);
+    EXPECT_EQ(d.labels[1], (LABELINFO{"Basic Setup", "Hello", "Arial", "&H800000", 1, 2, 3, 4, 9}));
+    EXPECT_EQ(d.labels[2].text, "Two");
+
+    uint32_t colour = 0;
+    EXPECT_TRUE(ParseColour("&H800000", colour));
+    EXPECT_EQ(colour, 0x800000u);
+    EXPECT_TRUE(ParseColour("255", colour));
+    EXPECT_EQ(colour, 255u);
+    EXPECT_TRUE(ParseColour("&H80000012&", colour));
+    EXPECT_EQ(colour, 0x80000012u);
+    EXPECT_FALSE(ParseColour("red", colour));
+}
+
+TEST(DefinitionsLoader, GetCOMportReadsTheProgramIniFile)
+{
+    TempDir dir;
+    setProgramDirectoryOverride(dir.path());
+    EXPECT_EQ(GetCOMport(), 0);  // no file
+    const std::string ini = programFile(executableName() + ".ini").string();
+    writeBytes(ini, "[Other]\nComport=9\n[Communication]\nComport=3\n");
+    EXPECT_EQ(GetCOMport(), 3);
+    writeBytes(ini, "[communication]\r\n comport = 12 \r\n");
+    EXPECT_EQ(GetCOMport(), 12);
+    writeBytes(ini, "[Communication]\r\nBaud=9600\r\n");
+    EXPECT_EQ(GetCOMport(), 0);
+    writeBytes(ini, "[Communication]\r\nComport=70000\r\n");
+    EXPECT_EQ(GetCOMport(), 0);
+    setProgramDirectoryOverride({});
+}
+
+// Scripts made of the characters the scan rules care about: the one-pass
+// index must answer every section and key exactly as the library does.
+TEST(DefinitionsLoader, IndexMatchesLibraryOnGeneratedScripts)
+{
+    TempDir dir;
+    const std::string f = dir.file("gen.cfg");
+    const char* pieces[] = {"[", "]", "=", "\r\n", "\r", "\n", ";", " ", "a", "A", "b", "ab", "[a]", "[b]",
+                            "a=", "b=", "=x", "[A]\r\n"};
+    const char* names[] = {"", "a", "A", "b", "ab", " a", "x"};
+    std::mt19937 rng(20240611);
+    ScriptIniIndex index;
+    IniReader& library = libraryIniReader();
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int n = 5 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+        writeBytes(f, text);
+        index.reset();
+        for (const char* section : names) {
+            for (const char* key : names) {
+                char a[kIniBufferSize], b[kIniBufferSize];
+                std::memset(a, '#', sizeof a);
+                std::memset(b, '#', sizeof b);
+                const int32_t ra = library.readKey(f, section, key, a, kIniBufferSize);
+                const int32_t rb = index.readKey(f, section, key, b, kIniBufferSize);
+                ASSERT_EQ(ra, rb) << "round " << round << " [" << section << "] " << key << " in \"" << text << '"';
+                ASSERT_EQ(std::string(a, strnlen(a, sizeof a)), std::string(b, strnlen(b, sizeof b)))
+                    << "round " << round << " [" << section << "] " << key;
+            }
+        }
+    }
+}
