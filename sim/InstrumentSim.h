@@ -1,0 +1,100 @@
+#pragma once
+// An instrument on the service protocol, played from a model's definition
+// script and a small profile: status registers S000..S011, parameter
+// memory, run/program mode and lock. It answers value reads and writes
+// (command 15), status reads and writes (70), keep-alives (mode frame of
+// type 00 in run mode, 01 in program mode), and can misbehave on request.
+//
+// The simulator keeps its own frame code on purpose: it checks the
+// program's frames independently of the program's codec.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kv::sim {
+
+struct SimParam {
+    std::string name;
+    int points = 1;
+    int marks = 1;
+    bool ptm = false;  // point and mark travel as one "p:m" field
+    std::string units;
+    std::map<std::pair<int, int>, std::string> values;  // (point, mark) -> text
+};
+
+// Ways to misbehave. Counts apply to the next n requests the simulator
+// would answer; "forever" flags stay until cleared.
+struct Faults {
+    int silentRequests = 0;       // answer nothing to the next n requests
+    bool silentForever = false;   // answer nothing at all
+    int badChecksums = 0;         // next n replies carry a wrong checksum
+    bool lowerCaseChecksum = false;
+    bool localEcho = false;       // every received frame is sent back first
+    std::string strayBytes;       // sent before every reply
+    int splitBytes = 0;           // replies leave in pieces of this size (0: whole)
+    int replyPointOffset = 0;     // value replies name the point plus this
+    int dropRequests = 0;         // the next n requests are lost on the way
+    int cutAfterRequests = -1;    // after n more requests: half a reply, then silence
+};
+
+class InstrumentSim {
+public:
+    using Output = std::function<void(const std::string&)>;
+
+    InstrumentSim();
+
+    // Reads [Info] product_name, software_version, boot_version and the
+    // parameters of [Params] with their points, marks, mapPTM and units.
+    bool loadDefinition(const std::filesystem::path& cfg, std::string* error = nullptr);
+    // [Status] Snnn=value, [Values] P001=v or P001/point/mark=v, [Units] P001=u,
+    // [Faults] option=value (see applyFault).
+    bool loadProfile(const std::filesystem::path& profile, std::string* error = nullptr);
+    // One option "name=value" or "name": silence=N|all, badchecksum=N,
+    // lowercase, echo, stray=TEXT, split=N, pointoffset=N, drop=N, cut=N,
+    // clear (every fault off). Also "S002=1"-style register settings.
+    bool applyFault(const std::string& option, std::string* error = nullptr);
+
+    void setOutput(Output out) { out_ = std::move(out); }
+    // Bytes from the program.
+    void feed(const std::string& bytes);
+
+    Faults& faults() { return faults_; }
+    std::string status(const std::string& reg) const;
+    void setStatus(const std::string& reg, const std::string& value) { status_[reg] = value; }
+    // Empty text when the parameter or value is unknown.
+    std::string value(const std::string& name, int point = 1, int mark = 1) const;
+    void setValue(const std::string& name, int point, int mark, const std::string& value);
+    bool hasParam(const std::string& name) const { return params_.count(name) != 0; }
+    const std::string& productName() const { return productName_; }
+
+    // Observations.
+    int requestsSeen() const { return requests_; }
+    int framesRejected() const { return rejected_; }
+    const std::vector<std::string>& framesReceived() const { return received_; }
+
+    // Frame helpers (independent of the program's).
+    static std::string frame(int type, const std::string& payload, bool lowerCase = false);
+    static bool checksumOk(const std::string& frame);
+
+private:
+    void handleFrame(const std::string& frame);
+    void reply(const std::string& frame);
+    void send(const std::string& bytes);
+    bool resolveIndex(const SimParam& p, const std::string& pointField, const std::string& markField,
+                      int& point, int& mark) const;
+
+    Output out_;
+    Faults faults_;
+    std::string rx_;
+    std::string productName_;
+    std::map<std::string, SimParam> params_;
+    std::map<std::string, std::string> status_;
+    int requests_ = 0;
+    int rejected_ = 0;
+    std::vector<std::string> received_;
+};
+
+} // namespace kv::sim

@@ -1,0 +1,124 @@
+#include "PtyServer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kv::sim {
+
+PtyEndpoint::~PtyEndpoint() {
+    if (!link_.empty()) ::unlink(link_.c_str());
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+}
+
+bool PtyEndpoint::open(const std::string& link, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) return fail("posix_openpt");
+    if (::grantpt(master_) != 0) return fail("grantpt");
+    if (::unlockpt(master_) != 0) return fail("unlockpt");
+    const char* name = ::ptsname(master_);
+    if (!name) return fail("ptsname");
+    slavePath_ = name;
+    slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return fail("open slave");
+    termios t{};
+    if (::tcgetattr(slave_, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
+    if (!link.empty()) {
+        ::unlink(link.c_str());
+        if (::symlink(slavePath_.c_str(), link.c_str()) != 0) return fail("symlink");
+        link_ = link;
+    }
+    return true;
+}
+
+void PtyEndpoint::write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+namespace {
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 2) out += "<STX>";
+        else if (c == 13) out += "<CR>";
+        else if (c == 27) out += "<ESC>";
+        else if (c < 32 || c > 126) {
+            char b[8];
+            std::snprintf(b, sizeof b, "<%02X>", c);
+            out += b;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+} // namespace
+
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose) {
+    bool firstPiece = true;
+    sim.setOutput([&](const std::string& bytes) {
+        if (!firstPiece && pieceDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pieceDelayMs));
+        firstPiece = false;
+        if (verbose) std::fprintf(stderr, "sim tx: %s\n", printable(bytes).c_str());
+        pty.write(bytes);
+    });
+    std::string stdinLine;
+    for (;;) {
+        pollfd fds[2] = {{pty.masterFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        if (fds[0].revents & POLLIN) {
+            char buf[512];
+            const ssize_t n = ::read(pty.masterFd(), buf, sizeof buf);
+            if (n > 0) {
+                const std::string bytes(buf, static_cast<std::size_t>(n));
+                if (verbose) std::fprintf(stderr, "sim rx: %s\n", printable(bytes).c_str());
+                firstPiece = true;
+                sim.feed(bytes);
+            }
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buf[256];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) return 0;  // the controlling side has gone
+            stdinLine.append(buf, static_cast<std::size_t>(n));
+            std::size_t nl;
+            while ((nl = stdinLine.find('\n')) != std::string::npos) {
+                std::string line = stdinLine.substr(0, nl);
+                stdinLine.erase(0, nl + 1);
+                while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+                if (line.empty()) continue;
+                if (line == "quit") return 0;
+                std::string error;
+                if (sim.applyFault(line, &error)) std::printf("OK %s\n", line.c_str());
+                else std::printf("ERROR %s\n", error.c_str());
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
+} // namespace kv::sim

@@ -1,0 +1,38 @@
+#pragma once
+// Serves an InstrumentSim on a pseudo-terminal: the program opens the slave
+// side as its serial port; the simulator reads and writes the master side.
+#include "InstrumentSim.h"
+
+#include <string>
+
+namespace kv::sim {
+
+class PtyEndpoint {
+public:
+    PtyEndpoint() = default;
+    ~PtyEndpoint();
+    PtyEndpoint(const PtyEndpoint&) = delete;
+    PtyEndpoint& operator=(const PtyEndpoint&) = delete;
+
+    // Opens a master/slave pair in raw mode; link (optional) becomes a
+    // symbolic link to the slave device. false with error set on failure.
+    bool open(const std::string& link, std::string* error);
+    int masterFd() const { return master_; }
+    const std::string& slavePath() const { return slavePath_; }
+    // Path the program should open: the link when one was made.
+    const std::string& devicePath() const { return link_.empty() ? slavePath_ : link_; }
+    void write(const std::string& bytes);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // held open so the master never sees a hang-up
+    std::string slavePath_;
+    std::string link_;
+};
+
+// Runs until stdin reaches its end or reads "quit". Each stdin line is a
+// fault option (InstrumentSim::applyFault). pieceDelayMs: pause between the
+// pieces of a split reply so they arrive as separate reads.
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose);
+
+} // namespace kv::sim

@@ -1,0 +1,82 @@
+// kv_sim: plays one instrument on a pseudo-terminal.
+//
+//   kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--link PATH]
+//          [--fault OPTION]... [--piece-delay MS] [--verbose]
+//
+// Prints "READY <device>" when the program can open <device> as its serial
+// port. Each line on standard input is a fault option (silence=N|all,
+// badchecksum=N, lowercase, echo, stray=TEXT, split=N, pointoffset=N,
+// drop=N, cut=N, clear, or a register setting such as S002=1); "quit" or the
+// end of input ends the simulator.
+#include "InstrumentSim.h"
+#include "PtyServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+int usage() {
+    std::fprintf(stderr,
+                 "usage: kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--link PATH]\n"
+                 "              [--fault OPTION]... [--piece-delay MS] [--verbose]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string definition, profile, link;
+    std::vector<std::string> faults;
+    int pieceDelay = 20;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--definition" && next(definition)) continue;
+        if (a == "--profile" && next(profile)) continue;
+        if (a == "--link" && next(link)) continue;
+        if (a == "--fault" && next(v)) {
+            faults.push_back(v);
+            continue;
+        }
+        if (a == "--piece-delay" && next(v)) {
+            pieceDelay = std::atoi(v.c_str());
+            continue;
+        }
+        if (a == "--verbose") {
+            verbose = true;
+            continue;
+        }
+        return usage();
+    }
+    if (definition.empty()) return usage();
+    std::signal(SIGPIPE, SIG_IGN);
+
+    kv::sim::InstrumentSim sim;
+    std::string error;
+    if (!sim.loadDefinition(definition, &error) || (!profile.empty() && !sim.loadProfile(profile, &error))) {
+        std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& f : faults) {
+        if (!sim.applyFault(f, &error)) {
+            std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    kv::sim::PtyEndpoint pty;
+    if (!pty.open(link, &error)) {
+        std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("READY %s\n", pty.devicePath().c_str());
+    std::fflush(stdout);
+    return kv::sim::servePty(sim, pty, pieceDelay, verbose);
+}

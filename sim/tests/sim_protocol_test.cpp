@@ -1,0 +1,141 @@
+// The simulator alone: its answers on the service protocol and its faults.
+#include "InstrumentSim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using kv::sim::InstrumentSim;
+
+namespace {
+
+std::string req(const std::string& payload) { return InstrumentSim::frame(9, payload); }
+
+class SimProtocol : public ::testing::Test {
+protected:
+    InstrumentSim sim;
+    std::vector<std::string> out;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("sim_protocol_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::ofstream cfg(dir / "model.cfg", std::ios::binary);
+        cfg << "[Info]\r\nproduct_name=TESTSIM\r\nsoftware_version=2.10\r\nboot_version=B1\r\n"
+               "nr_of_params=3\r\n[Params]\r\nprm1=P001\r\nprm2=P010\r\nprm3=P999\r\n"
+               "[P001]\r\nnr_of_points=2\r\nnr_of_marks=3\r\nunits=m\r\n"
+               "[P010]\r\nnr_of_points=2\r\nnr_of_marks=20\r\nmapPTM=1\r\n[P999]\r\n";
+        cfg.close();
+        std::string error;
+        ASSERT_TRUE(sim.loadDefinition(dir / "model.cfg", &error)) << error;
+        sim.setOutput([this](const std::string& b) { out.push_back(b); });
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string all() {
+        std::string s;
+        for (auto& o : out) s += o;
+        out.clear();
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(SimProtocol, FramesMatchTheLiteralForms) {
+    EXPECT_EQ(req("\\10\\"), "\x02" "09\\10\\7E\r");
+    EXPECT_EQ(req("\\50\\S011\\"), "\x02" "09\\50\\S011\\39\r");
+    EXPECT_TRUE(InstrumentSim::checksumOk(InstrumentSim::frame(9, "\\70\\S000\\x\\", true)));
+}
+
+TEST_F(SimProtocol, AnswersReadsWritesStatusAndKeepAlive) {
+    sim.feed("\r\r\r\r\r\x1b");  // wake-up: no answer
+    EXPECT_TRUE(out.empty());
+    sim.feed(req("\\50\\S000\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\70\\S000\\TESTSIM\\"));
+    sim.feed(req("\\50\\S011\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\70\\S011\\B1\\"));
+    sim.feed(req("\\50\\S003\\"));  // no such register: silence
+    EXPECT_TRUE(out.empty());
+    sim.feed(req("\\1\\P001\\2\\3\\\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\2\\3\\m\\0\\"));
+    // Writes take effect only in program mode.
+    sim.feed(req("\\11\\P001\\1\\1\\\\4.5\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\1\\1\\m\\0\\"));
+    sim.feed(req("\\60\\S002\\1\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\70\\S002\\1\\"));
+    sim.feed(req("\\11\\P001\\1\\1\\\\4.5\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\1\\1\\m\\4.5\\"));
+    EXPECT_EQ(sim.value("P001"), "4.5");
+    sim.feed(req("\\11\\P010\\2:7\\\\\\9\\"));
+    EXPECT_EQ(sim.value("P010", 2, 7), "9");
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P010\\2:7\\\\\\9\\"));
+    sim.feed(req("\\10\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(1, "\\10\\"));
+    // Out of the parameter's range, unknown names and bad frames: silence.
+    sim.feed(req("\\1\\P001\\3\\1\\\\") + req("\\1\\P777\\\\\\\\"));
+    std::string bad = req("\\50\\S000\\");
+    bad[bad.size() - 2] ^= 1;
+    sim.feed(bad);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(sim.framesRejected(), 1);
+}
+
+TEST_F(SimProtocol, Faults) {
+    const std::string r = req("\\50\\S001\\");
+    const std::string answer = InstrumentSim::frame(9, "\\70\\S001\\2.10\\");
+    struct Case {
+        const char* option;
+        std::string expected;
+    };
+    std::string badSum = answer;
+    badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+    const Case cases[] = {
+        {"silence=1", ""},
+        {"drop=1", ""},
+        {"badchecksum=1", badSum},
+        {"lowercase", InstrumentSim::frame(9, "\\70\\S001\\2.10\\", true)},
+        {"echo", r + answer},
+        {"stray=xy", "xy" + answer},
+        {"cut=0", answer.substr(0, answer.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        sim.applyFault("clear");
+        ASSERT_TRUE(sim.applyFault(c.option)) << c.option;
+        sim.feed(r);
+        EXPECT_EQ(all(), c.expected) << c.option;
+    }
+    // Counted faults wear off; "cut" stays silent afterwards.
+    sim.feed(r);
+    EXPECT_TRUE(out.empty());
+    sim.applyFault("clear");
+    ASSERT_TRUE(sim.applyFault("split=4"));
+    sim.feed(r);
+    EXPECT_EQ(out.size(), (answer.size() + 3) / 4);
+    EXPECT_EQ(all(), answer);
+    sim.applyFault("clear");
+    sim.applyFault("pointoffset=1");
+    sim.feed(req("\\1\\P001\\1\\1\\\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\2\\1\\m\\0\\"));
+    sim.applyFault("silence=all");
+    sim.feed(r);
+    EXPECT_TRUE(out.empty());
+    std::string error;
+    EXPECT_FALSE(sim.applyFault("explode", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SimProtocol, ProfileSetsRegistersValuesAndFaults) {
+    std::ofstream p(dir / "profile.ini", std::ios::binary);
+    p << "[Status]\nS002=1\nS007=0\n[Values]\nP001=1.5\nP001/2/3=7\n[Units]\nP001=cm\n[Faults]\nlowercase=1\n";
+    p.close();
+    std::string error;
+    ASSERT_TRUE(sim.loadProfile(dir / "profile.ini", &error)) << error;
+    EXPECT_EQ(sim.status("S002"), "1");
+    EXPECT_EQ(sim.status("S007"), "0");
+    EXPECT_EQ(sim.value("P001", 2, 3), "7");
+    EXPECT_TRUE(sim.faults().lowerCaseChecksum);
+    sim.feed(req("\\1\\P001\\\\\\\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\\\\\cm\\1.5\\", true));
+}

@@ -1,0 +1,199 @@
+// Receive path and dispatch.
+#include "comio.h"
+
+#include <ErrorReporter.h>
+
+namespace kv {
+
+void ServiceLink::DrainPort() {
+    if (port_.isOpen() && port_.bytesAvailable() > 0) CommEvents(2);
+}
+
+void ServiceLink::CommEvents(int event) {
+    if (event != 2) return;
+    if (st_.xfer_state == XFER_ECHO_PROFILE) {
+        st_.echo_ticks = 5;
+        std::string chunk = port_.readAll();
+        std::size_t used = chunk.size();
+        for (std::size_t k = 0; k < chunk.size(); ++k) {
+            const int r = echo_->ParseVelmoraProfile(static_cast<std::uint8_t>(chunk[k]));
+            if (r == 1 || r == -1) {
+                echo_->setProfileValid(r == 1);
+                used = k + 1;
+                break;
+            }
+        }
+        for (std::size_t k = used; k < chunk.size(); ++k) chunk[k] = ' ';
+        UpdateMonitor("rx:" + chunk);
+        return;
+    }
+    const std::string text = port_.readAll();
+    if (st_.comport.rxbuffer.size() < 2u * static_cast<std::size_t>(st_.comport.InBufferSize))
+        st_.comport.rxbuffer += text;
+    CommRxProcessor();
+}
+
+void ServiceLink::CommRxProcessor() {
+    std::string& buf = st_.comport.rxbuffer;
+    while (!buf.empty()) {
+        const auto stx = buf.find(STX);
+        if (stx == std::string::npos) {
+            buf.clear();
+            return;
+        }
+        buf.erase(0, stx);
+        const auto cr = buf.find(CR, 1);
+        if (cr == std::string::npos) return;
+        const std::string frame = buf.substr(0, cr + 1);
+        buf.erase(0, cr + 1);
+        if (frame == st_.comport.lastsent) continue;  // the echo of our own frame
+        UpdateMonitor("rx:" + frame);
+        ProcessMT(frame);
+    }
+}
+
+void ServiceLink::ProcessMT(const std::string& resp) {
+    const int type = FrameMessageType(resp);
+    if (type == 9) {
+        if (!ParseMT09(resp, st_.rx_fields, st_.rx_field_index)) {
+            const int cmd = static_cast<int>(WireNumber(st_.rx_fields[1]));
+            if (WireIsNumeric(st_.rx_fields[1]) && (cmd == 30 || cmd == 32)) {
+                UpdateStatusMsg(kRequestAgain);
+                PutsComQvrt(9, "\\23\\20\\", 0);
+            }
+            return;
+        }
+        st_.comport.lastsent.clear();
+        st_.comport.replyflag = true;
+        st_.timeout_count = 0;
+        const auto& f = st_.rx_fields;
+        const int cmd = WireIsNumeric(f[1]) ? static_cast<int>(WireNumber(f[1])) : -1;
+        switch (cmd) {
+        case 15: handleValueReply(); break;
+        case 70: handleStatusReply(); break;
+        case 30:
+            if (!f[2].empty() && (f[2][0] == 'E' || f[2][0] == 'e') && !st_.upload_to_file) {
+                packets_->SavePacketEnd(resp);
+            } else {
+                st_.packet_retries = 6;
+                st_.packet_ticks = 25;
+                packets_->SavePacketToDisk(resp, f[2]);
+            }
+            break;
+        case 31: packets_->SavePacketEnd(resp); break;
+        case 22: packets_->LoadNextPackets(f[2]); break;
+        case 23: packets_->LoadSamePackets(); break;
+        case 24: packets_->KillPacketMode(); break;
+        case 32:
+            st_.packet_retries = 6;
+            st_.packet_ticks = 25;
+            packets_->SaveBlkPacketToDisk(st_.rx_fields);
+            break;
+        default: break;
+        }
+        return;
+    }
+    if (type == 0 || type == 3) {
+        if (st_.run_cal_mode == 1) st_.run_cal_mode = 0;
+    } else if (type == 1) {
+        if (st_.run_cal_mode == 0) st_.run_cal_mode = 1;
+    }
+}
+
+void ServiceLink::handleValueReply() {
+    const auto& f = st_.rx_fields;
+    st_.reply_pending = false;
+    st_.reply_ticks = 0;
+
+    const std::string name = FixedText(f[2], PARAMVALUE::kNameLen);
+    const std::string value = FixedText(defs_.decsep.CDecSepInt(f[6]), PARAMVALUE::kValueLen);
+    const std::string trimmedName = WireTrim(name);
+    int point = 1, mark = 1;
+    bool inGrid = true;
+    if (!GetfPTM(defs_, trimmedName)) {
+        auto index = [&](const std::string& field, int& out) {
+            if (field.empty() || !WireIsNumeric(field)) return;  // stays 1
+            std::int16_t v = 0;
+            if (!WireToInt16(field, v)) {
+                inGrid = false;
+                return;
+            }
+            out = v;
+        };
+        index(f[4], mark);
+        index(f[3], point);
+    } else {
+        const int m = MapPointToMark(f[3]);
+        if (m < 1) {
+            point = 1;
+            mark = 1;
+        } else if (m > 20) {
+            point = 2;
+            mark = m - 20;
+        } else {
+            point = 1;
+            mark = m;
+        }
+    }
+    const bool haveUnits = !f[5].empty();
+    const std::string units = FixedText(WireTrim(f[5]), PARAMVALUE::kUnitsLen);
+
+    const int i = getdynactlbyname(trimmedName, defs_.dc);
+    if (i == 0) return;  // not in the table: the waiting sender runs into its time limit
+    const bool masterReset = trimmedName == "P999";  // its value is never stored
+    if (!inGrid || !ValueTable::inRange(point, mark)) {
+        if (!masterReset) {
+            ErrorReporter::log("Value reply for " + trimmedName + " at point " + f[3] + ", mark " + f[4] +
+                               " lies outside the value table - ignored");
+            return;
+        }
+        point = 1;  // the page control is refreshed at its first position
+        mark = 1;
+    }
+    if (!masterReset) defs_.dc[i].values.set(point, mark, value);
+    if (haveUnits) defs_.dc[i].units = units;
+    if (trimmedName == "P005") {
+        std::int16_t code = 0;
+        if (WireToInt16(value, code) && code >= 1 && code <= 5) {
+            static const char* const level[] = {"m", "cm", "mm", "ft", "in"};
+            static const char* const qmi[] = {"t/h", "kg/h", "LT/h", "T/h", "lb/h"};
+            editor_->setCurUnits(defs_.product_type == "QMI" ? qmi[code - 1] : level[code - 1]);
+        }
+    }
+    editor_->UpdateControl(i, point, mark);
+    st_.param_xfr_in_progress = false;
+}
+
+void ServiceLink::handleStatusReply() {
+    const auto& f = st_.rx_fields;
+    st_.reply_pending = false;
+    st_.reply_ticks = 0;
+    const std::string& reg = f[2];
+    const std::string& value = f[3];
+    if (reg == "S000") {
+        st_.inst_product_name = value;
+    } else if (reg == "S001") {
+        st_.inst_revision = value;
+    } else if (reg == "S002") {
+        std::int16_t mode = 0;
+        if (!WireToInt16(value, mode)) mode = 0;
+        st_.run_cal_mode = mode;
+        tools_.setChecked("tlbRunCalToggle", mode != 0);
+    } else if (reg == "S004" || reg == "S005" || reg == "S006" || reg == "S009" || reg == "S010") {
+        st_.feature_reply = value;
+    } else if (reg == "S007") {
+        std::int16_t lock = 0;
+        if (!WireToInt16(value, lock)) lock = 0;
+        st_.security_lock = lock;
+    } else if (reg == "S008") {
+        const std::string& p = defs_.product_name;
+        if (p == "RI500" || p == "VE300" || p == "ZA500")
+            st_.flash_rom_size = WireIsNumeric(value) ? static_cast<std::int64_t>(WireNumber(value)) : 524288;
+        else
+            st_.flash_rom_size = Asc2Int(value);
+    } else if (reg == "S011") {
+        st_.inst_boot_revision = value;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,98 @@
+// The 500 ms link tick.
+#include "comio.h"
+
+#include <UserInteraction.h>
+
+namespace kv {
+
+void ServiceLink::CommTimer() {
+    // 1. Tools follow the link's business.
+    if (st_.link_busy || st_.xfer_state != XFER_IDLE) DisableAll();
+    else EnableAll();
+
+    // 2. Echo-profile reception.
+    if (st_.echo_ticks > 0) {
+        --st_.echo_ticks;
+        --st_.echo_msg_ticks;
+        if (st_.echo_msg_ticks == 0) {
+            st_.echo_msg_ticks = 15;
+            UpdateStatusMsg(kEchoStill);
+        }
+        echo_->ExtractRawAndTvt();
+        echo_->CreateVelmoraText();
+        if (echo_->rawValid()) {
+            UpdateStatusMsg(kEchoOk);
+            echo_->LogMeasurement();
+            st_.xfer_state = XFER_IDLE;
+            st_.echo_ticks = 0;
+        } else if (st_.echo_ticks == 0) {
+            ui_.beep();
+            ui_.message(kEchoFailed, st_.app_title);
+            st_.xfer_state = XFER_IDLE;
+        }
+    }
+
+    // 3. Reply time-out.
+    if (st_.reply_ticks > 0) {
+        --st_.reply_ticks;
+        if (st_.reply_ticks <= 0) {
+            st_.reply_pending = false;
+            ++st_.timeout_count;
+            if (st_.timeout_count >= 2) {
+                st_.timeout_count = 0;
+                if (!st_.quiet_timeout) {
+                    ui_.message(kNoResponse, "Tolvane Kavelin Plus");
+                    SetMousePointer(0);
+                    st_.xfer_state = XFER_IDLE;
+                    if (isOnline()) main_->ToggleConnection(true);
+                    st_.param_xfr_in_progress = false;
+                    UpdateProgress(0);
+                }
+            }
+        }
+    }
+
+    // 4. Packet time-out.
+    if (st_.window_flags[WF_PACKET_TRANSFER] && st_.comport.enabled) {
+        if (st_.packet_ticks > 0) {
+            --st_.packet_ticks;
+        } else {
+            ResetPacketTimer();
+            WakeupProduct();
+            if (packets_->FilesTimeout()) {
+                st_.link_busy = false;
+                st_.reply_ticks = 3;
+            }
+        }
+    }
+
+    // 5. Keep-alive after 200 ticks without a frame sent.
+    if (port_.isOpen()) {
+        if (st_.keepalive_ticks != 0) {
+            --st_.keepalive_ticks;
+        } else {
+            st_.keepalive_sent = true;
+            PutsComQvrt(9, "\\10\\", 0);
+            st_.keepalive_ticks = 200;
+        }
+    }
+}
+
+void ServiceLink::ResetPacketTimer() {
+    switch (st_.xfer_state) {
+    case XFER_PARAMS_FROM_INSTRUMENT:
+    case XFER_FLASH_FROM_INSTRUMENT: st_.packet_ticks = 25; break;
+    case XFER_PARAMS_TO_INSTRUMENT:
+    case XFER_CLOSING:
+    case XFER_FLASH_TO_INSTRUMENT:
+    case XFER_LAST_BLOCK_SENT: st_.packet_ticks = 20; break;
+    default: break;
+    }
+}
+
+void ServiceLink::StatusMessageTick() {
+    if (st_.status_msg_ticks == 0) UpdateStatusMsg(" ");
+    --st_.status_msg_ticks;
+}
+
+} // namespace kv

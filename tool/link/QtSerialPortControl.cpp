@@ -1,0 +1,179 @@
+#include "QtSerialPortControl.h"
+
+#include "ServiceFrame.h"
+
+#include <ProgramDirectory.h>
+
+#include <QSerialPort>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace kv {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string trimWhite(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
+                         const std::string& key) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    const std::string wantSection = lower(section);
+    const std::string wantKey = lower(key);
+    bool inSection = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string t = trimWhite(line);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            const auto close = t.find(']');
+            inSection = close != std::string::npos && lower(trimWhite(t.substr(1, close - 1))) == wantSection;
+            continue;
+        }
+        if (!inSection) continue;
+        const auto eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        if (lower(trimWhite(t.substr(0, eq))) != wantKey) continue;
+        std::string v = trimWhite(t.substr(eq + 1));
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
+std::filesystem::path ProgramIniFile() { return programFile(executableName() + ".ini"); }
+
+std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile) {
+    std::string dev = ReadIniValue(iniFile, "Communication", "Device" + std::to_string(port));
+    if (!dev.empty()) return dev;
+    return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+}
+
+QtSerialPortControl::QtSerialPortControl(std::filesystem::path iniFile)
+    : ini_(std::move(iniFile)), serial_(std::make_unique<QSerialPort>()) {}
+
+QtSerialPortControl::~QtSerialPortControl() {
+    if (serial_->isOpen()) serial_->close();
+}
+
+bool QtSerialPortControl::isOpen() const { return serial_->isOpen(); }
+
+std::string QtSerialPortControl::devicePath() const { return ComPortDevicePath(port_, ini_); }
+
+bool QtSerialPortControl::setSettings(const std::string& settings) {
+    CommSettings s;
+    if (!ParseCommSettings(settings, s)) {
+        error_ = "invalid port settings \"" + settings + "\"";
+        return false;
+    }
+    settings_ = settings;
+    if (serial_->isOpen()) return applySettings();
+    return true;
+}
+
+bool QtSerialPortControl::setHandshaking(int mode) {
+    if (mode < 0 || mode > 2) return false;
+    handshaking_ = mode;
+    if (serial_->isOpen()) return applySettings();
+    return true;
+}
+
+bool QtSerialPortControl::applySettings() {
+    CommSettings s;
+    if (!ParseCommSettings(settings_, s)) return false;
+    if (s.stopBits == "1.5") {
+        error_ = "1.5 stop bits are not available on this system (settings \"" + settings_ + "\")";
+        return false;
+    }
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (s.parity) {
+    case 'E': parity = QSerialPort::EvenParity; break;
+    case 'O': parity = QSerialPort::OddParity; break;
+    case 'M': parity = QSerialPort::MarkParity; break;
+    case 'S': parity = QSerialPort::SpaceParity; break;
+    default: break;
+    }
+    const auto flow = handshaking_ == 1   ? QSerialPort::SoftwareControl
+                      : handshaking_ == 2 ? QSerialPort::HardwareControl
+                                          : QSerialPort::NoFlowControl;
+    bool ok = serial_->setBaudRate(s.baud) && serial_->setParity(parity) &&
+              serial_->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
+              serial_->setStopBits(s.stopBits == "2" ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+              serial_->setFlowControl(flow);
+    if (!ok) error_ = serial_->errorString().toStdString();
+    return ok;
+}
+
+PortOpenResult QtSerialPortControl::open() {
+    if (serial_->isOpen()) return PortOpenResult::Ok;
+    CommSettings s;
+    if (!ParseCommSettings(settings_, s)) {
+        error_ = "invalid port settings \"" + settings_ + "\"";
+        return PortOpenResult::Failed;
+    }
+    if (s.stopBits == "1.5") {
+        error_ = "1.5 stop bits are not available on this system (settings \"" + settings_ + "\")";
+        return PortOpenResult::Failed;
+    }
+    const std::string dev = devicePath();
+    serial_->setPortName(QString::fromStdString(dev));
+    if (!serial_->open(QIODevice::ReadWrite)) {
+        const auto err = serial_->error();
+        error_ = "cannot open " + dev + ": " + serial_->errorString().toStdString();
+        serial_->clearError();
+        // A port held elsewhere (locked or in exclusive use) is "busy".
+        return err == QSerialPort::PermissionError ? PortOpenResult::Busy : PortOpenResult::Failed;
+    }
+    if (!applySettings()) {
+        serial_->close();
+        return PortOpenResult::Failed;
+    }
+    return PortOpenResult::Ok;
+}
+
+bool QtSerialPortControl::close() {
+    if (serial_->isOpen()) serial_->close();
+    return !serial_->isOpen();
+}
+
+std::int32_t QtSerialPortControl::commId() const {
+    return serial_->isOpen() ? static_cast<std::int32_t>(serial_->handle()) : 0;
+}
+
+void QtSerialPortControl::clearInput() {
+    if (!serial_->isOpen()) return;
+    serial_->readAll();
+    serial_->clear(QSerialPort::Input);
+}
+
+void QtSerialPortControl::write(const std::string& bytes) {
+    if (!serial_->isOpen()) return;
+    serial_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    serial_->flush();
+}
+
+int QtSerialPortControl::bytesAvailable() {
+    return serial_->isOpen() ? static_cast<int>(serial_->bytesAvailable()) : 0;
+}
+
+std::string QtSerialPortControl::readAll() {
+    if (!serial_->isOpen()) return {};
+    const QByteArray b = serial_->readAll();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+} // namespace kv

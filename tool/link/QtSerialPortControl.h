@@ -1,0 +1,62 @@
+#pragma once
+// The service port on a real device through QSerialPort.
+// COM port n is /dev/ttyS<n-1> unless the program INI file's [Communication]
+// section names another device with Device<n>= (a USB adaptor, or the
+// simulator's pseudo-terminal).
+#include "SerialPortControl.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QSerialPort;
+
+namespace kv {
+
+// One key of an INI file, read the way the system's profile reader does:
+// section and key names compared without regard to case, blanks around the
+// value removed. Empty when the file, section or key is missing.
+std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
+                         const std::string& key);
+// The program INI file: the executable's name with ".ini" in the program directory.
+std::filesystem::path ProgramIniFile();
+// Device path of COM port n as the INI file maps it.
+std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile);
+
+class QtSerialPortControl final : public SerialPortControl {
+public:
+    // iniFile: where Device<n>= is looked up (the program INI file by default).
+    explicit QtSerialPortControl(std::filesystem::path iniFile = ProgramIniFile());
+    ~QtSerialPortControl() override;
+
+    bool isOpen() const override;
+    int commPort() const override { return port_; }
+    void setCommPort(int port) override { port_ = port; }
+    std::string settings() const override { return settings_; }
+    bool setSettings(const std::string& settings) override;
+    int handshaking() const override { return handshaking_; }
+    bool setHandshaking(int mode) override;
+    PortOpenResult open() override;
+    bool close() override;
+    std::int32_t commId() const override;
+    void clearInput() override;
+    void write(const std::string& bytes) override;
+    int bytesAvailable() override;
+    std::string readAll() override;
+    std::string lastError() const override { return error_; }
+
+    QSerialPort* port() { return serial_.get(); }
+    std::string devicePath() const;
+
+private:
+    bool applySettings();
+
+    std::filesystem::path ini_;
+    std::unique_ptr<QSerialPort> serial_;
+    int port_ = 1;
+    std::string settings_ = "9600,N,8,1";
+    int handshaking_ = 0;
+    std::string error_;
+};
+
+} // namespace kv

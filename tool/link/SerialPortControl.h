@@ -1,0 +1,81 @@
+#pragma once
+// The service port as the link drives it: a small stand-in for a serial-port
+// control with a port number, a settings text, flow control, open/close, a
+// discard of waiting input, text writes and reads. QtSerialPortControl drives
+// a real device; FakeSerialPort serves tests and the in-process simulator.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+enum class PortOpenResult { Ok, Busy, Failed };
+
+class SerialPortControl {
+public:
+    virtual ~SerialPortControl() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual int commPort() const = 0;
+    virtual void setCommPort(int port) = 0;
+    virtual std::string settings() const = 0;
+    // false when the text is not a usable "baud,parity,data,stop" setting.
+    virtual bool setSettings(const std::string& settings) = 0;
+    virtual int handshaking() const = 0;
+    // 0 none, 1 XON/XOFF, 2 RTS/CTS; false for another value.
+    virtual bool setHandshaking(int mode) = 0;
+    virtual PortOpenResult open() = 0;
+    // false when the port would not close.
+    virtual bool close() = 0;
+    // The device handle of the open port (0 when closed).
+    virtual std::int32_t commId() const = 0;
+    // Discards what waits in the receive buffer.
+    virtual void clearInput() = 0;
+    virtual void write(const std::string& bytes) = 0;
+    virtual int bytesAvailable() = 0;
+    // Everything that waits (text and binary reads are the same bytes here).
+    virtual std::string readAll() = 0;
+    // A message for the log about the last failure.
+    virtual std::string lastError() const { return {}; }
+};
+
+// A port in memory. What the link writes goes to onWrite (a simulator or a
+// test); inject() puts bytes into the receive buffer.
+class FakeSerialPort final : public SerialPortControl {
+public:
+    std::function<void(const std::string&)> onWrite;
+    std::string written;      // everything written while open
+    bool busy = false;        // open() fails as if another program held it
+    bool failClose = false;
+    int opens = 0;
+    int clears = 0;
+
+    bool isOpen() const override { return open_; }
+    int commPort() const override { return port_; }
+    void setCommPort(int port) override { port_ = port; }
+    std::string settings() const override { return settings_; }
+    bool setSettings(const std::string& settings) override;
+    int handshaking() const override { return handshaking_; }
+    bool setHandshaking(int mode) override;
+    PortOpenResult open() override;
+    bool close() override;
+    std::int32_t commId() const override { return open_ ? 100 + port_ : 0; }
+    void clearInput() override {
+        ++clears;
+        input_.clear();
+    }
+    void write(const std::string& bytes) override;
+    int bytesAvailable() override { return static_cast<int>(input_.size()); }
+    std::string readAll() override;
+
+    void inject(const std::string& bytes) { input_ += bytes; }
+
+private:
+    bool open_ = false;
+    int port_ = 1;
+    std::string settings_ = "9600,N,8,1";
+    int handshaking_ = 0;
+    std::string input_;
+};
+
+} // namespace kv

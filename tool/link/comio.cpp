@@ -1,0 +1,96 @@
+// Port and send path.
+#include "comio.h"
+
+#include "Cmonitor.h"
+
+#include <ErrorReporter.h>
+#include <EventPump.h>
+#include <UserInteraction.h>
+
+namespace kv {
+
+ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
+                         UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
+    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), tools_(tools), status_(statusBar) {}
+
+bool ServiceLink::isOnline() const { return tools_.checked("mnuLive"); }
+
+int ServiceLink::OpenCloseComm() {
+    if (port_.isOpen() && !port_.close()) {
+        ErrorReporter::log("OpenCloseComm: COM" + std::to_string(port_.commPort()) + " would not close");
+        return COMM_FAILED;
+    }
+    if (!st_.comport.enabled) return COMM_DISABLED;
+
+    const int previousPort = port_.commPort();
+    auto fail = [&](bool quiet) {
+        if (!quiet)
+            ErrorReporter::log("OpenCloseComm: COM" + std::to_string(st_.comport.CommPort) + ": " +
+                               port_.lastError());
+        port_.setCommPort(previousPort);
+        return COMM_FAILED;
+    };
+    if (port_.commPort() != st_.comport.CommPort) port_.setCommPort(st_.comport.CommPort);
+    if (port_.settings() != st_.comport.Settings && !port_.setSettings(st_.comport.Settings))
+        return fail(false);
+    if (port_.handshaking() != st_.comport.Handshaking && !port_.setHandshaking(st_.comport.Handshaking))
+        return fail(false);
+    if (!port_.isOpen()) {
+        switch (port_.open()) {
+        case PortOpenResult::Ok: break;
+        case PortOpenResult::Busy: return fail(true);
+        case PortOpenResult::Failed: return fail(false);
+        }
+    }
+    st_.comport.CommID = port_.commId();
+    st_.reply_pending = false;
+    st_.reply_ticks = 0;
+    return COMM_OPEN;
+}
+
+void ServiceLink::PutsCom(const std::string& msg) {
+    if (!port_.isOpen()) return;
+    st_.comport.lastsent = msg;
+    st_.comport.replyflag = false;
+    port_.clearInput();
+    port_.write(msg);
+    st_.keepalive_ticks = 200;
+    UpdateMonitor("tx:" + msg);
+}
+
+void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
+    if (st_.reply_pending) return;
+    PutsCom(BuildPacket(mt, cmd));
+    if (tmout <= 0) return;
+    // Off-line nobody counts the time-out down: do not wait at all.
+    if (!st_.comport.enabled) return;
+    st_.reply_ticks = static_cast<std::int16_t>(tmout);
+    st_.reply_pending = true;
+    const bool ended = pump_.waitUntil(
+        [this] { return st_.reply_ticks <= 0 || st_.comport.replyflag; },
+        static_cast<std::int64_t>(tmout + 4) * EventPump::kMainTickMs);
+    if (!ended) {
+        // The link tick did not run (the link is not active): end the wait
+        // the way its time-out would have, without counting it.
+        ErrorReporter::log("PutsComQvrt: no link tick during the reply wait of " + cmd);
+        st_.reply_pending = false;
+        st_.reply_ticks = 0;
+    }
+}
+
+void ServiceLink::WakeupProduct() {
+    if (!st_.comport.enabled) return;
+    for (int i = 0; i < 5; ++i) {
+        if (port_.isOpen()) port_.write(std::string(1, CR));
+        WaitAndAllowEvents(0.1, 0);
+    }
+    if (port_.isOpen()) port_.write(std::string(1, ESC));
+    WaitAndAllowEvents(1.0, 0);
+}
+
+void ServiceLink::UpdateMonitor(const std::string& msg) {
+    if (!st_.window_flags[WF_COMM_MONITOR] || !monitor_) return;
+    monitor_->addMonitorLine(msg);
+}
+
+} // namespace kv

@@ -1,0 +1,171 @@
+#pragma once
+// The instrument service link: the port and send path, the receive path and
+// dispatch, the 500 ms link tick, the parameter value messages, and the
+// connection indicators and control enabling that keep the windows in step.
+//
+// One ServiceLink serves the program. It works on the LinkState, the
+// Definitions tables and the port it is given, and reaches the windows
+// around it through the interfaces of LinkNeighbours.h and fileio.h.
+#include "LinkNeighbours.h"
+#include "SerialPortControl.h"
+#include "ServiceFrame.h"
+#include "fileio.h"
+#include "morglbls.h"
+
+#include <Globals.h>
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+class Clock;
+class EventPump;
+class MonitorSink;
+class UserInteraction;
+
+// One parameter value as it travels to and from the instrument. name, units
+// and value are fixed-length texts (20, 10 and 20 characters); FixedText()
+// gives that form. point and mark: 1..32 and 1..40; 0 or below in a request
+// means "no index", -1 in a split record means "field empty".
+struct PARAMVALUE {
+    static constexpr std::size_t kNameLen = 20;
+    static constexpr std::size_t kUnitsLen = 10;
+    static constexpr std::size_t kValueLen = 20;
+    std::string name;
+    std::int16_t point = 0;
+    std::int16_t mark = 0;
+    std::string units;
+    std::string value;
+};
+
+// Connection status codes of IndicateCommsStatus.
+enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
+
+// OpenCloseComm results.
+enum OpenCloseResult : int { COMM_FAILED = 0, COMM_OPEN = 2, COMM_DISABLED = 3 };
+
+class ServiceLink {
+public:
+    ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
+                UserInteraction& ui, ToolStates& tools, StatusBar& statusBar);
+
+    // Neighbours; each may be left unset (a null stand-in answers).
+    void setMainWindow(MainWindowServices* w) { main_ = w ? w : &nullMain_; }
+    void setEditor(EditorServices* e) { editor_ = e ? e : &nullEditor_; }
+    void setEcho(EchoServices* e) { echo_ = e ? e : &nullEcho_; }
+    void setPacketTransfer(PacketTransfer* p) { packets_ = p ? p : &nullPackets_; }
+    void setMonitor(MonitorSink* m) { monitor_ = m; }
+
+    LinkState& state() { return st_; }
+    Definitions& definitions() { return defs_; }
+    SerialPortControl& port() { return port_; }
+    EventPump& pump() { return pump_; }
+    ToolStates& tools() { return tools_; }
+    StatusBar& statusBar() { return status_; }
+    UserInteraction& ui() { return ui_; }
+
+    // The on-line state: the checked state of "mnuLive".
+    bool isOnline() const;
+
+    // ---- Port and send path ----
+    // Closes the port if open, then opens it with comport's settings while
+    // port use is enabled: COMM_OPEN, COMM_DISABLED, or COMM_FAILED (a port
+    // held elsewhere fails quietly; other failures are logged).
+    int OpenCloseComm();
+    // Writes one frame (or any text); dropped while the port is closed.
+    void PutsCom(const std::string& msg);
+    // Frames payload cmd as type mt and sends it; with tmout > 0 waits, with
+    // events running, for a reply or the time-out of tmout link ticks.
+    // Dropped while a timed request waits.
+    void PutsComQvrt(int mt, const std::string& cmd, int tmout);
+    // Five CR 0.1 s apart, then ESC and 1 s; bypasses PutsCom.
+    void WakeupProduct();
+    // One line for the Communication Monitor (only while it is open).
+    void UpdateMonitor(const std::string& msg);
+
+    // ---- Receive path ----
+    // The port's receive event (event 2 = characters received).
+    void CommEvents(int event = 2);
+    // Reads the port when it holds input: the event pump's serial drain.
+    void DrainPort();
+    void CommRxProcessor();
+    void ProcessMT(const std::string& resp);
+
+    // ---- Link tick ----
+    void CommTimer();
+    void ResetPacketTimer();
+    // The main window's 500 ms timer, status part: blanks panel 2 when the
+    // count reaches 0 and counts down. The shell runs CommTimer after it
+    // while the link is active.
+    void StatusMessageTick();
+
+    // ---- Parameter value messages ----
+    // Read request (command 1); returns at once.
+    void RequestValue(const PARAMVALUE& pv);
+    // Write request (command 11): pv.value is converted to instrument form in
+    // place. A value that cannot travel in a frame (backslash, STX, CR) is
+    // refused with a message box and nothing is sent; the result is false.
+    bool EnterNewValue(PARAMVALUE& pv);
+    // Read request sent one character at a time, 0.1 s apart.
+    void PacedRequestValue(const PARAMVALUE& pv);
+    void PutsComPaced(const std::string& stxmsg, double dtxdelay);
+    // Packet record (cmdField 30) or end of records (31) into msg; -1 then,
+    // 0 (msg unchanged) for another cmdField or a record that cannot travel.
+    int ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdField);
+    bool ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& Index);
+    int MsgtoParVal(const std::string& msg, PARAMVALUE& pv);
+    // The request payloads (without frame), for tests and the paced sender.
+    std::string BuildValueRequest(const PARAMVALUE& pv, bool write);
+    // Whether a text can travel as a field (no backslash, STX or CR).
+    static bool IsWireSafe(const std::string& text);
+    static constexpr const char* kValueNotSendable =
+        "The value contains a character that cannot be sent to the instrument (\\ or a control character) - not sent!";
+
+    // ---- Indicators and control enabling ----
+    void UpdateStatusMsg(const std::string& message);
+    void IndicateCommsStatus(int comms_status);
+    void EnableAll();
+    void DisableAll();
+    void CommsRelatedToolsEnable(bool EnableState);
+    // Pumps events for up to duration_in_secs; check_type 1 ends when
+    // param_xfr_in_progress clears, 2 when mb_request_pending clears.
+    void WaitAndAllowEvents(double duration_in_secs, int check_type);
+    void SetMousePointer(int mouse_status);
+    void UpdateGraphs();
+    void AbortSettings();
+    // Transfer progress in status-bar panel 4 (0..100).
+    void UpdateProgress(int percent);
+
+    // Texts of the link's messages.
+    static constexpr const char* kNoResponse =
+        "No response from device, check your communications settings and connections !";
+    static constexpr const char* kRequestAgain = "Error in instrument response - requesting data again!";
+    static constexpr const char* kEchoStill = "Echo profile still being uploaded...";
+    static constexpr const char* kEchoOk = "Echo Profile received correctly.";
+    static constexpr const char* kEchoFailed = "Echo Profile upload failed (timeout) - try again!";
+
+private:
+    void handleValueReply();
+    void handleStatusReply();
+
+    LinkState& st_;
+    Definitions& defs_;
+    SerialPortControl& port_;
+    EventPump& pump_;
+    UserInteraction& ui_;
+    ToolStates& tools_;
+    StatusBar& status_;
+
+    NullMainWindow nullMain_;
+    NullEditor nullEditor_;
+    NullEcho nullEcho_;
+    NullPacketTransfer nullPackets_;
+    MainWindowServices* main_ = &nullMain_;
+    EditorServices* editor_ = &nullEditor_;
+    EchoServices* echo_ = &nullEcho_;
+    PacketTransfer* packets_ = &nullPackets_;
+    MonitorSink* monitor_ = nullptr;
+};
+
+} // namespace kv

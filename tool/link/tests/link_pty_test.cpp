@@ -1,0 +1,146 @@
+// End to end: the program's link on a real serial device (a pseudo-terminal
+// served by the kv_sim executable), with the real clock, bounded waits.
+#include "Cmonitor.h"
+#include "LinkFixture.h"
+#include "QtSerialPortControl.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+class LinkPty : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "link_pty_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+
+    std::filesystem::path dir;
+    QProcess sim;
+    LinkState st;
+    Definitions defs;
+    std::unique_ptr<QtSerialPortControl> port;
+    SteadyClock clock;
+    EventPump pump{clock};
+    ScriptedUserInteraction ui;
+    MapToolStates tools;
+    RecordingStatusBar status;
+    FakeMainWindow mainWindow;
+    CommMonitorLog monitor;
+    std::unique_ptr<ServiceLink> link;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("link_pty_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        {
+            std::ofstream cfg(dir / "model.cfg", std::ios::binary);
+            cfg << "[Info]\r\nproduct_name=Testmodel\r\nsoftware_version=1.30\r\nboot_version=1.00\r\n"
+                   "nr_of_params=2\r\n[Params]\r\nprm1=P001\r\nprm2=P005\r\n"
+                   "[P001]\r\nnr_of_points=2\r\nnr_of_marks=1\r\nunits=m\r\n[P005]\r\n";
+        }
+        const std::string device = (dir / "ttySIM").string();
+        sim.setProgram(QString::fromStdString(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim"));
+        sim.setArguments({"--definition", QString::fromStdString((dir / "model.cfg").string()), "--link",
+                          QString::fromStdString(device), "--fault", "S002=1", "--piece-delay", "0"});
+        sim.start();
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(readSimLine().starts_with("READY "));
+        {
+            std::ofstream ini(dir / "KavelinPlus_150.ini", std::ios::binary);
+            ini << "[Communication]\r\nComport=1\r\nDevice1=" << device << "\r\n";
+        }
+        port = std::make_unique<QtSerialPortControl>(dir / "KavelinPlus_150.ini");
+        defs.redimParams(2);
+        defs.dc[1].name = "P001";
+        defs.dc[2].name = "P005";
+        defs.decsep.win_dec_separator = ".";
+        link = std::make_unique<ServiceLink>(st, defs, *port, pump, ui, tools, status);
+        mainWindow.link = link.get();
+        link->setMainWindow(&mainWindow);
+        st.window_flags[WF_COMM_MONITOR] = true;
+        link->setMonitor(&monitor);
+        pump.setSerialDrain([this] { link->DrainPort(); });
+        pump.setMainTick([this] { link->CommTimer(); });
+        st.comport.enabled = true;
+        st.comport.CommPort = 1;
+        st.comport.Settings = "9600,N,8,1";
+        ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN) << port->lastError();
+        tools.setChecked("mnuLive", true);
+    }
+
+    void TearDown() override {
+        if (link) {
+            st.comport.enabled = false;
+            link->OpenCloseComm();
+        }
+        sim.closeWriteChannel();  // the simulator ends at the end of its input
+        if (!sim.waitForFinished(3000)) sim.kill();
+        sim.waitForFinished(1000);
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string readSimLine() {
+        for (int i = 0; i < 50 && !sim.canReadLine(); ++i) sim.waitForReadyRead(100);
+        return sim.readLine().trimmed().toStdString();
+    }
+
+    void simCommand(const std::string& line) {
+        sim.write((line + "\n").c_str());
+        sim.waitForBytesWritten(1000);
+        ASSERT_EQ(readSimLine(), "OK " + line);
+    }
+
+    PARAMVALUE pv(const char* name, int point, const char* value = "") {
+        PARAMVALUE p;
+        p.name = FixedText(name, 20);
+        p.point = static_cast<std::int16_t>(point);
+        p.mark = 1;
+        p.value = FixedText(value, 20);
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(LinkPty, ValuesTravelBothWaysAndSilenceDropsTheLink) {
+    // Write, as the editor commits it.
+    PARAMVALUE w = pv("P001", 2, "12.5");
+    st.param_xfr_in_progress = true;
+    ASSERT_TRUE(link->EnterNewValue(w));
+    link->WaitAndAllowEvents(3, 1);
+    ASSERT_FALSE(st.param_xfr_in_progress);
+    EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
+    EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
+    // Read it back from a cleared table.
+    defs.dc[1].values.clear();
+    st.param_xfr_in_progress = true;
+    link->RequestValue(pv("P001", 2));
+    link->WaitAndAllowEvents(3, 1);
+    ASSERT_FALSE(st.param_xfr_in_progress);
+    EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
+    // The monitor shows exact frames both ways.
+    const std::string& log = monitor.text();
+    EXPECT_NE(log.find("tx:SOM\\09\\11\\P001\\2\\1\\\\12.5\\"), std::string::npos) << log;
+    EXPECT_NE(log.find("rx:SOM\\09\\15\\P001\\2\\1\\m\\12.5\\"), std::string::npos) << log;
+    EXPECT_NE(log.find("tx:SOM\\09\\1\\P001\\2\\1\\\\"), std::string::npos) << log;
+
+    // A silenced instrument: two timed status reads, then the box and off-line.
+    simCommand("silence=all");
+    link->PutsComQvrt(9, "\\50\\S000\\", 3);
+    EXPECT_TRUE(ui.shown.empty());
+    link->PutsComQvrt(9, "\\50\\S001\\", 3);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, ServiceLink::kNoResponse);
+    EXPECT_FALSE(tools.checked("mnuLive"));
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_EQ(status.text[3], "OffLine");
+}
