@@ -1,0 +1,162 @@
+#pragma once
+// The main window: a frame for child windows with the menu bar "Kavelin Plus
+// Menu", the toolbar "Kavelin Plus Tools", the four-panel status bar along
+// its top edge, the 500 ms tick and the 1000 ms Modbus watchdog timer, the
+// dispatch of every tool click, and the exit.
+#include "ShellServices.h"
+#include "ToolStates.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+namespace kv {
+struct Definitions;
+struct LinkState;
+class EventPump;
+class ServiceLink;
+class UserInteraction;
+} // namespace kv
+
+namespace kv::shell {
+
+class HelpLayer;
+class StatusPanels;
+struct ShellState;
+
+class MainWindow final : public QMainWindow, public kv::MainWindowServices {
+    Q_OBJECT
+public:
+    static constexpr const char* kExitQuestion =
+        "Kavelin Plus does NOT automatically save the parameters.\r\n"
+        "If 'Off-line' select 'File..Save Parameters to File'.\r\n"
+        "If 'On-line' select 'File..Upload Parameters from Instr. to File'\r\n"
+        "\r\n"
+        "Do you still want to exit Kavelin Plus ?";
+    static constexpr const char* kReportLoading = "Reporting module loading - please wait...";
+
+    struct Context {
+        kv::Definitions& defs;
+        kv::LinkState& link;
+        ShellState& shell;
+        kv::ServiceLink& service;
+        kv::EventPump& pump;
+        kv::UserInteraction& ui;
+        ToolStateModel& tools;
+        StatusPanels& panels;
+        HelpLayer& help;
+        ShellServices services;
+    };
+
+    explicit MainWindow(Context context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- The bar ----
+    // The tool-click event: guards, then the command by the tool's name.
+    void barMain_Click(const std::string& tool);
+    // The action of a tool on a band (nullptr when the band has no such tool).
+    QAction* toolAction(const std::string& band, const std::string& tool) const;
+    QMenu* popup(const std::string& band) const;
+    QToolBar* toolbar() const { return toolbar_; }
+    void RemoveEchoMenu();
+
+    // ---- Children ----
+    QMdiArea* mdiArea() const { return mdi_; }
+    QMdiSubWindow* addChildWindow(QWidget* child);
+
+    // ---- Timers and the serial port ----
+    // One 500 ms tick: the clock panel, the status message, the link tick.
+    void Timer1_Timer();
+    void startModbusWatchdog();
+    void stopModbusWatchdog();
+    bool modbusWatchdogRunning() const;
+    void Comm1_OnComm();
+
+    // ---- Exit ----
+    void exitCommand();
+    // Query-unload and unload: flags, child windows, port, Modbus, timers.
+    void unloadMain();
+    // What ends the process after the unload (the application's quit; tests
+    // record it).
+    void setProgramEndHandler(std::function<void()> h) { programEnd_ = std::move(h); }
+    bool unloaded() const { return unloaded_; }
+
+    // Greys the title bar's Close: the exit command is the way out.
+    void disableSystemClose();
+
+    // ---- Dialog hooks (the program shows them modally; tests script them) ----
+    void setModalRunner(std::function<int(QDialog&)> r) { modal_ = std::move(r); }
+    // Shows the print dialog (setupOnly: the printer set-up form); true on OK.
+    void setPrintDialogRunner(std::function<bool(QPrinter&, bool setupOnly)> r) { printDialog_ = std::move(r); }
+    QPrinter& printer() { return printer_; }
+    // Prints the horizontal echo chart on a started printer: 1 inch from the
+    // top left, 7.5 x 6 inches in landscape, 6 x 4 in portrait.
+    static void printEchoChart(QPrinter& printer, EchoCommands& echo);
+
+    // kv::MainWindowServices
+    void ToggleConnection(bool skip_warning) override;
+    void setCaption(const std::string& caption) override;
+
+    // Status bar widgets (tests look at them).
+    QLabel* panelLabel(int panel) const;
+    QProgressBar* progressPanel() const { return progress_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    // A tool's description shows in the message panel while the pointer is
+    // on the tool; the panel's own message returns afterwards.
+    bool event(QEvent* e) override;
+
+private:
+    void buildBar();
+    QMenu* buildPopup(const std::string& band);
+    QAction* makeAction(const std::string& band, const struct ToolPlacement& p, QWidget* owner);
+    void buildStatusBar(QWidget* host);
+    void syncTool(const std::string& tool);
+    void syncSeparators();
+    void refreshPanel(int panel);
+    void markAvailability();
+    void runCommand(const std::string& tool);
+    void uploadFlash();
+    void toggleLink();
+    void commMonitor();
+    void printHorizontalProfile();
+    void compareReport();
+    int runModal(QDialog& d);
+    bool isQmi() const;
+
+    Context ctx_;
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    std::map<std::string, QMenu*> popups_;
+    std::multimap<std::string, QAction*> actions_;               // by tool name
+    std::map<std::pair<std::string, std::string>, QAction*> byBand_;  // (band, tool)
+    std::vector<std::pair<QAction*, std::vector<std::string>>> separators_;
+    std::map<int, QLabel*> panels_;
+    QLabel* panel3Picture_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    QWidget* commMonitor_ = nullptr;
+    QPrinter printer_;
+    std::function<int(QDialog&)> modal_;
+    std::function<bool(QPrinter&, bool)> printDialog_;
+    std::function<void()> programEnd_;
+    bool unloaded_ = false;
+    bool syncing_ = false;
+};
+
+} // namespace kv::shell

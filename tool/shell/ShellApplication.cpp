@@ -1,0 +1,324 @@
+#include "ShellApplication.h"
+
+#include "CommSetup.h"
+#include "KavelinSplash.h"
+#include "Main.h"
+#include "ParamsTabStrip.h"
+#include "StartupRules.h"
+#include "modbus.h"
+
+#include "Ansi.h"
+#include "ErrorReporter.h"
+#include "ProgramDirectory.h"
+#include "QtSerialPortControl.h"
+#include "UserInteraction.h"
+#include "comio.h"
+#include "tabrel.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QSerialPort>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+namespace kv::shell {
+namespace {
+
+kv::Clock& pickClock(kv::Clock* given, std::unique_ptr<kv::Clock>& own) {
+    if (given) return *given;
+    own = std::make_unique<kv::SteadyClock>();
+    return *own;
+}
+
+kv::UserInteraction& pickUi(kv::UserInteraction* given, std::unique_ptr<kv::UserInteraction>& own) {
+    if (given) return *given;
+    own = std::make_unique<kv::QtUserInteraction>();
+    return *own;
+}
+
+kv::SerialPortControl& pickPort(kv::SerialPortControl* given, std::unique_ptr<kv::SerialPortControl>& own) {
+    if (given) return *given;
+    own = std::make_unique<kv::QtSerialPortControl>();
+    return *own;
+}
+
+int readProductKey(const std::string& file, const std::string& section, const std::string& key,
+                   std::string& value) {
+    return kv::NReadIniString(file, section, key, value);
+}
+
+} // namespace
+
+ShellApplication::ShellApplication(ShellOptions options)
+    : opts_(std::move(options)),
+      clock_(pickClock(opts_.clock, ownClock_)),
+      pump_(clock_),
+      ui_(pickUi(opts_.ui, ownUi_)),
+      port_(pickPort(opts_.port, ownPort_)),
+      help_(kv::programDirectory(),
+            opts_.helpOpener ? opts_.helpOpener
+                             : HelpLayer::Opener([](const std::string& url) {
+                                   return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                               }),
+            [this](const std::string& msg) {
+                if (service_) service_->UpdateStatusMsg(msg);
+            }),
+      services_(opts_.services) {
+    shell_.app_version = programVersion();
+    service_ = std::make_unique<kv::ServiceLink>(link_, defs_, port_, pump_, ui_, barTools_, panels_);
+    pump_.setSerialDrain([this] { service_->DrainPort(); });
+    kv::ErrorReporter::setUserInteraction(&ui_);
+}
+
+ShellApplication::~ShellApplication() {
+    kv::ErrorReporter::setUserInteraction(nullptr);
+    pump_.setSerialDrain(nullptr);
+    if (service_) {
+        service_->setMainWindow(nullptr);
+        service_->setEditor(nullptr);
+    }
+    if (splash_) delete splash_.data();
+    if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(nullptr);
+    main_.reset();
+}
+
+KavelinSplash* ShellApplication::ensureSplash() {
+    if (!splash_) splash_ = new KavelinSplash(shell_.app_version);
+    return splash_;
+}
+
+void ShellApplication::closeSplash() {
+    if (splash_) splash_->close();
+}
+
+int ShellApplication::screenHeightPx() const {
+    if (opts_.screenHeight) return *opts_.screenHeight;
+    if (auto* s = QGuiApplication::primaryScreen()) return s->geometry().height();
+    return 768;
+}
+
+ShellApplication::Outcome ShellApplication::start() {
+    auto* modbus = services_.modbus;
+    // The splash is the first window; its first showing starts the rest.
+    ensureSplash()->show();
+    splash_->repaintNow();
+    QApplication::processEvents();
+
+    // 1. The echo-profile scrambler's tables.
+    if (services_.echo) services_.echo->InitEncryptArray();
+
+    // 2. The instrument choice, until a model with a definition script is
+    //    chosen or the program is cancelled.
+    const std::string datFile = kv::programFile("products.dat").string();
+    DialogRunner run = opts_.chooserRunner ? opts_.chooserRunner : DialogRunner([](ChooseInstrumentDialog& d) {
+        d.exec();
+    });
+    for (;;) {
+        ChooseInstrumentDialog dialog(
+            datFile, readProductKey, shell_,
+            [&] {
+                closeSplash();
+                if (modbus) modbus->ShowSvrApp(false);
+                help_.setHelpFile("kv.hlp");
+                if (defs_.decsep.win_dec_separator.empty()) defs_.decsep.GetWinDecSeparator();
+            },
+            [&] {
+                if (modbus) modbus->CloseSvrApp();
+            });
+        ++chooserShowings_;
+        const auto result = GetConfigFileName(dialog, run, shell_);
+        if (result == ChoiceResult::Cancelled) {
+            closeSplash();
+            return Outcome::Cancelled;
+        }
+        if (result == ChoiceResult::Chosen) break;
+        ui_.message(kMakeASelection, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    }
+
+    // The main window's controls exist from here (its timer runs).
+    MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, ui_, tools_, panels_, help_, services_};
+    if (!services_.editor) {
+        ParamsTabStrip::Context ectx{defs_, link_, shell_, ui_, [this] { return splash_.data(); },
+                                     [this](const std::string& c) {
+                                         if (main_) main_->setCaption(c);
+                                     }};
+        tabStrip_ = new ParamsTabStrip(std::move(ectx));
+        services_.editor = tabStrip_;
+        mctx.services.editor = tabStrip_;
+    }
+    main_ = std::make_unique<MainWindow>(mctx);
+    if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(main_.get());
+    if (opts_.modalRunner) main_->setModalRunner(opts_.modalRunner);
+    // However the process is asked to end, the port and timers are released.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, main_.get(), [this] {
+        main_->setProgramEndHandler(nullptr);
+        main_->unloadMain();
+    });
+    service_->setMainWindow(main_.get());
+    service_->setEditor(services_.editor);
+    if (auto* qport = dynamic_cast<kv::QtSerialPortControl*>(&port_)) {
+        QObject::connect(qport->port(), &QSerialPort::readyRead, main_.get(), [this] { main_->Comm1_OnComm(); });
+    }
+
+    // 3. The splash again for 2 s.
+    ensureSplash()->show();
+    splash_->repaintNow();
+    service_->WaitAndAllowEvents(2.0, 0);
+
+    // 4. Status bar: no progress picture; off-line picture and text.
+    panels_.setProgress(0);
+    panels_.setPanelPicture(3, 1);
+    panels_.setPanelText(3, "Off-line ");
+    // 5.-7. Titles and help files.
+    link_.app_title = kAppTitle;
+    shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
+    help_.setHelpFile("kv.hlp");
+
+    // 8. The parameter editor: its load reads the definitions.
+    main_->addChildWindow(services_.editor->window());
+    if (!services_.editor->load()) {
+        closeSplash();
+        return Outcome::DefinitionsFailed;
+    }
+    services_.editor->showEditor();
+    main_->show();
+    closeSplash();
+
+    // 9.-10.
+    services_.editor->setCurUnits("m");
+    link_.run_cal_mode = -1;
+
+    // 11. The model's default parameter file.
+    if (!defs_.def_param_file.empty()) {
+        const auto path = kv::programFile(defs_.def_param_file);
+        if (std::filesystem::exists(path)) {
+            if (services_.loadParams) services_.loadParams(path.string());
+            else kv::ErrorReporter::log("Default parameter file not loaded: no parameter-file support yet");
+        }
+    }
+
+    // 12.-13.
+    SetupComms();
+    if (defs_.product_type == "QMI") qmiUnits();
+
+    // 14.
+    service_->DisableAll();
+
+    // 15. Window size and place by the screen height.
+    const auto height = mainWindowHeightForScreen(screenHeightPx());
+    main_->resize(twipsToPixels(kMainDesignWidthTwips),
+                  height ? *height : twipsToPixels(kMainDesignHeightTwips));
+    main_->move(0, 0);
+    QApplication::processEvents();
+
+    // 16. No Close from the title bar.
+    main_->disableSystemClose();
+
+    // 17.-19. Product options.
+    const bool vqk2 = isVqk500Phase2Offline(defs_.product_name, shell_.product_display_name);
+    tools_.setVisible("mnuModulesAndFeatures", vqk2);
+    if (vqk2) {
+        if (services_.options) services_.options->ShowFeaturesForRaradizForm();
+        else kv::ErrorReporter::log("Features and Hardware Options dialog not installed");
+    }
+    if (isQuinmarkModel(defs_.product_name)) {
+        if (services_.options) services_.options->ShowQuinFeaturesForRaradizForm();
+        else kv::ErrorReporter::log("Product Options dialog not installed");
+    }
+    QApplication::processEvents();
+
+    // 21. No echo tools for the mass-integration family.
+    if (defs_.product_type == "QMI") main_->RemoveEchoMenu();
+
+    // 22. The quick-start wizard when it was asked for.
+    if (shell_.run_wizard_on_startup) runStartupWizard();
+
+    // 23. Firmware tools by flash_support.
+    const auto fw = firmwareToolsFor(defs_.flash_support);
+    if (!fw.downloadEnabled) tools_.setEnabled("mnuDownloadFlash", false);
+    if (!fw.uploadEnabled) tools_.setEnabled("mnuUploadFlash", false);
+
+    // 24.-25.
+    tools_.recalcLayout();
+    shell_.debug_mode = isDebugCommandLine(opts_.arguments);
+    return Outcome::Running;
+}
+
+void ShellApplication::SetupComms() {
+    const auto v = setupCommValues(kv::GetCOMport(), defs_.default_baud_rate, link_.comport.baudindex);
+    auto& c = link_.comport;
+    c.CommPort = static_cast<std::int16_t>(v.CommPort);
+    c.Settings = v.Settings;
+    c.InBufferSize = static_cast<std::int16_t>(v.InBufferSize);
+    c.OutBufferSize = static_cast<std::int16_t>(v.OutBufferSize);
+    c.InputLen = static_cast<std::int16_t>(v.InputLen);
+    c.RThreshold = static_cast<std::int16_t>(v.RThreshold);
+    c.Handshaking = static_cast<std::int16_t>(v.Handshaking);
+    c.baudindex = static_cast<std::int16_t>(v.baudindex);
+    c.databits = static_cast<std::int16_t>(v.databits);
+    c.parityindex = static_cast<std::int16_t>(v.parityindex);
+    c.stopbitsindex = static_cast<std::int16_t>(v.stopbitsindex);
+    c.modbustimeout = static_cast<std::int16_t>(v.modbustimeout);
+    c.rtsdelay1 = static_cast<std::int16_t>(v.rtsdelay1);
+    c.rtsdelay2 = static_cast<std::int16_t>(v.rtsdelay2);
+}
+
+void ShellApplication::qmiUnits() {
+    auto toInt = [](const std::string& text) -> std::optional<int> {
+        try {
+            std::size_t used = 0;
+            const double d = std::stod(text, &used);
+            if (used == 0) return std::nullopt;
+            return static_cast<int>(std::lround(d));
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    if (defs_.product_name == "RI500" || defs_.product_name == "ZA500") {
+        std::string v;
+        if (defs_.getparamvalue("P004", v, 1, 1))
+            if (auto n = toInt(v)) shell_.units_code = static_cast<std::int16_t>(*n);
+    }
+    // The units of the option selected for "P005" on the editor's page; when
+    // no list shows it, the table's value of "P005".
+    std::optional<int> units = services_.editor->selectedOptionValue("P005");
+    if (!units) {
+        std::string v;
+        if (defs_.getparamvalue("P005", v, 1, 1)) units = toInt(v);
+    }
+    if (units) services_.editor->UpdateGlobalUnits(*units);
+    services_.editor->UpdateQmiUnits();
+}
+
+void ShellApplication::runStartupWizard() {
+    service_->SetMousePointer(11);
+    service_->UpdateStatusMsg(kWizardLoading);
+    const bool qmi = defs_.product_type == "QMI";
+    if (services_.wizards) {
+        services_.wizards->runQuickStart(qmi, main_.get());
+    } else {
+        // The wizards come with a later version: say so instead of a wizard.
+        QDialog dlg(main_.get());
+        dlg.setWindowTitle(QStringLiteral("Quick Start Wizard"));
+        auto* layout = new QVBoxLayout(&dlg);
+        layout->addWidget(new QLabel(QStringLiteral("The Quick Start Wizard is not installed in this version.\n"
+                                                    "Set the parameters on the parameter pages instead."),
+                                     &dlg));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        layout->addWidget(buttons);
+        ++wizardPlaceholders_;
+        if (opts_.modalRunner) opts_.modalRunner(dlg); else dlg.exec();
+    }
+    service_->SetMousePointer(0);
+}
+
+} // namespace kv::shell

@@ -1,0 +1,119 @@
+#pragma once
+// The program as a whole: owns the definitions, the link state and the
+// service link, the tool states and status panels, the splash, the main
+// window and the parameter editor, and runs the start-up in its fixed order:
+// instrument choice, splash, editor load, link settings, model adaptations.
+// The executable makes one with the real port, clock and dialogs; a test
+// makes one with fakes and drives the dialogs.
+#include "HelpLayer.h"
+#include "KavelinSplash.h"
+#include "ShellServices.h"
+#include "ShellState.h"
+#include "Startup.h"
+#include "StatusPanels.h"
+#include "ToolStates.h"
+
+#include "EventPump.h"
+#include "Globals.h"
+#include "morglbls.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDialog;
+
+namespace kv {
+class SerialPortControl;
+class ServiceLink;
+class UserInteraction;
+} // namespace kv
+
+namespace kv::shell {
+
+class KavelinSplash;
+class MainWindow;
+class ParamsTabStrip;
+
+struct ShellOptions {
+    kv::UserInteraction* ui = nullptr;     // null: Qt message boxes
+    kv::SerialPortControl* port = nullptr;  // null: the real serial port
+    kv::Clock* clock = nullptr;             // null: the steady clock
+    // Runs "Choose Instrument" (null: modal exec).
+    DialogRunner chooserRunner;
+    // Runs other modal dialogs (null: exec).
+    std::function<int(QDialog&)> modalRunner;
+    // Opens a help page URL (null: the desktop's browser).
+    HelpLayer::Opener helpOpener;
+    // The command-line arguments after the program name.
+    std::vector<std::string> arguments;
+    // Screen height in pixels (null: the primary screen's).
+    std::optional<int> screenHeight;
+    // Subsystems of later issues. A null editor gets the tab-strip editor.
+    ShellServices services;
+};
+
+class ShellApplication {
+public:
+    enum class Outcome { Running, Cancelled, DefinitionsFailed };
+    static constexpr const char* kMakeASelection = "You have to make a selection, or click [Cancel].";
+    static constexpr const char* kWizardLoading = "Quick Start Wizard loading...";
+
+    explicit ShellApplication(ShellOptions options = {});
+    ~ShellApplication();
+
+    // The start-up sequence. Running: the main window is up and idle.
+    Outcome start();
+
+    kv::Definitions& defs() { return defs_; }
+    kv::LinkState& link() { return link_; }
+    ShellState& shell() { return shell_; }
+    ToolStateModel& tools() { return tools_; }
+    StatusPanels& panels() { return panels_; }
+    kv::ServiceLink& service() { return *service_; }
+    kv::EventPump& pump() { return pump_; }
+    HelpLayer& help() { return help_; }
+    MainWindow* mainWindow() const { return main_.get(); }
+    KavelinSplash* splash() const { return splash_; }
+    ParameterEditor* editor() const { return services_.editor; }
+    ParamsTabStrip* tabStripEditor() const { return tabStrip_; }
+    int chooserShowings() const { return chooserShowings_; }
+    // The modal placeholder the start-up showed for the wizard (tests).
+    int wizardPlaceholders() const { return wizardPlaceholders_; }
+
+private:
+    KavelinSplash* ensureSplash();
+    void closeSplash();
+    void SetupComms();
+    void qmiUnits();
+    void runStartupWizard();
+    int screenHeightPx() const;
+
+    ShellOptions opts_;
+    kv::Definitions defs_;
+    kv::LinkState link_;
+    ShellState shell_;
+    ToolStateModel tools_;
+    BarToolStates barTools_{tools_};
+    StatusPanels panels_;
+    std::unique_ptr<kv::Clock> ownClock_;
+    kv::Clock& clock_;
+    kv::EventPump pump_;
+    std::unique_ptr<kv::UserInteraction> ownUi_;
+    kv::UserInteraction& ui_;
+    std::unique_ptr<kv::SerialPortControl> ownPort_;
+    kv::SerialPortControl& port_;
+    std::unique_ptr<kv::ServiceLink> service_;
+    HelpLayer help_;
+    ShellServices services_;
+    QPointer<KavelinSplash> splash_;
+    std::unique_ptr<MainWindow> main_;
+    ParamsTabStrip* tabStrip_ = nullptr;
+    int chooserShowings_ = 0;
+    int wizardPlaceholders_ = 0;
+};
+
+} // namespace kv::shell

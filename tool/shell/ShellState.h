@@ -1,0 +1,31 @@
+#pragma once
+// The shell's program-wide values (the main window's flags and the choices
+// of the start-up). The application owns one; tests build their own.
+#include <cstdint>
+#include <string>
+
+namespace kv::shell {
+
+inline constexpr const char* kProgramTitle = "Kavelin Plus";        // message box title
+inline constexpr const char* kAppTitle = "Tolvane Kavelin Plus";    // first part of every caption
+
+// "major.minor.revision" of this build, plain decimal ("1.5.0").
+std::string programVersion();
+// The build date as "May 6, 2003".
+std::string buildDateText();
+
+struct ShellState {
+    std::string app_version;
+    std::string product_help_file;     // "xyz.hlp", no directory
+    std::string cfg_file_name;         // chosen definition script, no directory
+    std::string product_display_name;  // model name chosen at start-up
+    bool run_wizard_on_startup = false;
+    bool debug_mode = false;
+    bool link_active = false;   // the link tick runs
+    bool app_closing = false;   // the main window has begun to unload
+    bool instrument_mismatch = false;
+    bool was_online = false;    // on-line state saved by the Flash ROM commands
+    std::int16_t units_code = 0;
+};
+
+} // namespace kv::shell

@@ -1,0 +1,49 @@
+#pragma once
+// Small decisions of the start-up, kept apart from the widgets.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::shell {
+
+// Firmware tools by the definition key flash_support (exact comparison).
+struct FirmwareToolStates {
+    bool downloadEnabled;  // mnuDownloadFlash
+    bool uploadEnabled;    // mnuUploadFlash
+};
+FirmwareToolStates firmwareToolsFor(const std::string& flashSupport);
+
+// debug_mode: the command line (arguments after the program name) is exactly
+// the one word "debug".
+bool isDebugCommandLine(const std::vector<std::string>& arguments);
+
+// The model's help file: the definition-script name with its last four
+// characters replaced by ".hlp" (xyz.cfg -> xyz.hlp); a name shorter than
+// four characters gets ".hlp" appended.
+std::string helpFileNameForScript(const std::string& cfgFileName);
+
+// Main window height in pixels by the screen height in pixels; nullopt keeps
+// the design height.
+std::optional<int> mainWindowHeightForScreen(int screenHeightPx);
+
+inline constexpr int kTwipsPerPixel = 15;  // at 96 dpi
+inline constexpr int twipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+// Design size of the main window in twips.
+inline constexpr int kMainDesignWidthTwips = 12885;
+inline constexpr int kMainDesignHeightTwips = 8850;
+
+} // namespace kv::shell
+
+namespace kv::shell {
+
+// The environmental phase-II model as the start-up (off-line) sees it:
+// product_name "VQK 500" chosen as "Sabrevane VQK500 Phase II".
+bool isVqk500Phase2Offline(const std::string& productName, const std::string& productDisplayName);
+// "Quinmark 100" or "Quinmark 200".
+bool isQuinmarkModel(const std::string& productName);
+
+// The tools RemoveEchoMenu hides, in the order it hides them.
+const std::vector<std::string>& echoToolNames();
+
+} // namespace kv::shell

@@ -1,0 +1,32 @@
+#pragma once
+// What the shell needs of the Modbus layer (the firmware download over
+// Modbus comes with a later issue): closing the Modbus server when the
+// program ends or the instrument choice is cancelled, hiding its window, and
+// the 1000 ms watchdog tick that gives up a request after 20 s. Until the
+// Modbus issue plugs in its own layer, NullModbusLayer answers: there is no
+// server and no request is ever pending.
+namespace kv::shell {
+
+class ModbusLayer {
+public:
+    virtual ~ModbusLayer() = default;
+    // Asks the Modbus server to close (at exit and on Cancel of the choice).
+    virtual void CloseSvrApp() = 0;
+    // Shows or hides the server's window.
+    virtual void ShowSvrApp(bool show) = 0;
+    // The main window's 1000 ms timer (Timer2) while it runs.
+    virtual void watchdogTick() = 0;
+    // Releases the serial port and every Modbus context (end of program).
+    virtual void shutdown() = 0;
+};
+
+class NullModbusLayer final : public ModbusLayer {
+public:
+    int closes = 0;
+    void CloseSvrApp() override { ++closes; }
+    void ShowSvrApp(bool) override {}
+    void watchdogTick() override {}
+    void shutdown() override {}
+};
+
+} // namespace kv::shell
