@@ -190,6 +190,8 @@ def write_vqk500():
     m.p("P072", "Fail-safe Level Advance", "Fail-safe", points=3, type=2,
         options=[("Restricted", 1), ("Immediate", 2), ("Slow", 3)])
     for r in range(100, 130):
+        if r == 121:  # P121 is the relay logic below
+            continue
         desc = ["Relay Function", "Relay Set Point On", "Relay Set Point Off", "Relay Hysteresis",
                 "Relay Delay", "Relay Fail-safe"][(r - 100) % 6]
         m.p(f"P{r:03d}", f"{desc} {(r - 100) // 6 + 1}", "Relays", points=6, units="m" if "Set" in desc else "",

@@ -17,7 +17,7 @@ std::vector<fs::path> textDataFiles()
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(kvtest::dataDir())) {
         const std::string ext = e.path().extension().string();
-        if (ext == ".cfg" || ext == ".dat" || ext == ".ini" || ext == ".prm" || ext == ".fac")
+        if (ext == ".cfg" || ext == ".dat" || ext == ".ini")  // .prm/.fac are binary records
             out.push_back(e.path());
     }
     std::sort(out.begin(), out.end());

@@ -1,0 +1,126 @@
+#include "ModbusConnection.h"
+
+#include "UserInteraction.h"
+
+namespace kv::shell {
+
+ModbusConnection::ModbusConnection(modbus::ModbusKit kit, ModbusState& state, ModbusHost& host,
+                                   UserInteraction& ui)
+    : kit_(kit), st_(state), host_(host), ui_(ui) {
+    kit_.ctrl1.setReadyHandler([this] { ModbusDataCtrl1_Ready(); });
+    kit_.paramAccess.setReadyHandler([this] { ModbusParamAccess_Ready(); });
+    kit_.paramAccess.setWriteFinishedHandler([this] { ModbusParamAccess_WriteFinished(); });
+    kit_.ctrl2.setReadyHandler([this] { ModbusDataCtrl2_Ready(); });
+    kit_.ctrl2.setWriteFinishedHandler([this] {
+        if (blockWriteFinished_) blockWriteFinished_();
+    });
+}
+
+void ModbusConnection::Modbus_Init(std::int16_t requested_timeout) {
+    st_.mb_download_state = 0;
+    st_.mb_max_retries = 5;
+    const ModbusSerialSettings c = host_.modbusSettings();
+    auto& s = kit_.serial;
+    s.Port = c.CommPort;
+    s.Protocol = 0;
+    s.TimeOut = requested_timeout != 0 ? requested_timeout : c.modbustimeout;
+    s.BaudRate = c.baudindex;
+    s.DataBits = c.databits;
+    s.StopBits = c.stopbitsindex;
+    s.Parity = c.parityindex;
+    s.RTSdelay1 = c.rtsdelay1;
+    s.RTSdelay2 = c.rtsdelay2;
+    s.RTShandshaking = c.Handshaking == 2;
+    s.Initialize();
+    kit_.ctrl1.Port = s.Port;
+    kit_.ctrl2.Port = s.Port;
+    kit_.paramAccess.Port = s.Port;
+    host_.setModbusTimerEnabled(true);
+}
+
+void ModbusConnection::CloseModbus() {
+    kit_.serial.HangupCall();
+    host_.WaitAndAllowEvents(1.0, 0);
+    host_.setModbusTimerEnabled(false);
+    host_.IndicateCommsStatus(1);
+    host_.CommsRelatedToolsEnable(true);
+    host_.SetMousePointer(0);
+}
+
+void ModbusConnection::SwitchBackToKavelin() {
+    st_.mb_timeout_ticks = 20;
+    st_.mb_request_pending = true;
+    st_.mb_retries_left = 0;
+    kit_.paramAccess.Address = kProtocolRegister;
+    kit_.paramAccess.Length = 1;
+    kit_.paramAccess.Register(0) = 1;
+    kit_.paramAccess.WriteBlock();
+    host_.WaitAndAllowEvents(2.0, 2);
+}
+
+void ModbusConnection::ReleaseForServicePort() {
+    Modbus_Init(500);
+    SwitchBackToKavelin();
+    kit_.serial.HangupCall();
+    st_.mb_request_pending = false;
+    host_.WaitAndAllowEvents(1.0, 0);
+}
+
+void ModbusConnection::Timer2_Timer() {
+    if (!st_.mb_request_pending) return;
+    if (st_.mb_timeout_ticks > 0) --st_.mb_timeout_ticks;
+    if (st_.mb_timeout_ticks != 0) return;
+    ui_.beep();
+    ui_.message(kInactivityTimeout, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
+    if (endOperation_) {
+        endOperation_();
+    } else {
+        st_.mb_request_pending = false;
+        CloseModbus();
+    }
+}
+
+void ModbusConnection::ModbusDataCtrl1_Ready() {
+    if (kit_.ctrl1.Status() != 0) {
+        st_.mb_id_result = MB_READ_FAILED;
+        return;
+    }
+    st_.mb_id_result = kit_.ctrl1.Register(0);
+    st_.mb_request_pending = false;
+}
+
+void ModbusConnection::ModbusParamAccess_Ready() {
+    if (kit_.paramAccess.Status() != 0) {
+        st_.mb_param_result = MB_READ_FAILED;
+        return;
+    }
+    st_.mb_param_result = kit_.paramAccess.Register(0);
+    st_.mb_request_pending = false;
+}
+
+void ModbusConnection::ModbusDataCtrl2_Ready() {
+    // A failed read-back is no answer: its registers still hold the words
+    // of the last block, which must not pass for the instrument's position.
+    if (kit_.ctrl2.Status() != 0) return;
+    st_.mb_next_address = cvtToLong(kit_.ctrl2.Register(4), kit_.ctrl2.Register(5)) + 1;
+    st_.mb_request_pending = false;
+}
+
+void ModbusConnection::ModbusParamAccess_WriteFinished() {
+    const int status = kit_.paramAccess.WriteStatus();
+    if (status == 0) {
+        st_.mb_request_pending = false;
+        return;
+    }
+    if (st_.mb_retries_left > 0) {
+        if (host_.debugMode())
+            host_.UpdateStatusMsg("Modbus error: " + getStatusMessage(static_cast<std::int16_t>(status)) +
+                                  " - retrying...");
+        --st_.mb_retries_left;
+        kit_.paramAccess.WriteBlock();
+        return;
+    }
+    st_.mb_request_pending = false;
+}
+
+} // namespace kv::shell

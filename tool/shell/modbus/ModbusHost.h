@@ -1,0 +1,72 @@
+#pragma once
+// What the Modbus connection and the firmware download over Modbus need of
+// the main window, the service link and the going-on-line code. The shell
+// implements it on top of its main window, LinkState/ServiceLink and its
+// OnlineController; tests use a fake.
+#include <cstdint>
+#include <string>
+
+namespace kv::shell {
+
+// The Modbus fields of the service link's settings record (comport).
+struct ModbusSerialSettings {
+    std::int16_t CommPort = 1;
+    std::int16_t baudindex = 5;      // 0..11: 300 .. 115200
+    std::int16_t databits = 8;
+    std::int16_t parityindex = 2;    // 0 odd, 1 even, 2 none
+    std::int16_t stopbitsindex = 0;  // 0 one, 1 one and a half, 2 two
+    std::int16_t modbustimeout = 7000;
+    std::int16_t rtsdelay1 = 2;
+    std::int16_t rtsdelay2 = 2;
+    std::int16_t Handshaking = 0;    // 0 none, 1 XOn/XOff, 2 RTS
+};
+
+class ModbusHost {
+public:
+    virtual ~ModbusHost() = default;
+
+    // ---- Status bar, pointer and tools (the service link's indicators) ----
+    virtual void UpdateStatusMsg(const std::string& message) = 0;
+    // 1 "OffLine", 2 "Connecting...", 3 on-line by run/program mode, 4 "OnLine:FLASH ".
+    virtual void IndicateCommsStatus(int comms_status) = 0;
+    virtual void CommsRelatedToolsEnable(bool enable) = 0;
+    virtual void SetMousePointer(int pointer) = 0;  // 0 normal, 11 busy
+    virtual void UpdateProgress(int percent) = 0;
+    // Pumps events (the kit's completions, the timers, user input) for up
+    // to the time; check type 1 returns once param_xfr_in_progress is clear,
+    // 2 once mb_request_pending is clear, 0 waits the whole time.
+    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
+
+    // ---- Settings and program flags ----
+    virtual ModbusSerialSettings modbusSettings() const = 0;
+    virtual bool debugMode() const = 0;   // command line "debug"
+    virtual bool wasOnline() const = 0;   // saved by the tool dispatch
+    virtual bool instrumentMismatch() const = 0;
+    virtual void setInstrumentMismatch(bool on) = 0;
+
+    // ---- The service link ----
+    virtual bool paramXfrInProgress() const = 0;
+    virtual void setParamXfrInProgress(bool on) = 0;
+    // The write-parameter request (EnterNewValue) with empty units.
+    virtual void EnterNewValue(const std::string& name, int point, int mark, const std::string& value) = 0;
+    virtual bool ignoreValueClick() const = 0;
+    virtual void setIgnoreValueClick(bool on) = 0;
+    // comport.enabled: port use allowed.
+    virtual void setPortEnabled(bool on) = 0;
+    // 2 open, 3 disabled (closed), 0 failed.
+    virtual int OpenCloseComm() = 0;
+    virtual void setLinkBusy(bool on) = 0;
+
+    // ---- Going on-line and off-line ----
+    // QuickConnect(ModbusFlag); it sets the instrument-mismatch flag.
+    virtual bool QuickConnect(bool modbus_flag) = 0;
+    virtual void ToggleConnection(bool skip_warning) = 0;
+    // The checked state of the tool "mnuLive".
+    virtual bool isOnline() const = 0;
+    virtual void setOnline(bool checked) = 0;
+
+    // ---- The main window's 1000 ms timer (Timer2) ----
+    virtual void setModbusTimerEnabled(bool on) = 0;
+};
+
+} // namespace kv::shell
