@@ -1,0 +1,57 @@
+#pragma once
+// The parameter editor's program-wide flags. The application owns one
+// EditorFlags and hands it to the editor window and to the neighbours that
+// read or set these flags (the echo views set the threshold-breakpoint
+// write, the quick-start wizards set params_changed and clear
+// building_page); a test builds its own. Flags are bool where the original
+// program held -1/0.
+#include <cstdint>
+
+namespace kv::editor {
+
+struct EditorFlags {
+    // The page controls are being rebuilt: option-list clicks do nothing.
+    bool building_page = false;
+    // Values are being put into the page by program: an option-list click
+    // sends nothing.
+    bool no_send = false;
+    // The next option-list click comes from a program-made selection.
+    bool ignore_value_click = false;
+    // A key typed into a value box was accepted and is not yet committed.
+    bool edit_pending = false;
+    // The last reply answered another point or mark than the page shows.
+    bool change_rejected = false;
+    // A page transfer ("Get Page", "Send Page") runs: replies are never
+    // reported as rejected.
+    bool page_xfer_active = false;
+    // A quick-start wizard has finished: the next page change moves no focus.
+    bool params_changed = false;
+    // A full upload is advised ("Get All" highlighted).
+    bool getall_warned = false;
+
+    // A threshold-breakpoint write ("P832") waits for its reply at
+    // tvt_point / tvt_breakpoint. Set by the echo view before it writes;
+    // consumed by the "P832" reply, cleared by the writer when its wait
+    // times out (TvtWriteTimedOut).
+    bool tvt_update = false;
+    std::int16_t tvt_point = 0;
+    std::int16_t tvt_breakpoint = 0;
+    void TvtWriteTimedOut() { tvt_update = false; }
+
+    // Focus records of the value controls.
+    std::int16_t focus_index = 0;  // control number of the value control that last took the focus
+    std::int16_t focus_kind = 0;   // 1 text box, 2 option list, 0 none yet
+    bool focus_returning = false;
+    bool enter_focus_pending = false;
+    bool getpage_focus_pending = false;
+
+    // Global Index number kept across page changes ("Memory").
+    std::int16_t remembered_index = 0;
+
+    // Page on display (1-based index into fm) and the kind of its first value
+    // control (0 none, 1 text box, 2 option list).
+    std::int16_t cur_tab = 0;
+    std::int16_t first_value_kind = 0;
+};
+
+} // namespace kv::editor

@@ -1,0 +1,266 @@
+#pragma once
+// The parameter editor window "Instrument Parameters Display/Edit"
+// (frmParams): one tab per page of the loaded model, the controls of the page
+// on display built at run time from the parameter table, the point, mark and
+// Global Index selection, the display of instrument replies, and the page's
+// static pictures and labels.
+//
+// The window works on explicit state objects: the definitions (dc, fm), the
+// editor's flags, and an EditorHost for the link flags, status bar, caption
+// and help. Its load reads the model's definitions (binary cache when newer
+// than the script, else the script with the splash's progress) and writes
+// the cache after a load from the script.
+//
+// Every selection the program makes in a list, every check-box change and
+// every tab change it makes goes through one helper that blocks the widget's
+// signals and runs the matching handler itself; the widgets' user signals
+// (activated, clicked, tab click) run the same handlers. So a program-made
+// selection behaves like a click, and a user's choice is never mistaken for
+// one.
+#include <QWidget>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DefinitionLoader.h"
+#include "EditorHost.h"
+#include "EditorState.h"
+#include "Globals.h"
+#include "PageLayout.h"
+#include "PageRules.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+
+namespace kv {
+class UserInteraction;
+}
+
+namespace kv::editor {
+
+class frmParams : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Instrument Parameters Display/Edit";
+    static constexpr const char* kNoDefinitions =
+        "Kavelin Plus needs a valid configuration (.cfg) file in application directory in order to execute !";
+    static constexpr const char* kNoResources =
+        "Not enough free system resources to load this script!\r\n"
+        "  Quit one or more programs and then try again.\r\n"
+        "  Kavelin Plus will terminate now.";
+    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kParameterChanged = "Parameter has been changed.";
+    static constexpr const char* kBeingTransferred = "Parameter(s) being transferred - please wait...";
+    static constexpr const char* kGeneralHelpFile = "kv.hlp";
+    static constexpr int kHelpContext = 40700;
+
+    // The splash window during the load.
+    struct Splash {
+        std::function<void()> showWarning;  // the warning line, repainted
+        LoadProgress progress;              // one step per parameter (script loads only)
+        std::function<void()> unload;       // the load is over (also before its failure message)
+    };
+
+    struct Context {
+        Definitions& defs;
+        EditorFlags& flags;
+        EditorHost& host;
+        UserInteraction& ui;
+        std::string cfg_file_name;         // the model's definition script, no directory
+        std::string product_display_name;  // the model chosen at start-up
+        std::string product_help_file;     // the model's help file, no directory
+        Splash splash;
+        // ShowThisFrame of the product options; unset: every page is built.
+        std::function<bool(const std::string&)> showThisFrame;
+        // Where the script, pictures and cache lie; empty: the program directory.
+        std::filesystem::path programDir;
+        // Key reader for the script; null: the window's own ScriptIniIndex.
+        IniReader* ini = nullptr;
+    };
+
+    // The value entry and commit code plugs in here. Unset hooks: option
+    // choices go nowhere and the text boxes are read-only.
+    struct ValueHooks {
+        // cmbValue_Click past its guards: a user's (or program's) choice to commit.
+        // byUser: the user picked it (false: a program-made selection that
+        // no flag consumed). The hook reads no_send itself.
+        std::function<void(int index, int idyna, bool byUser)> optionChosen;
+        // The lost-focus handling of value text box index (the commit of a
+        // typed value); also run by a page change refused for edit_pending.
+        std::function<void(int index)> txtValueLostFocus;
+        // Key filter of the value text boxes: false discards the key;
+        // key may be changed.
+        std::function<bool(int index, int& keyAscii)> txtValueKeyPress;
+        // After an accepted page change: the product-option notices.
+        std::function<void()> afterPageChange;
+    };
+
+    explicit frmParams(Context context, QWidget* parent = nullptr);
+    ~frmParams() override;
+
+    void setValueHooks(ValueHooks hooks);
+
+    // ---- Load and window ----
+    // The load in its fixed order. False when the definitions cannot be
+    // loaded (its message has been shown): the caller ends the program.
+    bool load();
+    enum class Source { None, Script, Cache };
+    Source loadedFrom() const { return source_; }
+    bool cacheWritten() const { return cacheWritten_; }
+    // Shows the window (and the sub-window holding it) and brings it to the front.
+    void showEditor();
+    void hideEditor();
+    bool editorVisible() const;
+    // The main window unloads: really close.
+    void unload();
+
+    // ---- Pages ----
+    void ShowFrame(const std::string& FrameName);
+    void tabProps_Click();
+    void tabProps_Update();
+    void CreateDynaFrame(const std::string& sfrname);
+    void UnloadDynaControls();
+    void ResetControlIndexes();
+    void UpdateControls();
+    int OverrideIndex(int inew);
+    void SetGlobalIndexFrame();
+
+    // ---- Reply and point display ----
+    void UpdateControl(int i, int point, int mark);
+    void ShowPoint(int idyna, int ipoint);
+    bool AutoFocus();
+
+    // ---- Handlers (also reachable for tests and neighbours) ----
+    void cmbPoint_Click(int Index);
+    void cmbMark_Click(int Index);
+    void cmbValue_Click(int Index, bool byUser);
+    void chkAuto_Click(int Index);
+    void cmbGlobal_Change();
+    void cmbGlobal_Click();
+    void cmdNext_Click();
+    void cmdPrevious_Click();
+    void cmdCancel_Click();
+    void cmdHelp_Click();
+
+    // ---- Units label ----
+    void setCurUnits(const std::string& units);
+    std::string curUnits() const;
+
+    // The instrument value of the option selected in a parameter's option
+    // list on the visible page; nullopt when it has none there.
+    std::optional<int> selectedOptionValue(const std::string& paramName) const;
+    // The product options' "not available" notice.
+    void showNotAvailable(bool on);
+    // The "Get All" highlight: red with a bold caption while a full upload
+    // is advised; the button face and a plain caption otherwise.
+    void setGetAllHighlight(bool on);
+    // Enabled state of the transfer buttons by control name ("cmdRefreshAll",
+    // "cmdRefreshPage", "cmdSend", "cmdSendAll"). The page and whole-set
+    // transfers are not part of this window yet, so the buttons stay
+    // disabled whatever is asked.
+    void setToolEnabled(const std::string& name, bool on);
+
+    // ---- Access for the neighbours and tests ----
+    QTabBar* tabProps() const { return tabProps_; }
+    int frameCount() const { return static_cast<int>(frames_.size()) - 1; }
+    QWidget* frame(int i) const;  // Frame1(i), i >= 1
+    // Page control by kind (kv::ControlKind) and element number; null for
+    // element 0 or one that does not exist.
+    QWidget* control(int kind, int number) const;
+    int controlCount(int kind) const;
+    QLineEdit* txtValue(int n) const;
+    QComboBox* cmbValue(int n) const;
+    QComboBox* cmbPoint(int n) const;
+    QComboBox* cmbMark(int n) const;
+    QCheckBox* chkAuto(int n) const;
+    QLabel* lblDescription(int n) const;
+    QLabel* lblUnits(int n) const;
+    QComboBox* cmbGlobal() const { return cmbGlobal_; }
+    QCheckBox* chkRememberIndex() const { return chkRememberIndex_; }
+    QWidget* fGlobalIndex() const { return fGlobalIndex_; }
+    QLabel* lblCaption() const { return lblCaption_; }
+    QPushButton* button(const std::string& name) const;
+    QLabel* lblCurUnits() const { return lblCurUnits_; }
+    const std::vector<QLabel*>& pbPicture() const { return pbPicture_; }
+    const std::vector<QLabel*>& lbLabel() const { return lbLabel_; }
+    const PageLayout& pageLayout() const { return layout_; }
+
+    // Selects a list entry as the program does: signals blocked, then the
+    // list's handler runs as on a click.
+    void selectEntry(int kind, int number, int position);
+    // Selects a tab by program: the page change runs as on a click.
+    void selectTab(int i);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::filesystem::path programDir() const;
+    std::string scriptPath() const;
+    void AddFrame(const FRAME& page);
+    void applyFixedLayout(const FixedLayout& layout);
+    void placeFrames();
+    void ShrinkForm();
+    void DisplayPictures();
+    void DisplayLabels();
+    QWidget* createControl(const ControlSpec& spec, QWidget* container);
+    void showTableValue(int idyna, int point, int mark);
+    void setOptionText(QComboBox* list, const std::string& text);
+    void setGlobalText(const std::string& text);
+    void setAutoBox(int number, bool checked);
+    void focusValueControl(int kind, int number);
+    void valueGotFocus(int kind, int number);
+    void valueLostFocus(int kind, int number);
+    int selectedData(QComboBox* list) const;
+    int tabIndex() const;  // selected tab, 1-based; 0 none
+    QComboBox* combo(int kind, int number) const;
+    void selectGlobalEntry(int position);
+    void fitGlobalIndexCaption();
+    bool tearingDown_ = false;
+    std::string tabCaption(int i) const;
+
+    Context ctx_;
+    ValueHooks hooks_;
+    Source source_ = Source::None;
+    bool cacheWritten_ = false;
+    bool loaded_ = false;
+    FixedLayout fixed_;
+
+    QTabBar* tabProps_ = nullptr;
+    QFrame* tabBody_ = nullptr;
+    std::vector<QWidget*> frames_;  // element 0: the hidden template
+    std::array<std::vector<QWidget*>, 8> controls_;  // by kind; element 0 unused
+    std::vector<QLabel*> pbPicture_;
+    std::vector<QLabel*> lbLabel_;
+    PageLayout layout_;
+
+    QPushButton* cmdRefreshAll_ = nullptr;
+    QPushButton* cmdRefreshPage_ = nullptr;
+    QPushButton* cmdHelp_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QPushButton* cmdSend_ = nullptr;
+    QPushButton* cmdSendAll_ = nullptr;
+    QWidget* fGlobalIndex_ = nullptr;
+    QLabel* lblCaption_ = nullptr;
+    QComboBox* cmbGlobal_ = nullptr;
+    QPushButton* cmdNext_ = nullptr;
+    QPushButton* cmdPrevious_ = nullptr;
+    QCheckBox* chkRememberIndex_ = nullptr;
+    QLabel* lblCurUnits_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* notAvailable1_ = nullptr;
+    QLabel* notAvailable2_ = nullptr;
+};
+
+} // namespace kv::editor

@@ -1,0 +1,192 @@
+// The page layout as tables: controls, order, geometry, entries, tooltips,
+// help contexts and the control numbers written back into the table.
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+#include "PageLayout.h"
+
+using namespace kv;
+using namespace kv::editor;
+using namespace kv::editor::test;
+
+namespace {
+
+struct GeometryCase {
+    int points, marks;
+    int16_t no_checkbox;
+    int pointLeft, markLeft, valueLeft, unitsLeft;  // -1: no such control
+    bool hasBox;
+};
+
+class LayoutGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(LayoutGeometry, ControlsAndLeftEdges) {
+    const auto c = GetParam();
+    Definitions defs;
+    defs.fm.push_back(page("Basic Setup"));
+    addParam(defs, param("P010", "Basic Setup", 1, static_cast<int16_t>(c.points), static_cast<int16_t>(c.marks),
+                         1000, 2000));
+    defs.dc[1].no_checkbox = c.no_checkbox;
+    const PageLayout l = LayoutPage(defs, "Basic Setup", {});
+    auto leftOf = [&](int kind) {
+        const ControlSpec* s = l.find(kind, 1);
+        return s ? s->rect.left - 1000 : -1;
+    };
+    EXPECT_EQ(leftOf(kCmbPoint), c.pointLeft);
+    EXPECT_EQ(leftOf(kCmbMark), c.markLeft);
+    EXPECT_EQ(leftOf(kTxtValue), c.valueLeft);
+    EXPECT_EQ(leftOf(kLblUnits), c.unitsLeft);
+    EXPECT_EQ(l.find(kChkAuto, 1) != nullptr, c.hasBox);
+    // The description and the box never move.
+    ASSERT_NE(l.find(kLblDescription, 1), nullptr);
+    EXPECT_EQ(l.find(kLblDescription, 1)->rect, (TwipRect{1000, 2050, 2490, 225}));
+    if (c.hasBox) {
+        EXPECT_EQ(l.find(kChkAuto, 1)->rect, (TwipRect{3300, 2050, 195, 225}));
+    }
+    EXPECT_EQ(l.find(kTxtValue, 1)->rect.top, 2000);
+    EXPECT_EQ(l.find(kLblUnits, 1)->rect, (TwipRect{1000 + c.unitsLeft, 2050, 2310, 195}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointsMarksCheckbox, LayoutGeometry,
+    ::testing::Values(GeometryCase{3, 4, 0, 2600, 3320, 4030, 4900, true},
+                      GeometryCase{1, 4, 0, -1, 2605, 3315, 4185, true},
+                      GeometryCase{3, 1, 0, 2600, -1, 3315, 4185, true},
+                      GeometryCase{1, 1, 0, -1, -1, 2600, 3470, true},
+                      GeometryCase{3, 4, -1, 2600, 3320, 4030, 4900, false},
+                      GeometryCase{1, 1, -1, -1, -1, 2600, 3470, false},
+                      // A count of 0 is not "exactly 1": no list and no shift.
+                      GeometryCase{0, 0, 0, -1, -1, 4030, 4900, true}));
+
+TEST(Layout, OrderNumbersTooltipsAndHelp) {
+    Definitions defs;
+    defs.fm.push_back(page("A"));
+    defs.fm.push_back(page("B"));
+    addParam(defs, param("P001", "A", 2, 2, 3));
+    addParam(defs, param("P002", "B", 1, 1, 1));
+    addParam(defs, param("P003", "A", 1, 2, 1));
+    defs.dc[3].help = "";
+    defs.dc[1].autorefresh = -1;
+    const PageLayout l = LayoutPage(defs, "A", {});
+    ASSERT_EQ(l.params, (std::vector<int>{1, 3}));
+    // Creation (and focus) order: per parameter, description, box, lists, value, units.
+    std::vector<std::pair<int, int>> order;
+    for (const auto& c : l.controls) order.emplace_back(c.kind, c.param);
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{kLblDescription, 1}, {kChkAuto, 1}, {kCmbPoint, 1},
+                                                        {kCmbMark, 1}, {kCmbValue, 1}, {kLblUnits, 1},
+                                                        {kLblDescription, 3}, {kChkAuto, 3}, {kCmbPoint, 3},
+                                                        {kTxtValue, 3}, {kLblUnits, 3}}));
+    EXPECT_EQ(l.find(kLblDescription, 2)->param, 3);
+    EXPECT_EQ(l.find(kCmbPoint, 2)->param, 3);
+    EXPECT_EQ(l.first_value_kind, 2);  // the first value control was an option list
+    EXPECT_EQ(l.find(kLblDescription, 1)->tooltip, "Parameter P001");
+    EXPECT_EQ(l.find(kLblDescription, 1)->caption, "Description of P001");
+    EXPECT_EQ(l.find(kChkAuto, 1)->tooltip, "Auto Refresh Displayed Value");
+    EXPECT_TRUE(l.find(kChkAuto, 1)->checked);
+    EXPECT_FALSE(l.find(kChkAuto, 2)->checked);
+    EXPECT_EQ(l.find(kCmbPoint, 1)->tooltip, "Primary Index");
+    EXPECT_EQ(l.find(kCmbMark, 1)->tooltip, "Secondary Index");
+    EXPECT_EQ(l.find(kCmbValue, 1)->tooltip, "Help of P001");
+    EXPECT_EQ(l.find(kTxtValue, 1)->tooltip, "");  // empty help: no tooltip
+    EXPECT_EQ(l.find(kCmbPoint, 1)->helpContextId, 1001);
+    EXPECT_EQ(l.find(kCmbMark, 1)->helpContextId, 1001);
+    EXPECT_EQ(l.find(kCmbValue, 1)->helpContextId, 1001);
+    EXPECT_EQ(l.find(kLblDescription, 1)->helpContextId, 0);
+    EXPECT_EQ(l.find(kCmbMark, 1)->items, (std::vector<ListEntry>{{"1", 1}, {"2", 2}, {"3", 3}}));
+    EXPECT_EQ(l.find(kCmbMark, 1)->selected, 0);
+    EXPECT_EQ(l.find(kCmbValue, 1)->items, (std::vector<ListEntry>{{"One", 1}, {"Two", 2}, {"Three", 3}}));
+    EXPECT_EQ(l.find(kCmbValue, 1)->selected, -1);
+
+    // The numbers land in the records; other records stay at 0.
+    StoreControlNumbers(defs.dc, l);
+    EXPECT_EQ(defs.dc[3].cmbPoint, 2);
+    EXPECT_EQ(defs.dc[3].txtValue, 1);
+    EXPECT_EQ(defs.dc[3].cmbMark, 0);
+    EXPECT_EQ(defs.dc[2].lblDescription, 0);
+    EXPECT_EQ(FindDynaStruct(2, kCmbPoint, defs.dc), 3);
+    ResetControlIndexes(defs.dc);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(ControlNumber(defs.dc[1], k), 0);
+}
+
+TEST(Layout, SpecialParameters) {
+    Definitions defs;
+    defs.fm.push_back(page("T"));
+    addParam(defs, param("P999", "T", 1, 3, 1));
+    addParam(defs, param("P450", "T", 1, 1, 1));
+    addParam(defs, param("P785", "T", 1, 1, 1));
+    addParam(defs, param("P200", "T", 2, 1, 1));
+    defs.dc[4].options.clear();
+    defs.dc[4].options.push_back({"", 0});  // a definition without options
+    addParam(defs, param("P201", "T", 3, 2, 2));  // no value control
+    addParam(defs, param("P202", "Nowhere", 1, 1, 1));
+
+    PageLayoutOptions other;
+    other.product_display_name = "Sabrevane VQK500";
+    PageLayoutOptions phase2;
+    phase2.product_display_name = "Sabrevane VQK500 Phase II";
+    const PageLayout l = LayoutPage(defs, "T", other);
+    const PageLayout p2 = LayoutPage(defs, "T", phase2);
+
+    // Master reset: point list "0".."3", entry 0 selected.
+    const ControlSpec* reset = l.find(kCmbPoint, 1);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->items, (std::vector<ListEntry>{{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}}));
+    EXPECT_EQ(reset->selected, 0);
+    // P450's units label is empty whatever the definition says.
+    EXPECT_EQ(l.find(kLblUnits, 2)->caption, "");
+    EXPECT_EQ(l.find(kLblUnits, 1)->caption, "m");
+    // P785: wide only on the Phase II model.
+    EXPECT_EQ(l.find(kTxtValue, 3)->rect.width, 735);
+    EXPECT_EQ(p2.find(kTxtValue, 3)->rect.width, 1800);
+    EXPECT_EQ(p2.find(kTxtValue, 2)->rect.width, 735);
+    // Options without entries: one empty entry with item data 0.
+    EXPECT_EQ(l.find(kCmbValue, 1)->items, (std::vector<ListEntry>{{"", 0}}));
+    // Type 3: description, box, lists and units, no value control.
+    int kinds[8] = {};
+    for (const auto& c : l.controls)
+        if (c.param == 5) ++kinds[c.kind];
+    EXPECT_EQ(kinds[kLblDescription] + kinds[kChkAuto] + kinds[kCmbPoint] + kinds[kCmbMark] + kinds[kLblUnits], 5);
+    EXPECT_EQ(kinds[kTxtValue] + kinds[kCmbValue], 0);
+    EXPECT_EQ(l.first_value_kind, 1);
+}
+
+TEST(Layout, PagesNotBuilt) {
+    Definitions defs;
+    defs.fm.push_back(page("Data Logging"));
+    addParam(defs, param("P100", "Data Logging", 1, 2, 1));
+    addParam(defs, param("P101", "Data Logging ", 1, 2, 1));  // page names compare exactly
+    PageLayoutOptions withheld;
+    withheld.showThisFrame = [](const std::string& name) { return name != "Data Logging"; };
+    const PageLayout none = LayoutPage(defs, "Data Logging", withheld);
+    EXPECT_TRUE(none.controls.empty());
+    EXPECT_EQ(none.params, (std::vector<int>{1}));  // still shown at point 1 (nothing visible)
+    EXPECT_EQ(none.first_value_kind, 0);
+    const PageLayout empty = LayoutPage(defs, "No Such Page", {});
+    EXPECT_TRUE(empty.controls.empty());
+    EXPECT_EQ(empty.first_value_kind, 0);
+}
+
+TEST(FixedLayoutTable, DesignAndSmallScreen) {
+    const FixedLayout d = DesignLayout();
+    const FixedLayout s = ShrinkLayout(d);
+    EXPECT_DOUBLE_EQ(s.cmdRefreshAll.top, 5995);
+    EXPECT_NEAR(s.cmdRefreshAll.height, 308.1105, 1e-3);
+    EXPECT_NEAR(s.cmdSendAll.height, 308.1105, 1e-3);
+    EXPECT_NEAR(s.window.height, 6244.845, 1e-3);
+    EXPECT_NEAR(s.tabProps.height, 7245 * 0.787, 1e-2);
+    EXPECT_TRUE(s.tabsSingleRow);
+    EXPECT_DOUBLE_EQ(s.frameTemplate.top, 1355);
+    EXPECT_DOUBLE_EQ(s.label1.top, 7110 - 1450);
+    EXPECT_DOUBLE_EQ(s.lblCurUnits.top, 7380 - 1450);
+    EXPECT_DOUBLE_EQ(s.fGlobalIndex.top, 4750);
+    EXPECT_DOUBLE_EQ(s.cmdCancel.left, d.cmdCancel.left);
+    EXPECT_FALSE(NeedsShrink(600));
+    EXPECT_TRUE(NeedsShrink(599));
+    EXPECT_EQ(PageContainerRect({100, 400, 7800, 6800}), (TwipRect{400, 450, 7500, 6750}));
+    EXPECT_EQ(twipsToPixels(15), 1);
+    EXPECT_EQ(twipsToPixels(2490), 166);
+    EXPECT_EQ(twipsToPixels(7), 0);
+    EXPECT_EQ(twipsToPixels(8), 1);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// A value reply that arrives through the service link reaches the page:
+// shown when it answers the point on display, reported when it does not.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "EditorLinkBridge.h"
+#include "EventPump.h"
+#include "Params.h"
+#include "UserInteraction.h"
+#include "comio.h"
+
+using namespace kv;
+using namespace kv::editor;
+namespace fs = std::filesystem;
+
+class EditorLinkReplyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void replyThroughTheLink() {
+        QTemporaryDir tmp;
+        const fs::path dir(tmp.path().toStdString());
+        const QByteArray env = qgetenv("KV_DATA_DIR");
+        const fs::path data = env.isEmpty() ? fs::path(KV_SOURCE_DIR) / "data" : fs::path(env.toStdString());
+        fs::copy_file(data / "vqk500p2.cfg", dir / "vqk500p2.cfg");
+
+        LinkState st;
+        Definitions defs;
+        defs.decsep.win_dec_separator = ".";
+        FakeSerialPort port;
+        FakeClock clock{10};
+        EventPump pump{clock};
+        pump.setProcessQtEvents(false);
+        ScriptedUserInteraction ui;
+        MapToolStates tools;
+        RecordingStatusBar status;
+        ServiceLink link(st, defs, port, pump, ui, tools, status);
+
+        LinkEditorHost host(st, tools, {[&](const std::string& m) { link.UpdateStatusMsg(m); }, [] { return false; },
+                                        {}, {}, {}});
+        EditorFlags flags;
+        frmParams::Context ctx{defs, flags, host, ui, "vqk500p2.cfg", "Sabrevane VQK500 Phase II", "vqk500p2.hlp",
+                               {}, {}, dir, nullptr};
+        frmParams w(std::move(ctx));
+        QVERIFY(w.load());
+        ParamsLinkServices services(w);
+        link.setEditor(&services);
+
+        st.comport.enabled = true;
+        QCOMPARE(link.OpenCloseComm(), int(COMM_OPEN));
+        tools.setChecked("mnuLive", true);
+
+        const int i = getdynactlbyname("P006", defs.dc);
+        QLineEdit* box = w.txtValue(defs.dc[i].txtValue);
+        QVERIFY(box);
+        // Point 1 is on display; a reply for point 2 is stored but rejected.
+        st.param_xfr_in_progress = true;
+        port.inject(BuildPacket(9, "\\15\\P006\\2\\1\\m\\9.5\\"));
+        link.CommEvents(2);
+        QCOMPARE(QString::fromStdString(defs.dc[i].values.get(2, 1)).trimmed(), QStringLiteral("9.5"));
+        QVERIFY(flags.change_rejected);
+        QVERIFY(std::find(status.messages.begin(), status.messages.end(), "Parameter change not accepted!") !=
+                status.messages.end());
+        QCOMPARE(box->text(), QString());
+        QVERIFY(!st.param_xfr_in_progress);
+        // The answer for point 1 is shown.
+        port.inject(BuildPacket(9, "\\15\\P006\\1\\1\\m\\4.25\\"));
+        link.CommEvents(2);
+        QVERIFY(!flags.change_rejected);
+        // The link stores the instrument's fixed-length value text as it came.
+        QCOMPARE(box->text().trimmed(), QStringLiteral("4.25"));
+    }
+};
+
+QTEST_MAIN(EditorLinkReplyTest)
+#include "editor_link_reply_test.moc"
