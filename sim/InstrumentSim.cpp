@@ -99,6 +99,7 @@ bool InstrumentSim::loadDefinition(const std::filesystem::path& cfg, std::string
         return false;
     }
     params_.clear();
+    order_.clear();
     for (int i = 1; i <= count; ++i) {
         SimParam p;
         p.name = ini.get("Params", "prm" + std::to_string(i));
@@ -109,6 +110,7 @@ bool InstrumentSim::loadDefinition(const std::filesystem::path& cfg, std::string
         p.ptm = ini.get(p.name, "mapPTM") == "1";
         p.units = ini.get(p.name, "units");
         params_[p.name] = p;
+        order_.push_back(p.name);
     }
     return true;
 }
@@ -173,6 +175,21 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
         ok = count(faults_.dropRequests);
     } else if (name == "cut") {
         ok = count(faults_.cutAfterRequests);
+    } else if (name == "damage") {
+        ok = count(faults_.damagePacket);
+    } else if (name == "loseblock") {
+        ok = count(faults_.loseBlockRequest);
+    } else if (name == "packetpause") {
+        ok = count(faults_.pauseAfterPackets);
+    } else if (name == "packetsilence") {
+        ok = count(faults_.silenceAfterPackets);
+        if (ok && arg.empty()) faults_.silenceAfterPackets = 0;
+    } else if (name == "packetcut") {
+        ok = count(faults_.cutAfterPackets);
+    } else if (name == "hangup") {
+        ok = count(faults_.hangupAfterPackets);
+    } else if (name == "block") {
+        ok = count(downloadBlock_) && downloadBlock_ > 0;
     } else if (name == "clear") {
         faults_ = Faults{};
     } else if (name.size() == 4 && name[0] == 's') {
@@ -196,6 +213,31 @@ std::string InstrumentSim::value(const std::string& name, int point, int mark) c
     if (p == params_.end()) return {};
     auto v = p->second.values.find({point, mark});
     return v == p->second.values.end() ? std::string() : v->second;
+}
+
+int InstrumentSim::pointsOf(const std::string& name) const {
+    auto p = params_.find(name);
+    return p == params_.end() ? 0 : p->second.points;
+}
+
+int InstrumentSim::marksOf(const std::string& name) const {
+    auto p = params_.find(name);
+    return p == params_.end() ? 0 : p->second.marks;
+}
+
+bool InstrumentSim::loadFlash(const std::filesystem::path& hexFile, std::string* error) {
+    std::ifstream in(hexFile, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + hexFile.string();
+        return false;
+    }
+    flash_.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        flash_.push_back(line);
+    }
+    return true;
 }
 
 void InstrumentSim::setValue(const std::string& name, int point, int mark, const std::string& value) {
@@ -267,6 +309,10 @@ void InstrumentSim::handleFrame(const std::string& f) {
     received_.push_back(f);
     if (f.size() < 3 || f.substr(1, 2) != "09" || !checksumOk(f)) {
         ++rejected_;
+        // A damaged packet of a download still takes its place in the block.
+        if (!faults_.silentForever &&
+            (packetMode_ == PacketMode::ParamDownload || packetMode_ == PacketMode::FlashDownload))
+            downloadPacket({}, true);
         return;
     }
     // Fields between the type digits and the checksum.
@@ -296,6 +342,7 @@ void InstrumentSim::handleFrame(const std::string& f) {
     auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     const std::string cmd = field(0);
     const bool programMode = status("S002") == "1";
+    if (handlePacketFrame(cmd, fields, false)) return;
     if (cmd == "1" || cmd == "11") {
         auto it = params_.find(field(1));
         if (it == params_.end()) return;
@@ -331,7 +378,197 @@ void InstrumentSim::handleFrame(const std::string& f) {
         if (reg == "S002" && (field(2) == "0" || field(2) == "1")) status_[reg] = field(2);
         reply(frame(9, "\\70\\" + reg + "\\" + status(reg) + "\\", faults_.lowerCaseChecksum));
     }
-    // Packet-mode commands are not played yet.
+}
+
+// ---------------------------------------------------------------- packet mode
+
+bool InstrumentSim::handlePacketFrame(const std::string& cmd, const std::vector<std::string>& fields, bool damaged) {
+    const bool uploading = packetMode_ == PacketMode::ParamUpload || packetMode_ == PacketMode::FlashUpload;
+    const bool downloading = packetMode_ == PacketMode::ParamDownload || packetMode_ == PacketMode::FlashDownload;
+    if (cmd == "20") {
+        startUpload(PacketMode::ParamUpload);
+    } else if (cmd == "25") {
+        startUpload(PacketMode::FlashUpload);
+    } else if (cmd == "21") {
+        startDownload(PacketMode::ParamDownload);
+    } else if (cmd == "26") {
+        startDownload(PacketMode::FlashDownload);
+    } else if (cmd == "22") {
+        if (!uploading) return true;
+        ++blockRequests_;
+        if (blockRequests_ == faults_.loseBlockRequest) {
+            faults_.loseBlockRequest = -1;
+            return true;
+        }
+        if (blockStart_ + blockLen_ >= uploadPackets_.size()) return true;  // the end went out already
+        blockStart_ += blockLen_;
+        sendBlock();
+    } else if (cmd == "23") {
+        if (!uploading) return true;
+        ++blocksResent_;
+        sendBlock();
+    } else if (cmd == "24") {
+        endPacketMode();
+    } else if (cmd == "30" || cmd == "31" || cmd == "32") {
+        if (downloading) downloadPacket(fields, damaged);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void InstrumentSim::startUpload(PacketMode mode) {
+    packetMode_ = mode;
+    uploadPackets_.clear();
+    if (mode == PacketMode::ParamUpload) {
+        for (const auto& name : order_) {
+            const SimParam& p = params_[name];
+            for (int point = 1; point <= p.points; ++point) {
+                for (int mark = 1; mark <= p.marks; ++mark) {
+                    std::string pointField, markField;
+                    if (p.ptm) pointField = std::to_string(point) + ":" + std::to_string(mark);
+                    else {
+                        if (p.points > 1) pointField = std::to_string(point);
+                        if (p.marks > 1) markField = std::to_string(mark);
+                    }
+                    std::string v = value(name, point, mark);
+                    if (v.empty() && name != "P999") v = "0";
+                    uploadPackets_.push_back("\\30\\" + name + "\\" + pointField + "\\" + markField + "\\" + p.units +
+                                             "\\" + v + "\\");
+                }
+            }
+        }
+    } else {
+        for (const auto& line : flash_) uploadPackets_.push_back("\\32\\2\\" + line + "\\");
+    }
+    blockStart_ = 0;
+    blockLen_ = 0;
+    packetsSent_ = 0;
+    blockRequests_ = 0;
+    sendBlock();
+}
+
+void InstrumentSim::sendBlock() {
+    const std::size_t total = uploadPackets_.size();
+    blockLen_ = std::min<std::size_t>(20, total - std::min(blockStart_, total));
+    std::vector<std::string> block(uploadPackets_.begin() + static_cast<std::ptrdiff_t>(blockStart_),
+                                   uploadPackets_.begin() + static_cast<std::ptrdiff_t>(blockStart_ + blockLen_));
+    if (blockStart_ + blockLen_ >= total) block.push_back("\\31\\");
+    for (const auto& payload : block) {
+        if (faults_.silentForever) return;
+        ++packetsSent_;
+        std::string f = frame(9, payload, faults_.lowerCaseChecksum);
+        auto reached = [this](int& after) {
+            if (after < 0 || packetsSent_ <= after) return false;
+            after = -1;
+            return true;
+        };
+        if (reached(faults_.silenceAfterPackets)) {
+            faults_.silentForever = true;
+            return;
+        }
+        if (reached(faults_.pauseAfterPackets)) return;  // the rest of this block is lost
+        if (reached(faults_.cutAfterPackets)) {
+            send(f.substr(0, f.size() / 2));
+            return;
+        }
+        if (reached(faults_.hangupAfterPackets)) {
+            send(f.substr(0, f.size() / 2));
+            faults_.silentForever = true;
+            return;
+        }
+        if (packetsSent_ == faults_.damagePacket) {
+            faults_.damagePacket = -1;
+            char& d = f[f.size() - 2];
+            d = d == '0' ? '1' : '0';
+        }
+        send(f);
+    }
+}
+
+void InstrumentSim::startDownload(PacketMode mode) {
+    packetMode_ = mode;
+    packetsReceived_ = 0;
+    blockRequests_ = 0;
+    downloadedFlash_.clear();
+    askBlock();
+}
+
+void InstrumentSim::askBlock() {
+    blockReceived_ = 0;
+    blockDamaged_ = false;
+    blockEnded_ = false;
+    pending_.clear();
+    ++blockRequests_;
+    if (blockRequests_ == faults_.loseBlockRequest) {
+        faults_.loseBlockRequest = -1;
+        return;
+    }
+    send(frame(9, "\\22\\" + std::to_string(downloadBlock_) + "\\", faults_.lowerCaseChecksum));
+}
+
+void InstrumentSim::downloadPacket(const std::vector<std::string>& fields, bool damaged) {
+    ++packetsReceived_;
+    auto reached = [this](int& after) {
+        if (after < 0 || packetsReceived_ <= after) return false;
+        after = -1;
+        return true;
+    };
+    if (reached(faults_.silenceAfterPackets)) {
+        faults_.silentForever = true;
+        return;
+    }
+    if (reached(faults_.hangupAfterPackets)) {
+        const std::string f = frame(9, "\\22\\" + std::to_string(downloadBlock_) + "\\");
+        send(f.substr(0, f.size() / 2));
+        faults_.silentForever = true;
+        return;
+    }
+    if (packetsReceived_ == faults_.damagePacket) {
+        faults_.damagePacket = -1;
+        damaged = true;
+    }
+    ++blockReceived_;
+    if (!fields.empty() && fields[0] == "31") blockEnded_ = true;
+    if (damaged) blockDamaged_ = true;
+    else pending_.push_back(fields);
+    if (blockReceived_ < downloadBlock_ && !blockEnded_) return;
+
+    if (blockDamaged_) {
+        ++blocksResent_;
+        blockReceived_ = 0;
+        blockDamaged_ = false;
+        blockEnded_ = false;
+        pending_.clear();
+        send(frame(9, "\\23\\", faults_.lowerCaseChecksum));
+        return;
+    }
+    for (const auto& p : pending_) {
+        auto field = [&](std::size_t i) { return i < p.size() ? p[i] : std::string(); };
+        if (field(0) == "30") {
+            auto it = params_.find(field(1));
+            if (it == params_.end()) continue;
+            int point = 1, mark = 1;
+            if (!resolveIndex(it->second, field(2), field(3), point, mark)) continue;
+            it->second.values[{point, mark}] = field(5);
+        } else if (field(0) == "32") {
+            downloadedFlash_.push_back(field(2));
+        }
+    }
+    pending_.clear();
+    if (!blockEnded_) {
+        askBlock();
+        return;
+    }
+    ++downloadsDone_;
+    if (packetMode_ == PacketMode::FlashDownload) {
+        // The new image takes over at the restart, in run mode.
+        flash_ = downloadedFlash_;
+        ++restarts_;
+        status_["S002"] = "0";
+    }
+    endPacketMode();
+    send(frame(9, "\\24\\", faults_.lowerCaseChecksum));
 }
 
 void InstrumentSim::reply(const std::string& replyFrame) {

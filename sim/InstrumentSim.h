@@ -5,6 +5,14 @@
 // (command 15), status reads and writes (70), keep-alives (mode frame of
 // type 00 in run mode, 01 in program mode), and can misbehave on request.
 //
+// Packet mode: it uploads its parameter memory (records of every cell in
+// definition order, blocks of 20, then the end record "\31\") and its Flash
+// ROM image (.hex text lines), answering "\22\" with the next block and
+// "\23\" with the same block again; it takes parameter and Flash ROM
+// downloads by asking for each block with "\22\n\" (or "\23\" after a
+// damaged packet) and ends them with "\24\"; after a Flash ROM download it
+// restarts in run mode with the new image.
+//
 // The simulator keeps its own frame code on purpose: it checks the
 // program's frames independently of the program's codec.
 #include <cstdint>
@@ -38,6 +46,15 @@ struct Faults {
     int replyPointOffset = 0;     // value replies name the point plus this
     int dropRequests = 0;         // the next n requests are lost on the way
     int cutAfterRequests = -1;    // after n more requests: half a reply, then silence
+    // Packet mode (packet numbers count from 1 since the start of a transfer;
+    // -1 or 0 is off unless said otherwise).
+    int damagePacket = -1;        // that packet sent goes out with a wrong checksum;
+                                  // that packet received counts as damaged
+    int loseBlockRequest = -1;    // that block request (22) is lost on its way
+    int pauseAfterPackets = -1;   // after n packets the rest of the block is lost
+    int silenceAfterPackets = -1; // after n packets: silence for good (0: at once)
+    int cutAfterPackets = -1;     // after n packets: half a packet, rest of block lost
+    int hangupAfterPackets = -1;  // after n packets: half a packet, then silence
 };
 
 class InstrumentSim {
@@ -68,6 +85,23 @@ public:
     std::string value(const std::string& name, int point = 1, int mark = 1) const;
     void setValue(const std::string& name, int point, int mark, const std::string& value);
     bool hasParam(const std::string& name) const { return params_.count(name) != 0; }
+    // Parameter names in definition order.
+    const std::vector<std::string>& paramOrder() const { return order_; }
+    int pointsOf(const std::string& name) const;
+    int marksOf(const std::string& name) const;
+
+    // The Flash ROM image as text lines (without line ends).
+    bool loadFlash(const std::filesystem::path& hexFile, std::string* error = nullptr);
+    void setFlash(std::vector<std::string> lines) { flash_ = std::move(lines); }
+    const std::vector<std::string>& flash() const { return flash_; }
+    // Packets per upload block (the program asks for 20) and per download
+    // block request.
+    void setDownloadBlock(int packets) { downloadBlock_ = packets; }
+    int restarts() const { return restarts_; }
+    bool inPacketMode() const { return packetMode_ != PacketMode::None; }
+    // Downloads completed (parameter sets and images).
+    int downloadsCompleted() const { return downloadsDone_; }
+    int blocksResent() const { return blocksResent_; }
     const std::string& productName() const { return productName_; }
 
     // Observations.
@@ -80,7 +114,15 @@ public:
     static bool checksumOk(const std::string& frame);
 
 private:
+    enum class PacketMode { None, ParamUpload, FlashUpload, ParamDownload, FlashDownload };
     void handleFrame(const std::string& frame);
+    bool handlePacketFrame(const std::string& cmd, const std::vector<std::string>& fields, bool damaged);
+    void startUpload(PacketMode mode);
+    void sendBlock();
+    void startDownload(PacketMode mode);
+    void askBlock();
+    void downloadPacket(const std::vector<std::string>& fields, bool damaged);
+    void endPacketMode() { packetMode_ = PacketMode::None; }
     void reply(const std::string& frame);
     void send(const std::string& bytes);
     bool resolveIndex(const SimParam& p, const std::string& pointField, const std::string& markField,
@@ -91,6 +133,24 @@ private:
     std::string rx_;
     std::string productName_;
     std::map<std::string, SimParam> params_;
+    std::vector<std::string> order_;
+    std::vector<std::string> flash_;
+    PacketMode packetMode_ = PacketMode::None;
+    std::vector<std::string> uploadPackets_;  // payloads of the running upload
+    std::size_t blockStart_ = 0;
+    std::size_t blockLen_ = 0;
+    int packetsSent_ = 0;
+    int blockRequests_ = 0;
+    int downloadBlock_ = 20;
+    int packetsReceived_ = 0;
+    int blockReceived_ = 0;
+    bool blockDamaged_ = false;
+    bool blockEnded_ = false;
+    std::vector<std::vector<std::string>> pending_;  // fields of the block's packets
+    std::vector<std::string> downloadedFlash_;
+    int restarts_ = 0;
+    int downloadsDone_ = 0;
+    int blocksResent_ = 0;
     std::map<std::string, std::string> status_;
     int requests_ = 0;
     int rejected_ = 0;

@@ -1,13 +1,15 @@
 // kv_sim: plays one instrument on a pseudo-terminal.
 //
-//   kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--link PATH]
-//          [--fault OPTION]... [--piece-delay MS] [--verbose]
+//   kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--flash IMAGE.hex]
+//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--verbose]
 //
 // Prints "READY <device>" when the program can open <device> as its serial
 // port. Each line on standard input is a fault option (silence=N|all,
 // badchecksum=N, lowercase, echo, stray=TEXT, split=N, pointoffset=N,
-// drop=N, cut=N, clear, or a register setting such as S002=1); "quit" or the
-// end of input ends the simulator.
+// drop=N, cut=N, clear, or a register setting such as S002=1; in packet
+// mode damage=N, loseblock=N, packetpause=N, packetsilence=N, packetcut=N,
+// hangup=N, block=N); "quit" or the end of input ends the simulator.
+// --flash gives the Flash ROM image that an upload sends.
 #include "InstrumentSim.h"
 #include "PtyServer.h"
 
@@ -20,14 +22,14 @@
 namespace {
 int usage() {
     std::fprintf(stderr,
-                 "usage: kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--link PATH]\n"
-                 "              [--fault OPTION]... [--piece-delay MS] [--verbose]\n");
+                 "usage: kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
+                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--verbose]\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string definition, profile, link;
+    std::string definition, profile, link, flash;
     std::vector<std::string> faults;
     int pieceDelay = 20;
     bool verbose = false;
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         if (a == "--definition" && next(definition)) continue;
         if (a == "--profile" && next(profile)) continue;
         if (a == "--link" && next(link)) continue;
+        if (a == "--flash" && next(flash)) continue;
         if (a == "--fault" && next(v)) {
             faults.push_back(v);
             continue;
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
 
     kv::sim::InstrumentSim sim;
     std::string error;
-    if (!sim.loadDefinition(definition, &error) || (!profile.empty() && !sim.loadProfile(profile, &error))) {
+    if (!sim.loadDefinition(definition, &error) || (!profile.empty() && !sim.loadProfile(profile, &error)) ||
+        (!flash.empty() && !sim.loadFlash(flash, &error))) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }

@@ -139,3 +139,53 @@ TEST_F(SimProtocol, ProfileSetsRegistersValuesAndFaults) {
     sim.feed(req("\\1\\P001\\\\\\\\"));
     EXPECT_EQ(all(), InstrumentSim::frame(9, "\\15\\P001\\\\\\cm\\1.5\\", true));
 }
+
+TEST_F(SimProtocol, PacketUploadInBlocksOfTwentyWithResend) {
+    auto payloads = [this] {
+        std::vector<std::string> p;
+        for (const auto& f : out) p.push_back(f.substr(3, f.size() - 6));
+        out.clear();
+        return p;
+    };
+    sim.setValue("P001", 2, 3, "4.5");
+    sim.feed(req("\\20\\20\\0\\"));
+    auto block = payloads();
+    ASSERT_EQ(block.size(), 20u);
+    EXPECT_EQ(block[0], "\\30\\P001\\1\\1\\m\\0\\");
+    EXPECT_EQ(block[5], "\\30\\P001\\2\\3\\m\\4.5\\");
+    EXPECT_EQ(block[6], "\\30\\P010\\1:1\\\\\\0\\");
+    sim.feed(req("\\23\\20\\"));
+    EXPECT_EQ(payloads(), block);
+    sim.feed(req("\\22\\20\\"));
+    EXPECT_EQ(payloads().size(), 20u);
+    sim.feed(req("\\22\\20\\"));
+    block = payloads();
+    ASSERT_EQ(block.size(), 8u);  // 47 records: the last 7 and the end record
+    EXPECT_EQ(block.back(), "\\31\\");
+    sim.feed(req("\\24\\"));
+    EXPECT_FALSE(sim.inPacketMode());
+}
+
+TEST_F(SimProtocol, PacketDownloadAsksForBlocksAndRestartsAfterAnImage) {
+    sim.applyFault("block=2");
+    sim.feed(req("\\21\\"));
+    EXPECT_EQ(all(), req("\\22\\2\\"));
+    sim.feed(req("\\30\\P001\\2\\3\\m\\7.5\\"));
+    EXPECT_EQ(all(), "");
+    sim.feed(InstrumentSim::frame(9, "\\30\\P001\\1\\1\\m\\1\\").substr(0, 10) + "00\r");  // damaged
+    EXPECT_EQ(all(), req("\\23\\"));
+    EXPECT_EQ(sim.value("P001", 2, 3), "");  // nothing of a damaged block is kept
+    sim.feed(req("\\30\\P001\\2\\3\\m\\7.5\\") + req("\\30\\P010\\2:05\\\\\\9\\"));
+    EXPECT_EQ(all(), req("\\22\\2\\"));
+    sim.feed(req("\\31\\"));
+    EXPECT_EQ(all(), req("\\24\\"));
+    EXPECT_EQ(sim.value("P001", 2, 3), "7.5");
+    EXPECT_EQ(sim.value("P010", 2, 5), "9");
+    // A Flash ROM image: the instrument restarts in run mode with it.
+    sim.setStatus("S002", "1");
+    sim.feed(req("\\26\\2\\") + req("\\32\\2\\:10AB\\") + req("\\31\\"));
+    EXPECT_EQ(sim.flash(), std::vector<std::string>{":10AB"});
+    EXPECT_EQ(sim.restarts(), 1);
+    EXPECT_EQ(sim.status("S002"), "0");
+    EXPECT_EQ(sim.downloadsCompleted(), 2);
+}

@@ -59,7 +59,7 @@ void ServiceLink::ProcessMT(const std::string& resp) {
             const int cmd = static_cast<int>(WireNumber(st_.rx_fields[1]));
             if (WireIsNumeric(st_.rx_fields[1]) && (cmd == 30 || cmd == 32)) {
                 UpdateStatusMsg(kRequestAgain);
-                PutsComQvrt(9, "\\23\\20\\", 0);
+                if (packets_->DamagedPacket()) PutsComQvrt(9, "\\23\\20\\", 0);
             }
             return;
         }

@@ -64,6 +64,7 @@ public:
     ToolStates& tools() { return tools_; }
     StatusBar& statusBar() { return status_; }
     UserInteraction& ui() { return ui_; }
+    MainWindowServices& mainWindow() { return *main_; }
 
     // The on-line state: the checked state of "mnuLive".
     bool isOnline() const;

@@ -25,6 +25,9 @@ public:
     virtual void KillPacketMode() = 0;
     // A packet time-out; true unless the same block was requested afresh.
     virtual bool FilesTimeout() = 0;
+    // A record or line that failed its checksum arrived (command 30 or 32);
+    // true when the same block is to be requested at once.
+    virtual bool DamagedPacket() { return true; }
 };
 
 class NullPacketTransfer final : public PacketTransfer {

@@ -104,6 +104,15 @@ struct LinkState {
     // A Modbus request awaits its answer (set and cleared by the shell).
     bool mb_request_pending = false;
 
+    // Packet transfers: set by the commands that start one (and read by the
+    // editor and the main window).
+    std::string xfer_file_name;       // file of the running transfer
+    std::int16_t upload_selector = 0;
+    bool getall_warned = false;       // the finish fetches the whole set back
+    bool no_send = false;             // the editor sends nothing while set
+    std::int32_t flash_file_len = 0;  // Flash ROM download: file length in bytes
+    std::int32_t flash_file_pos = 0;
+
     // First part of every main window caption.
     std::string app_title = "Tolvane Kavelin Plus";
 };

@@ -1,0 +1,644 @@
+// Packet-mode transfers: set-up, uploads, downloads, time-outs and ends.
+#include "PacketTransfers.h"
+
+#include "Identification.h"
+#include "RunCalMode.h"
+#include "TransferHost.h"
+#include "comio.h"
+
+#include <ErrorReporter.h>
+#include <ParamFiles.h>
+#include <EventPump.h>
+#include <UserInteraction.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace kv {
+namespace {
+
+// One parameter-file record in the form the chosen model uses.
+std::string encodeRecord(const PARAMVALUE& pv, prm::RecordForm form) {
+    return prm::encodeRecord(prm::PARAMVALUE{pv.name, pv.point, pv.mark, pv.units, pv.value}, form);
+}
+
+// The leading digits of text as a number (0 when there are none).
+double leadingNumber(const std::string& text) {
+    double n = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+const char* const kNeverDownloaded[] = {"P770", "P771", "P772", "P773", "P774", "P775", "P776"};
+
+} // namespace
+
+PacketTransfers::PacketTransfers(ServiceLink& link, Identification& id, RunCalMode& modes, TransferHost& host)
+    : link_(link), id_(id), modes_(modes), host_(host) {
+    modes_.setPacketTransfers(this);
+}
+
+PacketTransfers::~PacketTransfers() { modes_.setPacketTransfers(nullptr); }
+
+bool PacketTransfers::isUpload() const {
+    const auto s = link_.state().xfer_state;
+    return s == XFER_PARAMS_FROM_INSTRUMENT || s == XFER_FLASH_FROM_INSTRUMENT;
+}
+
+// ---------------------------------------------------------------- start
+
+void PacketTransfers::failStart(const std::string& message) {
+    auto& st = link_.state();
+    const bool flash = st.xfer_state == XFER_FLASH_FROM_INSTRUMENT || st.xfer_state == XFER_FLASH_TO_INSTRUMENT;
+    if (!message.empty()) link_.ui().message(message, kMessageTitle);
+    if (flash_file_.is_open()) flash_file_.close();
+    st.xfer_state = XFER_IDLE;
+    st.window_flags[WF_PACKET_TRANSFER] = false;
+    st.link_busy = false;
+    st.param_xfr_in_progress = false;
+    link_.SetMousePointer(0);
+    // A Flash ROM transfer that connected just for itself goes back off-line.
+    if (flash && !host_.wasOnline()) goOffline();
+}
+
+void PacketTransfers::InitPackets() {
+    auto& st = link_.state();
+    st.param_xfr_in_progress = true;
+    link_.SetMousePointer(11);
+    saved_run_cal_mode_ = st.run_cal_mode;
+    if (st.s004_features[1]) {
+        if (st.run_cal_mode != 1) modes_.SetRunCalMode(1);
+        if (st.run_cal_mode != 1) {
+            failStart("");
+            return;
+        }
+    }
+    block_count_ = 0;
+    block_damaged_ = false;
+    link_.ResetPacketTimer();
+    st.window_flags[WF_PACKET_TRANSFER] = true;
+    st.link_busy = true;
+    xfer_stop_requested_ = false;
+    xfer_byte_count_ = 0;
+
+    namespace fs = std::filesystem;
+    switch (st.xfer_state) {
+    case XFER_PARAMS_FROM_INSTRUMENT: {
+        prev_block_packets_.fill({});
+        st.packet_retries = 6;
+        std::error_code ec;
+        fs::remove(st.xfer_file_name, ec);
+        const auto form = prm::recordFormFor(host_.productDisplayName());
+        const bool longForm = form == prm::RecordForm::Long;
+        const auto& d = link_.definitions();
+        PARAMVALUE header;
+        header.name = d.product_name;
+        header.point = longForm ? 2 : 0;
+        header.mark = 0;
+        header.units = d.software_version;
+        header.value = d.boot_version;
+        {
+            std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::trunc);
+            out << encodeRecord(header, form);
+            if (!out) {
+                failStart(kFileError + st.xfer_file_name);
+                return;
+            }
+        }
+        prm_record_no_ = 2;
+        UpdateProgress(5);
+        link_.PutsComQvrt(9, "\\20\\20\\" + std::to_string(st.upload_selector) + "\\", 0);
+        break;
+    }
+    case XFER_PARAMS_TO_INSTRUMENT:
+        dl_param_index_ = dl_point_ = dl_mark_ = 1;
+        link_.PutsComQvrt(9, "\\21\\", 0);
+        break;
+    case XFER_FLASH_FROM_INSTRUMENT: {
+        prev_block_packets_.fill({});
+        st.packet_retries = 6;
+        {
+            std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::trunc);
+            if (!out) {
+                failStart(kFileError + st.xfer_file_name);
+                return;
+            }
+        }
+        id_.GetFlashRomSize();
+        link_.PutsComQvrt(9, "\\25\\2\\\\20\\", 0);
+        break;
+    }
+    case XFER_FLASH_TO_INSTRUMENT: {
+        if (flash_file_.is_open()) flash_file_.close();
+        flash_file_.clear();
+        flash_file_.open(st.xfer_file_name, std::ios::binary);
+        std::error_code ec;
+        const auto size = fs::file_size(st.xfer_file_name, ec);
+        if (!flash_file_.is_open() || ec) {
+            failStart(kFileError + st.xfer_file_name);
+            return;
+        }
+        // Nothing to send, and no length to measure progress against.
+        if (size == 0) {
+            failStart(kEmptyFlashFile);
+            return;
+        }
+        st.flash_file_len = static_cast<std::int32_t>(size);
+        st.flash_file_pos = 1;
+        UpdateProgress(static_cast<double>(st.flash_file_pos) / st.flash_file_len * 100.0);
+        link_.PutsComQvrt(9, "\\26\\2\\", 0);
+        break;
+    }
+    default: break;
+    }
+    link_.ResetPacketTimer();
+}
+
+// ---------------------------------------------------------------- uploads
+
+void PacketTransfers::requestBlockAgain() {
+    block_count_ = 0;
+    block_damaged_ = false;
+    link_.ResetPacketTimer();
+    link_.PutsComQvrt(9, "\\23\\20\\", 0);
+}
+
+bool PacketTransfers::DamagedPacket() {
+    // Outside an upload the request goes out at once, as it always did.
+    if (!isUpload()) return true;
+    // Keep the damaged packet's place, so the packets that follow it in the
+    // same block keep theirs; at the block's end the whole block is asked
+    // for again and counted from its first packet.
+    link_.ResetPacketTimer();
+    block_damaged_ = true;
+    if (block_count_ < kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)].clear();
+    if (block_count_ >= kBlockPackets) requestBlockAgain();
+    return false;
+}
+
+bool PacketTransfers::writeParamRecords(int upto, bool append) {
+    auto& st = link_.state();
+    const auto form = prm::recordFormFor(host_.productDisplayName());
+    const auto reclen = prm::recordLength(form);
+    std::fstream f(st.xfer_file_name, std::ios::binary | std::ios::in | std::ios::out);
+    if (!f.is_open()) f.open(st.xfer_file_name, std::ios::binary | std::ios::out);
+    if (!f.is_open()) {
+        ErrorReporter::log("Packet upload: cannot open " + st.xfer_file_name);
+        return false;
+    }
+    if (append) {
+        f.seekg(0, std::ios::end);
+        const auto len = static_cast<std::size_t>(f.tellg());
+        prm_record_no_ = static_cast<int>(len / reclen) + 1;
+    }
+    if (prm_record_no_ < 2) prm_record_no_ = 2;  // record 1 is the header
+    for (int i = 0; i < upto; ++i) {
+        const auto& entry = block_packets_[static_cast<std::size_t>(i)];
+        if (entry == prev_block_packets_[static_cast<std::size_t>(i)]) continue;
+        PARAMVALUE pv;
+        if (!link_.MsgtoParVal(entry, pv)) continue;
+        f.seekp(static_cast<std::streamoff>((prm_record_no_ - 1) * reclen));
+        f << encodeRecord(pv, form);
+        ++prm_record_no_;
+    }
+    return static_cast<bool>(f);
+}
+
+void PacketTransfers::abandonParamUpload() {
+    // A file that takes no more records would silently lose some: stop.
+    auto& st = link_.state();
+    link_.ui().message(kFileError + st.xfer_file_name, kMessageTitle);
+    deletePartialFile();
+    st.xfer_state = XFER_IDLE;
+    st.run_cal_mode = saved_run_cal_mode_;
+    FinishPacketOp();
+}
+
+void PacketTransfers::SavePacketToDisk(const std::string& resp, const std::string& param) {
+    auto& st = link_.state();
+    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT) return;
+    // A full block waits for its re-request; it never grows past 20.
+    if (block_count_ >= kBlockPackets) return;
+    block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
+    if (block_count_ < kBlockPackets) return;
+    completeParamBlock(param);
+}
+
+void PacketTransfers::completeParamBlock(const std::string& param) {
+    auto& st = link_.state();
+    if (block_damaged_) {
+        requestBlockAgain();
+        return;
+    }
+    st.packet_retries = 6;
+    link_.ResetPacketTimer();
+    if (!writeParamRecords(block_count_, false)) {
+        abandonParamUpload();
+        return;
+    }
+    for (int i = 0; i < block_count_; ++i)
+        prev_block_packets_[static_cast<std::size_t>(i)] = block_packets_[static_cast<std::size_t>(i)];
+    double n = param.size() > 1 ? leadingNumber(param.substr(1)) : 0;
+    if (!param.empty() && (param[0] == 'E' || param[0] == 'e')) n += 1000;
+    double p = n / 1999.0 * 100.0;
+    if (!st.upload_to_file) p *= 2;
+    UpdateProgress(p);
+    block_count_ = 0;
+    if (xfer_stop_requested_) st.xfer_state = XFER_IDLE;
+    else link_.PutsComQvrt(9, "\\22\\20\\", 0);
+}
+
+void PacketTransfers::SaveBlkPacketToDisk(const std::array<std::string, 11>& packet_fields) {
+    auto& st = link_.state();
+    if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT) return;
+    link_.ResetPacketTimer();
+    if (block_count_ >= kBlockPackets) return;
+    const std::string& line = packet_fields[3];
+    block_packets_[static_cast<std::size_t>(block_count_++)] = line;
+    xfer_byte_count_ += (static_cast<double>(line.size()) - 10.0) / 2.0;
+    if (block_count_ >= kBlockPackets) completeFlashBlock();
+}
+
+void PacketTransfers::completeFlashBlock() {
+    auto& st = link_.state();
+    if (block_damaged_) {
+        requestBlockAgain();
+        return;
+    }
+    st.packet_retries = 6;
+    std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::app);
+    if (!out.is_open()) {
+        // The block stays; the packet time-out asks for it again.
+        link_.ui().message(kAppendError, kMessageTitle);
+        return;
+    }
+    for (int i = 0; i < block_count_; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (block_packets_[k] != prev_block_packets_[k]) out << block_packets_[k] << "\r\n";
+        prev_block_packets_[k] = block_packets_[k];
+    }
+    out.close();
+    block_count_ = 0;
+    if (st.flash_rom_size != 0) UpdateProgress(xfer_byte_count_ / static_cast<double>(st.flash_rom_size) * 100.0);
+    if (xfer_stop_requested_) st.xfer_state = XFER_IDLE;
+    else link_.PutsComQvrt(9, "\\22\\20\\", 0);
+}
+
+void PacketTransfers::SavePacketEnd(const std::string& resp) {
+    auto& st = link_.state();
+    if (st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
+        link_.ResetPacketTimer();
+        if (block_count_ <= kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
+        if (block_damaged_) {
+            // An "E" record of a damaged block is one more packet of it: the
+            // rest of the block is still on its way, so the same block is
+            // asked for once it is complete (or at the end of data).
+            std::array<std::string, 11> f;
+            int index = 0;
+            const bool endOfData = ParseMT09(resp, f, index) && WireTrim(f[1]) == "31";
+            if (endOfData || block_count_ >= kBlockPackets) requestBlockAgain();
+            return;
+        }
+        // The end frame (or the "E" record) joined the block; it is never written.
+        if (!writeParamRecords(block_count_ - 1, true)) {
+            abandonParamUpload();
+            return;
+        }
+        for (int i = 0; i < block_count_; ++i)
+            prev_block_packets_[static_cast<std::size_t>(i)] = block_packets_[static_cast<std::size_t>(i)];
+        UpdateProgress(110);
+        block_count_ = 0;
+        link_.ResetPacketTimer();
+        st.xfer_state = XFER_IDLE;
+        if (!xfer_stop_requested_) {
+            link_.PutsComQvrt(9, "\\24\\", 0);
+            FinishPacketOp();
+            host_.LoadParams(st.xfer_file_name);
+        }
+    } else if (st.xfer_state == XFER_FLASH_FROM_INSTRUMENT) {
+        link_.ResetPacketTimer();
+        if (block_damaged_) {
+            requestBlockAgain();
+            return;
+        }
+        std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::app);
+        if (!out.is_open()) {
+            // The image cannot be completed: nothing partial is left behind.
+            link_.ui().message(kAppendError, kMessageTitle);
+            deletePartialFile();
+            st.xfer_state = XFER_IDLE;
+            st.run_cal_mode = saved_run_cal_mode_;
+            endFlashTransfer();
+            return;
+        }
+        for (int i = 0; i < block_count_; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (block_packets_[k] != prev_block_packets_[k]) out << block_packets_[k] << "\r\n";
+            prev_block_packets_[k] = block_packets_[k];
+        }
+        out.close();
+        UpdateProgress(110);
+        block_count_ = 0;
+        link_.ResetPacketTimer();
+        st.xfer_state = XFER_IDLE;
+        if (!xfer_stop_requested_) {
+            link_.PutsComQvrt(9, "\\24\\", 0);
+            link_.ui().message(kFlashUploaded, kMessageTitle);
+            endFlashTransfer();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- downloads
+
+void PacketTransfers::LoadNextPackets(const std::string& count) {
+    auto& st = link_.state();
+    requested_packets_ = WireIsNumeric(count) ? WireNumber(count) : leadingNumber(count);
+    if (requested_packets_ < 1) return;
+    // Never more than a block holds.
+    if (requested_packets_ > kBlockPackets) requested_packets_ = kBlockPackets;
+    const auto& defs = link_.definitions();
+
+    if (st.xfer_state == XFER_PARAMS_TO_INSTRUMENT) {
+        block_count_ = 0;
+        const int last = defs.dc.ubound();
+        const bool noP780 = defs.product_name == "RI500" || defs.product_name == "ZA500";
+        auto progress = [&] { UpdateProgress(last > 0 ? static_cast<double>(dl_param_index_) / last * 100.0 : 110); };
+        while (dl_param_index_ <= last) {
+            const DynaControl& p = defs.dc[dl_param_index_];
+            const DynaControl& f = defs.dc_factory[dl_param_index_];
+            const std::string name = std::string(trimBlanks(p.name));
+            bool skip = name == "P780" && noP780;
+            for (const char* n : kNeverDownloaded) skip = skip || name == n;
+            if (!skip) {
+                while (dl_point_ <= p.nr_of_points) {
+                    while (dl_mark_ <= p.nr_of_marks) {
+                        const int point = dl_point_, mark = dl_mark_;
+                        const std::string value = FixedText(p.values.get(point, mark), PARAMVALUE::kValueLen);
+                        const std::string& factory = f.values.get(point, mark);
+                        // An empty factory cell never equals a value (not even blanks).
+                        const bool same = !factory.empty() && FixedText(factory, PARAMVALUE::kValueLen) == value;
+                        if (!same) {
+                            PARAMVALUE pv;
+                            pv.name = FixedText(p.name, PARAMVALUE::kNameLen);
+                            pv.point = static_cast<std::int16_t>(point);
+                            pv.mark = static_cast<std::int16_t>(mark);
+                            pv.units = FixedText(p.units, PARAMVALUE::kUnitsLen);
+                            pv.value = defs.decsep.CDecSepExt(value);
+                            std::string msg;
+                            if (link_.ParValtoMsg(msg, pv, 30) != 0)
+                                block_packets_[static_cast<std::size_t>(block_count_++)] = msg;
+                        }
+                        ++dl_mark_;
+                        if (block_count_ >= requested_packets_) {
+                            progress();
+                            LoadSamePackets();
+                            return;
+                        }
+                    }
+                    dl_mark_ = 1;
+                    ++dl_point_;
+                }
+            }
+            dl_point_ = 1;
+            dl_mark_ = 1;
+            ++dl_param_index_;
+        }
+        std::string end;
+        link_.ParValtoMsg(end, PARAMVALUE{}, 31);
+        block_packets_[static_cast<std::size_t>(block_count_++)] = end;
+        progress();
+        LoadSamePackets();
+        if (st.xfer_state == XFER_PARAMS_TO_INSTRUMENT) st.xfer_state = XFER_CLOSING;
+    } else if (st.xfer_state == XFER_FLASH_TO_INSTRUMENT) {
+        block_count_ = 0;
+        std::string line;
+        while (flash_file_.is_open() && std::getline(flash_file_, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            block_packets_[static_cast<std::size_t>(block_count_++)] = BuildPacket(9, "\\32\\2\\" + line + "\\");
+            xfer_byte_count_ += static_cast<double>(line.size());
+            if (block_count_ >= requested_packets_) {
+                UpdateProgress(st.flash_file_len > 0 ? xfer_byte_count_ / st.flash_file_len * 100.0 : 110);
+                LoadSamePackets();
+                return;
+            }
+        }
+        block_packets_[static_cast<std::size_t>(block_count_++)] = BuildPacket(9, "\\31\\");
+        flash_file_.close();
+        st.xfer_state = XFER_LAST_BLOCK_SENT;
+        UpdateProgress(110);
+        LoadSamePackets();
+    }
+}
+
+void PacketTransfers::LoadSamePackets() {
+    auto& st = link_.state();
+    const auto s = st.xfer_state;
+    if (s != XFER_PARAMS_TO_INSTRUMENT && s != XFER_CLOSING && s != XFER_FLASH_TO_INSTRUMENT &&
+        s != XFER_LAST_BLOCK_SENT)
+        return;
+    if (xfer_stop_requested_) {
+        st.xfer_state = XFER_IDLE;
+        return;
+    }
+    for (int i = 0; i < block_count_; ++i) link_.PutsCom(block_packets_[static_cast<std::size_t>(i)]);
+    link_.ResetPacketTimer();
+}
+
+// ---------------------------------------------------------------- time-outs and ends
+
+void PacketTransfers::deletePartialFile() {
+    auto& st = link_.state();
+    if (st.xfer_file_name.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(st.xfer_file_name, ec);
+    st.xfer_file_name.clear();
+}
+
+void PacketTransfers::goOffline() {
+    if (link_.isOnline()) link_.mainWindow().ToggleConnection(true);
+}
+
+void PacketTransfers::reidentify() {
+    if (!id_.InitForProduct()) {
+        id_.ResetFeatures();
+        link_.mainWindow().setCaption(link_.state().app_title + " - " + link_.definitions().product_name);
+    }
+}
+
+void PacketTransfers::endFlashTransfer() {
+    auto& st = link_.state();
+    if (host_.wasOnline()) {
+        FinishPacketOp();
+        return;
+    }
+    UpdateProgress(0);
+    st.window_flags[WF_PACKET_TRANSFER] = false;
+    st.link_busy = false;
+    st.param_xfr_in_progress = false;
+    link_.SetMousePointer(0);
+    host_.enableParamTabs();
+    goOffline();
+}
+
+bool PacketTransfers::FilesTimeout() {
+    auto& st = link_.state();
+    bool result = true;
+    if (!st.window_flags[WF_PACKET_TRANSFER] || st.xfer_state == XFER_IDLE) return result;
+    switch (st.xfer_state) {
+    case XFER_PARAMS_TO_INSTRUMENT:
+    case XFER_FLASH_TO_INSTRUMENT: {
+        const bool flash = st.xfer_state == XFER_FLASH_TO_INSTRUMENT;
+        link_.ui().message(kDownloadLost, kMessageTitle);
+        if (flash && flash_file_.is_open()) flash_file_.close();
+        st.xfer_state = XFER_IDLE;
+        st.run_cal_mode = saved_run_cal_mode_;
+        if (flash) endFlashTransfer();
+        else FinishPacketOp();
+        break;
+    }
+    case XFER_PARAMS_FROM_INSTRUMENT:
+    case XFER_FLASH_FROM_INSTRUMENT:
+        --st.packet_retries;
+        if (st.packet_retries > 0) {
+            result = false;
+            block_count_ = 0;
+            block_damaged_ = false;
+            link_.PutsComQvrt(9, "\\23\\20\\", 0);
+            link_.ui().beep();
+            link_.UpdateStatusMsg(kResent);
+        } else {
+            link_.ui().message(kUploadLost, kMessageTitle);
+            deletePartialFile();
+            st.xfer_state = XFER_IDLE;
+            st.run_cal_mode = saved_run_cal_mode_;
+            FinishPacketOp();
+            goOffline();
+        }
+        break;
+    case XFER_CLOSING:
+        st.xfer_state = XFER_IDLE;
+        FinishPacketOp();
+        break;
+    default: break;
+    }
+    return result;
+}
+
+void PacketTransfers::KillPacketMode() {
+    auto& st = link_.state();
+    switch (st.xfer_state) {
+    case XFER_PARAMS_FROM_INSTRUMENT:
+    case XFER_FLASH_FROM_INSTRUMENT: {
+        const bool flash = st.xfer_state == XFER_FLASH_FROM_INSTRUMENT;
+        link_.ui().message(kUploadStopped, kMessageTitle);
+        deletePartialFile();
+        st.xfer_state = XFER_IDLE;
+        if (flash) endFlashTransfer();
+        else FinishPacketOp();
+        break;
+    }
+    case XFER_PARAMS_TO_INSTRUMENT:
+        link_.ui().message(kDownloadStopped, kMessageTitle);
+        st.xfer_state = XFER_IDLE;
+        FinishPacketOp();
+        break;
+    case XFER_FLASH_TO_INSTRUMENT:
+        link_.ui().message(kDownloadStopped, kMessageTitle);
+        if (flash_file_.is_open()) flash_file_.close();
+        // Idle first, so no packet time-out can end the transfer a second
+        // time while the identification waits.
+        st.xfer_state = XFER_IDLE;
+        reidentify();
+        endFlashTransfer();
+        break;
+    case XFER_CLOSING:
+        link_.ui().message(kParamsLoaded, kMessageTitle);
+        host_.LoadParams(st.xfer_file_name);
+        st.getall_warned = true;
+        st.xfer_state = XFER_IDLE;
+        FinishPacketOp();
+        break;
+    case XFER_LAST_BLOCK_SENT:
+        link_.UpdateStatusMsg(kWaitingRestart);
+        st.window_flags[WF_PACKET_TRANSFER] = false;
+        link_.WaitAndAllowEvents(restart_wait_secs_, 0);
+        reidentify();
+        link_.ui().message(kFlashDownloaded, kMessageTitle);
+        st.xfer_state = XFER_IDLE;
+        endFlashTransfer();
+        break;
+    default: break;
+    }
+}
+
+void PacketTransfers::waitForIdle() {
+    auto& st = link_.state();
+    auto& pump = link_.pump();
+    const auto start = pump.clock().nowMs();
+    const auto limit = static_cast<std::int64_t>(kStopWaitSecs * 1000.0);
+    while (st.xfer_state != XFER_IDLE) {
+        // Off-line no packet time-out will end the transfer; and never wait
+        // without end.
+        if (!st.comport.enabled || pump.clock().nowMs() - start >= limit) {
+            st.xfer_state = XFER_IDLE;
+            break;
+        }
+        pump.pumpOnce();
+        pump.clock().idle();
+    }
+}
+
+void PacketTransfers::KillPacketOperation() {
+    auto& st = link_.state();
+    xfer_stop_requested_ = true;
+    switch (st.xfer_state) {
+    case XFER_PARAMS_TO_INSTRUMENT: waitForIdle(); break;
+    case XFER_FLASH_TO_INSTRUMENT:
+        waitForIdle();
+        if (flash_file_.is_open()) flash_file_.close();
+        link_.PutsComQvrt(9, "\\24\\", 0);
+        link_.ResetPacketTimer();
+        reidentify();
+        return;
+    case XFER_PARAMS_FROM_INSTRUMENT:
+    case XFER_FLASH_FROM_INSTRUMENT:
+        waitForIdle();
+        deletePartialFile();
+        break;
+    default: break;
+    }
+    link_.PutsComQvrt(9, "\\24\\", 0);
+    link_.ResetPacketTimer();
+}
+
+void PacketTransfers::FinishPacketOp() {
+    auto& st = link_.state();
+    KillPacketOperation();
+    UpdateProgress(0);
+    link_.UpdateStatusMsg(kTransferEnd);
+    st.window_flags[WF_PACKET_TRANSFER] = false;
+    st.link_busy = false;
+    if (st.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
+    st.param_xfr_in_progress = false;
+    link_.SetMousePointer(0);
+    host_.enableParamTabs();
+    if (st.getall_warned) {
+        modes_.UploadAllParams();
+        st.getall_warned = false;
+    } else {
+        link_.CommsRelatedToolsEnable(true);
+    }
+}
+
+void PacketTransfers::UpdateProgress(double xfer_status) {
+    double v = std::nearbyint(xfer_status);
+    if (!(v >= 0)) v = 0;  // also NaN
+    if (v > 100) v = 100;
+    link_.UpdateProgress(static_cast<int>(v));
+}
+
+} // namespace kv

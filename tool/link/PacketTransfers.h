@@ -1,0 +1,127 @@
+#pragma once
+// Packet-mode transfers: whole parameter sets and Flash ROM images between
+// the instrument and files, in blocks of up to 20 packets.
+//
+//   xfer_state 1  parameters from the instrument into a .prm file (or into
+//                 memory through tmp.prm); 2/3 parameters from memory to the
+//                 instrument; 4 Flash ROM into a .hex text file; 5/6 a .hex
+//                 file into the instrument.
+//
+// A caller sets xfer_state, xfer_file_name, upload_to_file and
+// upload_selector in LinkState and calls InitPackets; from then on the
+// receive dispatch and the link tick drive the transfer through the
+// PacketTransfer interface, and every end passes through FinishPacketOp.
+#include "fileio.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace kv {
+
+class ServiceLink;
+class Identification;
+class RunCalMode;
+class TransferHost;
+
+class PacketTransfers final : public PacketTransfer {
+public:
+    static constexpr int kBlockPackets = 20;
+    // The instrument's restart after a Flash ROM download, in seconds.
+    static constexpr double kRestartWaitSecs = 60.0;
+    // Longest wait of a stop request for the running transfer to reach a
+    // block boundary (beyond the six packet time-outs of an upload).
+    static constexpr double kStopWaitSecs = 90.0;
+
+    static constexpr const char* kMessageTitle = "Kavelin Plus";
+    static constexpr const char* kResent = "Instrument did not respond - request being resent!";
+    static constexpr const char* kUploadLost =
+        "Lost Communication during transfer of data from instrument to disk!\r\n\r\n"
+        "Kavelin Plus is switching back to 'Off-line' mode.";
+    static constexpr const char* kDownloadLost = "Lost communication, during transfer of data to instrument! ";
+    static constexpr const char* kUploadStopped = "Upload to file stopped by Instrument!";
+    static constexpr const char* kDownloadStopped = "Download from file stopped by instrument!";
+    static constexpr const char* kParamsLoaded = "Instrument has finished loading parameters file";
+    static constexpr const char* kWaitingRestart = "Waiting for instrument to restart...";
+    static constexpr const char* kFlashDownloaded = "Download from file, of instrument's Flash ROM code, is complete.";
+    static constexpr const char* kFlashUploaded = "Upload to file, of instrument's Flash ROM, is complete.";
+    static constexpr const char* kTransferEnd = "End of instrument transfer operation.";
+    static constexpr const char* kAppendError = "Error on 'Open File' for appending";
+    static constexpr const char* kEmptyFlashFile = "The Flash ROM file is empty - nothing to download.";
+    static constexpr const char* kFileError = "The file could not be opened or written: ";
+
+    PacketTransfers(ServiceLink& link, Identification& id, RunCalMode& modes, TransferHost& host);
+    ~PacketTransfers() override;
+
+    // Starts the transfer that xfer_state names; returns once the start
+    // request is sent (or the start has been refused).
+    void InitPackets();
+
+    // Receiving side of the uploads (called by the receive dispatch).
+    void SavePacketToDisk(const std::string& resp, const std::string& param) override;
+    void SaveBlkPacketToDisk(const std::array<std::string, 11>& packet_fields) override;
+    void SavePacketEnd(const std::string& resp) override;
+    bool DamagedPacket() override;
+
+    // Sending side of the downloads, time-outs and ends.
+    void LoadNextPackets(const std::string& count) override;
+    void LoadSamePackets() override;
+    bool FilesTimeout() override;
+    void KillPacketMode() override;
+    // The user's stop request; also the first step of every finish.
+    void KillPacketOperation();
+    void FinishPacketOp();
+    // Progress in percent (rounded halves to even, kept within 0..100).
+    void UpdateProgress(double xfer_status);
+
+    // Tests shorten the restart wait.
+    void setRestartWaitSeconds(double secs) { restart_wait_secs_ = secs; }
+
+    // Module state, readable for tests and the port settings dialog.
+    int block_count() const { return block_count_; }
+    const std::array<std::string, 21>& block_packets() const { return block_packets_; }
+    std::int16_t saved_run_cal_mode() const { return saved_run_cal_mode_; }
+    bool xfer_stop_requested() const { return xfer_stop_requested_; }
+    double xfer_byte_count() const { return xfer_byte_count_; }
+    int dl_param_index() const { return dl_param_index_; }
+    bool flashFileOpen() const { return flash_file_.is_open(); }
+
+private:
+    void failStart(const std::string& message);
+    void completeParamBlock(const std::string& param);
+    void completeFlashBlock();
+    void requestBlockAgain();
+    bool writeParamRecords(int upto, bool append);
+    void abandonParamUpload();
+    void deletePartialFile();
+    void reidentify();
+    void goOffline();
+    // End of a Flash ROM transfer: the common finish, or back off-line when
+    // it was started off-line.
+    void endFlashTransfer();
+    void waitForIdle();
+    bool isUpload() const;
+
+    ServiceLink& link_;
+    Identification& id_;
+    RunCalMode& modes_;
+    TransferHost& host_;
+
+    std::array<std::string, 21> block_packets_;
+    std::array<std::string, 21> prev_block_packets_;
+    int block_count_ = 0;
+    bool block_damaged_ = false;
+    std::int16_t saved_run_cal_mode_ = 0;
+    bool xfer_stop_requested_ = false;
+    double xfer_byte_count_ = 0;
+    int prm_record_no_ = 0;
+    double requested_packets_ = 0;
+    int dl_param_index_ = 1;
+    int dl_point_ = 1;
+    int dl_mark_ = 1;
+    std::ifstream flash_file_;
+    double restart_wait_secs_ = kRestartWaitSecs;
+};
+
+} // namespace kv

@@ -1,0 +1,76 @@
+// Run and program mode.
+#include "RunCalMode.h"
+
+#include "PacketTransfers.h"
+#include "TransferHost.h"
+#include "comio.h"
+
+#include <ProgramDirectory.h>
+#include <UserInteraction.h>
+
+namespace kv {
+
+void RunCalMode::SetRunCalMode(int Mode) {
+    auto& st = link_.state();
+    if (!st.s004_features[1]) return;
+    if (st.run_cal_mode == Mode) return;
+    // Off-line nobody counts a try's time-out down: never wait then.
+    if (!st.comport.enabled) return;
+    std::string cmd = "\\60\\S002\\";
+    if (Mode == 0) {
+        link_.UpdateStatusMsg(kSwitchingToRun);
+        cmd += "0\\";
+    } else if (Mode == 1) {
+        cmd += "1\\";
+    } else {
+        return;
+    }
+    for (int attempt = 0; attempt < kSwitchTries; ++attempt) {
+        link_.PutsComQvrt(9, cmd, kSwitchTicks);
+        if (st.run_cal_mode == Mode) return;
+        if (!st.comport.enabled) return;  // dropped off-line meanwhile
+    }
+}
+
+void RunCalMode::RunCalToggle() {
+    auto& st = link_.state();
+    const bool gauge = st.window_flags[WF_VERT_ECHO];
+    if (gauge) host_.prepareModeGauge();
+    if (st.run_cal_mode == 1) {
+        SetRunCalMode(0);
+        if (gauge) host_.setModeGauge(kRunGauge, "");
+    } else {
+        SetRunCalMode(1);
+        if (gauge) host_.setModeGauge(kProgramGauge, kNotInRun);
+    }
+    if (link_.isOnline()) link_.IndicateCommsStatus(COMMS_ONLINE);
+}
+
+void RunCalMode::UploadAllParams() {
+    auto& st = link_.state();
+    if (st.xfer_state != XFER_IDLE || !st.comport.enabled) return;
+    if (st.window_flags[WF_PARAMS_LOADED]) host_.resetGetAllButton();
+    st.getall_warned = false;
+    st.no_send = true;
+    if (st.run_cal_mode == 0) RunCalToggle();
+    PARAMVALUE units;
+    units.name = FixedText("P005", PARAMVALUE::kNameLen);
+    units.point = 1;
+    units.mark = 1;
+    link_.RequestValue(units);
+    link_.WaitAndAllowEvents(1, 0);
+    st.no_send = false;
+    st.upload_selector = 0;
+    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    st.xfer_file_name = (programDirectory() / "tmp.prm").string();
+    link_.UpdateStatusMsg(kUploading);
+    st.upload_to_file = false;
+    if (packets_) packets_->InitPackets();
+}
+
+int RunCalMode::WarnAndGetResponse() {
+    const MsgResult r = link_.ui().message(kWarningText, kWarningTitle, MsgButtons::YesNo, MsgIcon::None);
+    return r == MsgResult::Yes ? 6 : 7;
+}
+
+} // namespace kv
