@@ -3,6 +3,7 @@
 #include "About.h"
 #include "CommandTable.h"
 #include "HelpLayer.h"
+#include "ParamFileCommands.h"
 #include "ShellPictures.h"
 #include "ShellState.h"
 #include "StartupRules.h"
@@ -214,10 +215,12 @@ void MainWindow::markAvailability() {
         for (const char* t : tools) ctx_.tools.setAvailable(t, false);
     };
     if (!s.files) unavailable({"mnuOpen", "mnuSave", "mnuUpload", "mnuDownload"});
+    else if (!s.files->transfersAvailable()) unavailable({"mnuUpload", "mnuDownload"});
     if (!s.echo)
         unavailable({"mnuLdVelmora", "mnuSvVelmora", "mnuMeasuredValue", "tlbVelmora", "tlbVlmDetail", "tlbPrint",
                      "mnuInfoEdit", "tlbMeasure"});
-    if (!s.online) unavailable({"mnuLive", "mnuUploadFlash", "mnuDownloadFlash", "tlbRunCalToggle", "mnuComSet"});
+    if (!s.online) unavailable({"mnuLive", "mnuUploadFlash", "mnuDownloadFlash", "tlbRunCalToggle"});
+    if (!s.online && !s.showCommProps) unavailable({"mnuComSet"});
     if (!s.wizards) unavailable({"mnuQuickStartWiz"});
     if (!s.options) unavailable({"mnuModulesAndFeatures"});
     if (!s.reports) unavailable({"mnuReports", "mnuPrintReports"});
@@ -418,7 +421,10 @@ void MainWindow::runCommand(const std::string& tool) {
         }
         break;
     case C::PrinterSettings: printDialog_(printer_, true); break;
-    case C::ComPortSettings: if (s.online) s.online->showCommProps(); break;
+    case C::ComPortSettings:
+        if (s.showCommProps) s.showCommProps();
+        else if (s.online) s.online->showCommProps();
+        break;
     case C::HelpContents: ctx_.help.showContents("Kv.hlp"); break;
     case C::ProductHelp: ctx_.help.showContents(ctx_.shell.product_help_file); break;
     case C::HowToHelp: ctx_.help.showContext("Kv.hlp", 10); break;
@@ -443,16 +449,14 @@ void MainWindow::uploadFlash() {
     ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
     if (!online->QuickConnect(false)) return;
     ctx_.service.UpdateStatusMsg(" ");
-    kv::FileDialogRequest r;
-    r.title = "Save Instrument's Flash ROM to file";
-    r.filter = "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*";
-    r.initialDir = kv::programDirectory().string();
-    const auto file = ctx_.ui.saveFile(r);
+    const auto file = ctx_.ui.saveFile(fileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
+                                                         "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*"));
     if (!file) {
         // Cancel: a connection made just for this command is undone.
         if (ctx_.tools.checked("mnuLive") != ctx_.shell.was_online) online->ToggleConnection(true);
         return;
     }
+    rememberDialogFile(ctx_.shell, *file);
     ctx_.link.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
     ctx_.service.UpdateStatusMsg("Uploading software from instrument to file...");
     online->InitPackets(*file);
@@ -518,12 +522,10 @@ void MainWindow::printHorizontalProfile() {
 
 void MainWindow::compareReport() {
     if (!ctx_.services.reports) return;
-    kv::FileDialogRequest r;
-    r.title = "Load prm file you wish to use for comparison report";
-    r.filter = "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*";
-    r.initialDir = kv::programDirectory().string();
-    const auto file = ctx_.ui.openFile(r);
+    const auto file = ctx_.ui.openFile(fileDialogRequest(ctx_.shell, "Load prm file you wish to use for comparison report",
+                                                         "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*"));
     if (!file) return;
+    rememberDialogFile(ctx_.shell, *file);
     ctx_.service.UpdateStatusMsg(kReportLoading);
     ctx_.services.reports->GenerateReports(*file);
 }

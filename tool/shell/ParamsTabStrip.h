@@ -53,6 +53,7 @@ public:
     std::optional<int> selectedOptionValue(const std::string&) const override { return std::nullopt; }
     void UpdateGlobalUnits(int units_value) override;
     void UpdateQmiUnits() override {}
+    std::string unitsLabel() const override { return units_.empty() ? std::string("m") : units_; }
     bool canFindParameter() const override { return false; }
     void showFindParameter() override {}
     void unload() override;

@@ -76,6 +76,21 @@ ShellApplication::ShellApplication(ShellOptions options)
     service_ = std::make_unique<kv::ServiceLink>(link_, defs_, port_, pump_, ui_, barTools_, panels_);
     pump_.setSerialDrain([this] { service_->DrainPort(); });
     kv::ErrorReporter::setUserInteraction(&ui_);
+    if (opts_.subsystems.install) {
+        ShellSubsystems::Context sctx{defs_,
+                                      link_,
+                                      shell_,
+                                      *service_,
+                                      ui_,
+                                      tools_,
+                                      panels_,
+                                      help_,
+                                      [this] { return services_.editor; },
+                                      [this] { return services_.online; },
+                                      [this] { return main_.get(); }};
+        subsystems_ = std::make_unique<ShellSubsystems>(std::move(sctx), opts_.subsystems);
+        subsystems_->install(services_);
+    }
 }
 
 ShellApplication::~ShellApplication() {
@@ -88,6 +103,7 @@ ShellApplication::~ShellApplication() {
     if (splash_) delete splash_.data();
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(nullptr);
     main_.reset();
+    subsystems_.reset();
 }
 
 KavelinSplash* ShellApplication::ensureSplash() {
@@ -142,6 +158,7 @@ ShellApplication::Outcome ShellApplication::start() {
         if (result == ChoiceResult::Chosen) break;
         ui_.message(kMakeASelection, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
     }
+    if (subsystems_) subsystems_->modelChosen(shell_.product_display_name);
 
     // The main window's controls exist from here (its timer runs).
     MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, ui_, tools_, panels_, help_, services_};
@@ -157,6 +174,7 @@ ShellApplication::Outcome ShellApplication::start() {
     main_ = std::make_unique<MainWindow>(mctx);
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(main_.get());
     if (opts_.modalRunner) main_->setModalRunner(opts_.modalRunner);
+    if (subsystems_) subsystems_->attachMainWindow(main_.get());
     // However the process is asked to end, the port and timers are released.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, main_.get(), [this] {
         main_->setProgramEndHandler(nullptr);

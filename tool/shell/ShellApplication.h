@@ -9,6 +9,7 @@
 #include "KavelinSplash.h"
 #include "ShellServices.h"
 #include "ShellState.h"
+#include "ShellSubsystems.h"
 #include "Startup.h"
 #include "StatusPanels.h"
 #include "ToolStates.h"
@@ -54,6 +55,9 @@ struct ShellOptions {
     std::optional<int> screenHeight;
     // Subsystems of later issues. A null editor gets the tab-strip editor.
     ShellServices services;
+    // The program's own subsystems for the services left null (the
+    // executable asks for them; a test may, with its fakes inside).
+    SubsystemOptions subsystems;
 };
 
 class ShellApplication {
@@ -83,6 +87,9 @@ public:
     int chooserShowings() const { return chooserShowings_; }
     // The modal placeholder the start-up showed for the wizard (tests).
     int wizardPlaceholders() const { return wizardPlaceholders_; }
+    // The installed subsystems (null unless asked for).
+    ShellSubsystems* subsystems() const { return subsystems_.get(); }
+    const ShellServices& services() const { return services_; }
 
 private:
     KavelinSplash* ensureSplash();
@@ -114,6 +121,8 @@ private:
     ParamsTabStrip* tabStrip_ = nullptr;
     int chooserShowings_ = 0;
     int wizardPlaceholders_ = 0;
+    // Last: it refers to most of the above.
+    std::unique_ptr<ShellSubsystems> subsystems_;
 };
 
 } // namespace kv::shell

@@ -40,6 +40,13 @@ public:
     virtual std::optional<int> selectedOptionValue(const std::string& paramName) const = 0;
     virtual void UpdateGlobalUnits(int units_value) = 0;
     virtual void UpdateQmiUnits() = 0;
+    // The caption of the units label (lblCurUnits): what a loaded parameter
+    // file's metre values are converted to. An editor without units
+    // handling answers "m", so nothing is converted.
+    virtual std::string unitsLabel() const { return "m"; }
+    // Rebuilds the visible page from the parameter table (after a parameter
+    // file was loaded or the product options changed the table).
+    virtual void tabProps_Update() {}
     // The "Find Parameter" dialog, when the editor provides it.
     virtual bool canFindParameter() const = 0;
     virtual void showFindParameter() = 0;
@@ -76,6 +83,9 @@ public:
     virtual void mnuSave_Click() = 0;
     virtual void mnuUpload_Click() = 0;
     virtual void mnuDownload_Click() = 0;
+    // Whether the two whole-set transfers with the instrument (mnuUpload,
+    // mnuDownload) are installed; their tools stay disabled otherwise.
+    virtual bool transfersAvailable() const { return true; }
 };
 
 // The echo-profile windows and files.
@@ -141,6 +151,9 @@ struct ShellServices {
     // LoadParams of the parameter store: reads a .prm/.fac file into dc;
     // 1 on success. Null: the model's default parameter file is not loaded.
     std::function<int(const std::string& filename)> loadParams;
+    // The port settings dialog "CommPort Properties" (modeless). Null: the
+    // on-line controller's, when there is one; else the tool is disabled.
+    std::function<void()> showCommProps;
 };
 
 } // namespace kv::shell

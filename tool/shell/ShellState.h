@@ -14,6 +14,14 @@ std::string programVersion();
 // The build date as "May 6, 2003".
 std::string buildDateText();
 
+// The main window's one file dialog: what carries over from one file
+// command to the next (each command sets its own title, filter and the
+// program folder as the place to start).
+struct FileDialogMemory {
+    std::string defaultExt = "prm";
+    std::string lastFileName;  // name only, offered by the next dialog
+};
+
 struct ShellState {
     std::string app_version;
     std::string product_help_file;     // "xyz.hlp", no directory
@@ -26,6 +34,7 @@ struct ShellState {
     bool instrument_mismatch = false;
     bool was_online = false;    // on-line state saved by the Flash ROM commands
     std::int16_t units_code = 0;
+    FileDialogMemory file_dialog;
 };
 
 } // namespace kv::shell

@@ -1,0 +1,79 @@
+#include "ShellModbusHost.h"
+
+#include "Main.h"
+#include "ShellServices.h"
+#include "ShellState.h"
+#include "ToolStates.h"
+
+#include "ErrorReporter.h"
+#include "comio.h"
+
+namespace kv::shell {
+
+void ShellModbusHost::UpdateStatusMsg(const std::string& message) { ctx_.service.UpdateStatusMsg(message); }
+void ShellModbusHost::IndicateCommsStatus(int comms_status) { ctx_.service.IndicateCommsStatus(comms_status); }
+void ShellModbusHost::CommsRelatedToolsEnable(bool enable) { ctx_.service.CommsRelatedToolsEnable(enable); }
+void ShellModbusHost::SetMousePointer(int pointer) { ctx_.service.SetMousePointer(pointer); }
+void ShellModbusHost::UpdateProgress(int percent) { ctx_.service.UpdateProgress(percent); }
+
+void ShellModbusHost::WaitAndAllowEvents(double duration_in_secs, int check_type) {
+    ctx_.service.WaitAndAllowEvents(duration_in_secs, check_type);
+}
+
+ModbusSerialSettings ShellModbusHost::modbusSettings() const {
+    const auto& c = ctx_.service.state().comport;
+    ModbusSerialSettings s;
+    s.CommPort = c.CommPort;
+    s.baudindex = c.baudindex;
+    s.databits = c.databits;
+    s.parityindex = c.parityindex;
+    s.stopbitsindex = c.stopbitsindex;
+    s.modbustimeout = c.modbustimeout;
+    s.rtsdelay1 = c.rtsdelay1;
+    s.rtsdelay2 = c.rtsdelay2;
+    s.Handshaking = c.Handshaking;
+    return s;
+}
+
+bool ShellModbusHost::debugMode() const { return ctx_.shell.debug_mode; }
+bool ShellModbusHost::wasOnline() const { return ctx_.shell.was_online; }
+bool ShellModbusHost::instrumentMismatch() const { return ctx_.shell.instrument_mismatch; }
+void ShellModbusHost::setInstrumentMismatch(bool on) { ctx_.shell.instrument_mismatch = on; }
+
+bool ShellModbusHost::paramXfrInProgress() const { return ctx_.service.state().param_xfr_in_progress; }
+void ShellModbusHost::setParamXfrInProgress(bool on) { ctx_.service.state().param_xfr_in_progress = on; }
+
+void ShellModbusHost::EnterNewValue(const std::string& name, int point, int mark, const std::string& value) {
+    kv::PARAMVALUE pv;
+    pv.name = name;
+    pv.point = static_cast<std::int16_t>(point);
+    pv.mark = static_cast<std::int16_t>(mark);
+    pv.value = value;
+    ctx_.service.EnterNewValue(pv);
+}
+
+void ShellModbusHost::setPortEnabled(bool on) { ctx_.service.state().comport.enabled = on; }
+int ShellModbusHost::OpenCloseComm() { return ctx_.service.OpenCloseComm(); }
+void ShellModbusHost::setLinkBusy(bool on) { ctx_.service.state().link_busy = on; }
+
+bool ShellModbusHost::QuickConnect(bool modbus_flag) {
+    if (auto* online = ctx_.online ? ctx_.online() : nullptr) return online->QuickConnect(modbus_flag);
+    kv::ErrorReporter::log("Quick connection asked for, but going on-line is not installed");
+    return false;
+}
+
+void ShellModbusHost::ToggleConnection(bool skip_warning) {
+    if (auto* main = ctx_.main ? ctx_.main() : nullptr) main->ToggleConnection(skip_warning);
+}
+
+bool ShellModbusHost::isOnline() const { return ctx_.tools.checked("mnuLive"); }
+void ShellModbusHost::setOnline(bool checked) { ctx_.tools.setChecked("mnuLive", checked); }
+
+void ShellModbusHost::setModbusTimerEnabled(bool on) {
+    auto* main = ctx_.main ? ctx_.main() : nullptr;
+    if (!main) return;
+    if (on) main->startModbusWatchdog();
+    else main->stopModbusWatchdog();
+}
+
+} // namespace kv::shell

@@ -1,0 +1,120 @@
+#include "ShellSubsystems.h"
+
+#include "HelpLayer.h"
+#include "Main.h"
+#include "ParamFileCommands.h"
+#include "ProductOptionsService.h"
+#include "ShellModbusHost.h"
+#include "ShellState.h"
+#include "StatusPanels.h"
+#include "ToolStates.h"
+#include "modbus/ModbusConnection.h"
+#include "modbus/ModbusShellLayer.h"
+
+#include "ErrorReporter.h"
+#include "LibModbusKit.h"
+#include "ParamFiles.h"
+#include "PortSettingsDialog.h"
+#include "QtSerialPortControl.h"
+#include "ReportExport.h"
+#include "comio.h"
+
+namespace kv::shell {
+
+ShellSubsystems::ShellSubsystems(Context context, SubsystemOptions options)
+    : ctx_(std::move(context)), opts_(std::move(options)) {}
+
+ShellSubsystems::~ShellSubsystems() {
+    // The Modbus layer first: its port thread may still post completions.
+    modbusLayer_.reset();
+    modbusConnection_.reset();
+    modbusKit_.reset();
+    if (commProps_) delete commProps_.data();
+}
+
+void ShellSubsystems::install(ShellServices& services) {
+    if (!services.files || !services.reports || !services.loadParams) {
+        paramHost_ = std::make_unique<ShellParamFileHost>(ctx_.service, ctx_.shell, ctx_.editor);
+        paramLink_ = std::make_unique<LinkParamValueLink>(ctx_.service);
+        paramFiles_ = std::make_unique<kv::ParamFiles>(ctx_.defs, ctx_.ui, *paramHost_, paramLink_.get());
+        // Message boxes without a title of their own show the program's title.
+        paramFiles_->setMessageTitle(kProgramTitle);
+    }
+    if (!services.files) {
+        fileCommands_ = std::make_unique<ParamFileCommands>(*paramFiles_, ctx_.service, ctx_.shell);
+        services.files = fileCommands_.get();
+    }
+    if (!services.loadParams) {
+        services.loadParams = [files = paramFiles_.get()](const std::string& filename) {
+            return static_cast<int>(files->LoadParams(filename));
+        };
+    }
+    if (!services.reports) {
+        kv::ReportsProgram* program = opts_.reportsProgram;
+        if (!program) {
+            ownReportsProgram_ = std::make_unique<kv::ProcessReportsProgram>();
+            program = ownReportsProgram_.get();
+        }
+        reportExport_ = std::make_unique<kv::ReportExport>(*paramFiles_, *program);
+        reportCommands_ = std::make_unique<ExportReportCommands>(*reportExport_);
+        services.reports = reportCommands_.get();
+    }
+    if (!services.options) {
+        options_ = std::make_unique<ProductOptionsService>(ctx_.defs, ctx_.tools);
+        services.options = options_.get();
+    }
+    if (!services.showCommProps) {
+        auto link = std::make_unique<kv::FunctionPortDialogLink>();
+        link->online = [this] { return ctx_.service.isOnline(); };
+        link->transfer = [this] { return ctx_.link.xfer_state != kv::XFER_IDLE; };
+        link->kill = [] {
+            // The packet transfers are not installed, so none can be running.
+            kv::ErrorReporter::log("Stop of a packet transfer asked for, but packet transfers are not installed");
+        };
+        link->clearIndicators = [this] {
+            ctx_.panels.setProgress(0);
+            ctx_.link.window_flags[kv::WF_PACKET_TRANSFER] = false;
+            ctx_.link.link_busy = false;
+        };
+        link->toggle = [this](bool skip_warning) {
+            if (auto* main = ctx_.main()) main->ToggleConnection(skip_warning);
+        };
+        portLink_ = std::move(link);
+        services.showCommProps = [this] { showCommProps(); };
+    }
+    if (!services.modbus) {
+        auto resolver = opts_.modbusDevice ? kv::modbus::DeviceResolver(opts_.modbusDevice)
+                                           : kv::modbus::DeviceResolver([](int port) {
+                                                 return kv::ComPortDevicePath(port, kv::ProgramIniFile());
+                                             });
+        modbusKit_ = std::make_unique<kv::modbus::LibModbusKit>(std::move(resolver));
+        modbusState_ = std::make_unique<ModbusState>(ctx_.link.mb_request_pending);
+        modbusHost_ = std::make_unique<ShellModbusHost>(
+            ShellModbusHost::Context{ctx_.service, ctx_.shell, ctx_.tools, ctx_.online, ctx_.main});
+        modbusConnection_ =
+            std::make_unique<ModbusConnection>(modbusKit_->kit(), *modbusState_, *modbusHost_, ctx_.ui);
+        modbusLayer_ = std::make_unique<ModbusShellLayer>(*modbusConnection_);
+        services.modbus = modbusLayer_.get();
+    }
+}
+
+void ShellSubsystems::modelChosen(const std::string& product_display_name) {
+    if (paramFiles_) paramFiles_->setProductDisplayName(product_display_name);
+    if (options_) options_->setProductDisplayName(product_display_name);
+}
+
+void ShellSubsystems::attachMainWindow(MainWindow* main) {
+    if (options_) {
+        options_->attachDialogs(main,
+                                [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); });
+    }
+}
+
+kv::PortSettingsDialog* ShellSubsystems::commPropsDialog() const { return commProps_.data(); }
+
+void ShellSubsystems::showCommProps() {
+    if (!portLink_) return;
+    kv::ShowCommProps(commProps_, ctx_.link.comport, *portLink_, ctx_.ui, ctx_.main());
+}
+
+} // namespace kv::shell

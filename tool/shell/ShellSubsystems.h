@@ -1,0 +1,119 @@
+#pragma once
+// The subsystems the program installs behind the main window's service
+// interfaces: the parameter files (the model's default set at start-up, the
+// off-line Load and Save commands), the report export and the start of the
+// reports program, the product options with their dialogs, the port
+// settings dialog, and the Modbus layer (so that the end of the program
+// releases it). ShellApplication makes one when asked to; a subsystem whose
+// service was given already (a test's fake) is not installed.
+#include "ShellServices.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kv {
+struct Definitions;
+struct LinkState;
+class ParamFiles;
+class PortSettingsDialog;
+class ReportExport;
+class ReportsProgram;
+class ServiceLink;
+class UserInteraction;
+struct FunctionPortDialogLink;
+namespace modbus {
+class LibModbusKit;
+}
+} // namespace kv
+
+namespace kv::shell {
+
+class ExportReportCommands;
+class HelpLayer;
+class LinkParamValueLink;
+class MainWindow;
+class ModbusConnection;
+class ModbusShellLayer;
+class ParamFileCommands;
+class ProductOptionsService;
+class ShellModbusHost;
+class ShellParamFileHost;
+class StatusPanels;
+class ToolStateModel;
+struct ModbusState;
+struct ShellState;
+
+struct SubsystemOptions {
+    // false: every service stays as given (null: not installed).
+    bool install = false;
+    // The reports program (null: the real process beside the program).
+    kv::ReportsProgram* reportsProgram = nullptr;
+    // Device path of COM port n for the Modbus layer (null: as the service
+    // port resolves it, through the program INI file's Device<n>= keys).
+    std::function<std::string(int port)> modbusDevice;
+};
+
+class ShellSubsystems {
+public:
+    struct Context {
+        kv::Definitions& defs;
+        kv::LinkState& link;
+        ShellState& shell;
+        kv::ServiceLink& service;
+        kv::UserInteraction& ui;
+        ToolStateModel& tools;
+        StatusPanels& panels;
+        HelpLayer& help;
+        std::function<ParameterEditor*()> editor;
+        std::function<OnlineController*()> online;
+        std::function<MainWindow*()> main;
+    };
+
+    ShellSubsystems(Context context, SubsystemOptions options);
+    ~ShellSubsystems();
+    ShellSubsystems(const ShellSubsystems&) = delete;
+    ShellSubsystems& operator=(const ShellSubsystems&) = delete;
+
+    // Fills the services that are still null.
+    void install(ShellServices& services);
+    // After "Choose Instrument": the chosen model picks the parameter-file
+    // record form and the phase-II options test.
+    void modelChosen(const std::string& product_display_name);
+    // The main window exists: the dialogs get it as their owner.
+    void attachMainWindow(MainWindow* main);
+
+    // "COM Port Settings . . .": opens the dialog or brings it forward.
+    void showCommProps();
+    kv::PortSettingsDialog* commPropsDialog() const;
+
+    // What install() made; null where the service was given already.
+    kv::ParamFiles* paramFiles() const { return paramFiles_.get(); }
+    kv::ReportExport* reportExport() const { return reportExport_.get(); }
+    ProductOptionsService* options() const { return options_.get(); }
+    ModbusConnection* modbusConnection() const { return modbusConnection_.get(); }
+    ModbusState* modbusState() const { return modbusState_.get(); }
+
+private:
+    Context ctx_;
+    SubsystemOptions opts_;
+
+    std::unique_ptr<ShellParamFileHost> paramHost_;
+    std::unique_ptr<LinkParamValueLink> paramLink_;
+    std::unique_ptr<kv::ParamFiles> paramFiles_;
+    std::unique_ptr<ParamFileCommands> fileCommands_;
+    std::unique_ptr<kv::ReportsProgram> ownReportsProgram_;
+    std::unique_ptr<kv::ReportExport> reportExport_;
+    std::unique_ptr<ExportReportCommands> reportCommands_;
+    std::unique_ptr<ProductOptionsService> options_;
+    std::unique_ptr<kv::FunctionPortDialogLink> portLink_;
+    QPointer<kv::PortSettingsDialog> commProps_;
+    std::unique_ptr<kv::modbus::LibModbusKit> modbusKit_;
+    std::unique_ptr<ModbusState> modbusState_;
+    std::unique_ptr<ShellModbusHost> modbusHost_;
+    std::unique_ptr<ModbusConnection> modbusConnection_;
+    std::unique_ptr<ModbusShellLayer> modbusLayer_;
+};
+
+} // namespace kv::shell

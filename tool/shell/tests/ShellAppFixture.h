@@ -1,0 +1,100 @@
+#pragma once
+// A whole program for an offscreen test: a temporary program folder with the
+// bundled sample models, scripted dialogs and message boxes, a fake port and
+// clock, and the program's own subsystems installed.
+#include "Main.h"
+#include "ShellApplication.h"
+#include "Startup.h"
+
+#include "EventPump.h"
+#include "ProgramDirectory.h"
+#include "SerialPortControl.h"
+#include "UserInteraction.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+
+// Picks the model by its name in the chooser and clicks OK.
+inline kv::shell::DialogRunner choose(const std::string& model) {
+    return [model](kv::shell::ChooseInstrumentDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        d.cmbProduct()->setCurrentIndex(d.cmbProduct()->findText(QString::fromStdString(model)));
+        d.cmdOK_Click();
+        d.hide();
+    };
+}
+
+// Runs act on the next modal dialog once it is up (a dialog shown with
+// exec() inside the code under test). Gives up after about 2 s.
+inline void whenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w && ++*tries < 400) return;
+        timer->stop();
+        timer->deleteLater();
+        if (w) act(w);
+    });
+    timer->start();
+}
+
+struct ShellAppFixture {
+    QTemporaryDir dir;
+    kv::ScriptedUserInteraction ui;
+    kv::FakeSerialPort port;
+    kv::FakeClock clock{10};
+    std::unique_ptr<kv::shell::ShellApplication> app;
+    int ends = 0;
+
+    ShellAppFixture() {
+        const fs::path data = qEnvironmentVariable("KV_DATA_DIR").toStdString();
+        for (const auto& e : fs::directory_iterator(data))
+            if (e.is_regular_file()) fs::copy_file(e.path(), programDir() / e.path().filename());
+        kv::setProgramDirectoryOverride(programDir());
+    }
+    ~ShellAppFixture() {
+        app.reset();
+        kv::setProgramDirectoryOverride({});
+    }
+
+    fs::path programDir() const { return fs::path(dir.path().toStdString()); }
+
+    kv::shell::ShellOptions options(const std::string& model) {
+        kv::shell::ShellOptions o;
+        o.ui = &ui;
+        o.port = &port;
+        o.clock = &clock;
+        o.chooserRunner = choose(model);
+        o.modalRunner = [](QDialog&) { return 0; };
+        o.helpOpener = [](const std::string&) { return false; };
+        o.screenHeight = 768;
+        o.subsystems.install = true;
+        return o;
+    }
+
+    kv::shell::ShellApplication::Outcome start(kv::shell::ShellOptions o) {
+        app = std::make_unique<kv::shell::ShellApplication>(std::move(o));
+        const auto outcome = app->start();
+        if (app->mainWindow()) app->mainWindow()->setProgramEndHandler([this] { ++ends; });
+        return outcome;
+    }
+    kv::shell::ShellApplication::Outcome start(const std::string& model) { return start(options(model)); }
+
+    kv::shell::MainWindow* main() const { return app->mainWindow(); }
+};
+
+} // namespace shelltest

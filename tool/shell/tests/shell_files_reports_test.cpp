@@ -1,0 +1,181 @@
+// The parameter files and the reports as the running program reaches them:
+// the model's default set at start-up, "Save Parameters to File . . ." and
+// "Load Parameters from File . . ." off-line, the transfer commands left
+// disabled, and the two report commands with the tables they leave behind.
+#include "ShellAppFixture.h"
+
+#include "ParamFileCommands.h"
+#include "ShellSubsystems.h"
+
+#include "ParamFileFakes.h"
+#include "ParamFiles.h"
+#include "ReportExport.h"
+
+#include <QTest>
+
+#include <fstream>
+
+using namespace kv::shell;
+using shelltest::ShellAppFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The value at point 1, mark 1 without the blanks a parameter file pads it with.
+std::string value(const kv::Definitions& defs, const std::string& name) {
+    std::string v;
+    defs.getparamvalue(name, v, 1, 1);
+    const auto last = v.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : v.substr(0, last + 1);
+}
+
+void setValue(kv::Definitions& defs, const std::string& name, const std::string& v) {
+    defs.dc[defs.getdynactlbyname(name)].values.set(1, 1, v);
+}
+
+// A parameter name of the model whose factory value at point 1, mark 1 is
+// set, and a value it does not have.
+std::string someFactoryParameter(const kv::Definitions& defs) {
+    for (int i = 1; i <= static_cast<int>(defs.dc.size()); ++i)
+        if (!defs.dc_factory[i].values.get(1, 1).empty() && defs.dc[i].nr_of_points <= 1) return defs.dc[i].name;
+    return {};
+}
+
+} // namespace
+
+class ShellFilesReportsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellAppFixture> fx_;
+    kv::FakeReportsProgram reports_;
+
+    ShellAppFixture& fx() { return *fx_; }
+    kv::Definitions& defs() { return fx_->app->defs(); }
+
+    void startRht300() {
+        auto o = fx().options("RHT 300");
+        o.subsystems.reportsProgram = &reports_;
+        QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
+    }
+
+private slots:
+    void init() {
+        fx_ = std::make_unique<ShellAppFixture>();
+        reports_ = kv::FakeReportsProgram{};
+    }
+    void cleanup() { fx_.reset(); }
+
+    void theDefaultSetIsLoadedAtStartUp() {
+        startRht300();
+        QVERIFY(fx().app->subsystems() && fx().app->subsystems()->paramFiles());
+        int values = 0;
+        for (int i = 1; i <= static_cast<int>(defs().dc.size()); ++i) {
+            QVERIFY2(defs().dc[i].values == defs().dc_factory[i].values, defs().dc[i].name.c_str());
+            values += defs().dc[i].values.count();
+        }
+        QVERIFY(values > 0);
+        QVERIFY(fx().ui.shown.empty());
+    }
+
+    void onlyTheOfflineFileCommandsAreOffered() {
+        startRht300();
+        for (const char* t : {"mnuOpen", "mnuSave", "mnuPrintReports", "mnuReports"})
+            QVERIFY2(fx().app->tools().enabled(t), t);
+        // The whole-set transfers need the packet transfers; asking for them
+        // does nothing, whoever asks.
+        for (const char* t : {"mnuUpload", "mnuDownload"}) {
+            fx().app->tools().setEnabled(t, true);
+            QVERIFY2(!fx().app->tools().enabled(t), t);
+            QVERIFY(!fx().main()->toolAction("pupFile", t)->isEnabled());
+            fx().main()->barMain_Click(t);
+        }
+        QVERIFY(fx().ui.fileRequests.empty());
+        // The firmware download waits for going on-line.
+        QVERIFY(!fx().app->tools().enabled("mnuDownloadFlash"));
+    }
+
+    void saveWritesTheChangesAndLoadBringsThemBack() {
+        startRht300();
+        const std::string name = someFactoryParameter(defs());
+        QVERIFY(!name.empty());
+        setValue(defs(), name, "77");
+
+        const std::string file = (fx().programDir() / "site.prm").string();
+        fx().ui.fileAnswers.push_back(file);
+        fx().main()->barMain_Click("mnuSave");
+        QCOMPARE(fx().ui.fileRequests.size(), std::size_t(1));
+        const auto& save = fx().ui.fileRequests.back();
+        QCOMPARE(save.title, std::string("Save Parameters To File"));
+        QCOMPARE(save.filter, std::string("Parameters files   (*.prm) |*.prm| All Files  (*.*)|*.*"));
+        QCOMPARE(save.initialDir, fx().programDir().string());
+        QCOMPARE(save.defaultExt, std::string("prm"));
+        // Only what differs from the factory set: the header and one record.
+        QCOMPARE(fs::file_size(file), std::uintmax_t(2 * kv::prm::kShortRecordLen));
+
+        // Cancel leaves the table as it is.
+        setValue(defs(), name, "1");
+        fx().ui.fileAnswers.push_back(std::nullopt);
+        fx().main()->barMain_Click("mnuOpen");
+        QCOMPARE(value(defs(), name), std::string("1"));
+
+        fx().ui.fileAnswers.push_back(file);
+        fx().main()->barMain_Click("mnuOpen");
+        const auto& load = fx().ui.fileRequests.back();
+        QCOMPARE(load.title, std::string("Load Parameters from File"));
+        QCOMPARE(load.initialName, std::string("site.prm"));  // the dialog offers the last file
+        QCOMPARE(value(defs(), name), std::string("77"));
+        QCOMPARE(fx().ui.pointer, 0);
+        QVERIFY(fx().ui.shown.empty());
+    }
+
+    void aFileOfAnotherModelIsRefusedAndNothingIsLost() {
+        startRht300();
+        const std::string name = someFactoryParameter(defs());
+        setValue(defs(), name, "12");
+        const std::string file = (fx().programDir() / "other.prm").string();
+        kv::prm::PARAMVALUE header{"VA100", 0, 0, "1.0", "1.0"};
+        kv::prm::PARAMVALUE rec{name, -1, -1, "", "99"};
+        std::ofstream(file, std::ios::binary) << kv::prm::encodeRecord(header, kv::prm::RecordForm::Short)
+                                              << kv::prm::encodeRecord(rec, kv::prm::RecordForm::Short);
+        fx().ui.fileAnswers.push_back(file);
+        fx().main()->barMain_Click("mnuOpen");
+        QCOMPARE(fx().ui.shown.size(), std::size_t(1));
+        QCOMPARE(fx().ui.shown[0].text, std::string("File is not a RHT 300 parameter (*.prm) file!"));
+        QCOMPARE(fx().ui.shown[0].title, std::string("Kavelin Plus"));
+        QCOMPARE(value(defs(), name), std::string("12"));
+    }
+
+    void memoryFactoryReportExportsTheTablesAndStartsTheReportsProgram() {
+        startRht300();
+        fx().main()->toolAction("tlbbandPalvex", "mnuPrintReports")->trigger();
+        QCOMPARE(reports_.calls, (std::vector<std::string>{"close", "start"}));
+        const fs::path reportsDir = fx().programDir() / "Reports";
+        QCOMPARE(reports_.starts.back().program, reportsDir / "KV_RPT");
+        QCOMPARE(reports_.starts.back().arguments,
+                 (std::vector<std::string>{"-dUnavailable", "-nUnavailable", "-iRHT 300", "-z1"}));
+        for (const char* t : {"prmdesc.dbf", "options.dbf", "memory.dbf", "facset.dbf"})
+            QVERIFY2(fs::exists(reportsDir / t), t);
+        QVERIFY(!fs::exists(reportsDir / "file.dbf"));
+        QVERIFY(fs::exists(fx().programDir() / "tmp.prm"));
+        QCOMPARE(fx().app->panels().text(2), std::string(kv::ReportExport::kGenerating));
+    }
+
+    void memoryFileReportAsksForTheFileFirst() {
+        startRht300();
+        const std::string file = (fx().programDir() / "rht300.fac").string();
+        fx().ui.fileAnswers.push_back(file);
+        fx().main()->toolAction("pupReporting", "mnuReports")->trigger();
+        QCOMPARE(fx().ui.fileRequests.back().title,
+                 std::string("Load prm file you wish to use for comparison report"));
+        QCOMPARE(reports_.starts.size(), std::size_t(1));
+        QCOMPARE(reports_.starts.back().arguments.at(1), "-n" + file);
+        QVERIFY(fs::exists(fx().programDir() / "Reports" / "file.dbf"));
+        // The next file dialog offers that file.
+        fx().ui.fileAnswers.push_back(std::nullopt);
+        fx().main()->barMain_Click("mnuSave");
+        QCOMPARE(fx().ui.fileRequests.back().initialName, std::string("rht300.fac"));
+    }
+};
+
+QTEST_MAIN(ShellFilesReportsTest)
+#include "shell_files_reports_test.moc"
