@@ -32,6 +32,9 @@ TRANSDUCERS = [
 ]
 
 
+PAGE_ROWS = 12
+
+
 class Model:
     def __init__(self, info):
         self.info = info          # list of (key, value) in [Info]
@@ -54,7 +57,31 @@ class Model:
         self.params.append(d)
         return d
 
+    # A page holds one column of PAGE_ROWS parameter rows; the rest of a
+    # long page goes onto continuation pages "<name> 2", "<name> 3", ...
+    # that share its global-index settings.
+    def paginate(self):
+        counts = {}
+        for d in self.params:
+            counts[d["tabname"]] = counts.get(d["tabname"], 0) + 1
+        frames = []
+        for name, gic, git, gim in self.frames:
+            frames.append((name, gic, git, gim))
+            for k in range(2, (counts.get(name, 0) + PAGE_ROWS - 1) // PAGE_ROWS + 1):
+                frames.append((f"{name} {k}", gic, git, gim))
+        self.frames = frames
+        seen = {}
+        for d in self.params:
+            tab = d["tabname"]
+            row = seen.get(tab, 0)
+            seen[tab] = row + 1
+            if row >= PAGE_ROWS:
+                d["tabname"] = f"{tab} {row // PAGE_ROWS + 1}"
+            d["left"] = 120
+            d["top"] = 240 + (row % PAGE_ROWS) * 420
+
     def lines(self):
+        self.paginate()
         out = ["; Kavelin Plus definition script: " + dict(self.info)["product_name"],
                "; Sample model written for the Kavelin Plus tool.", "", "[Info]"]
         for k, v in self.info:
@@ -283,15 +310,15 @@ def write_vqk500():
     for i in range(165, 169):
         m.p(f"E{i:03d}", f"Extended Echo Setting {i - 164}", "Echo Proc.", points=2, values="0 255")
     apply_single_point_counts(m)
-    m.pictures = [[("frame_name", "Basic Setup"), ("picture_file", "tank.bmp"), ("left", 6000), ("top", 240),
+    m.pictures = [[("frame_name", "Basic Setup"), ("picture_file", "tank.bmp"), ("left", 6150), ("top", 3400),
                    ("width", 1500), ("height", 2100)],
-                  [("frame_name", "Volume"), ("picture_file", "vessel.bmp"), ("left", 6000), ("top", 240),
+                  [("frame_name", "Volume"), ("picture_file", "vessel.bmp"), ("left", 6150), ("top", 3400),
                    ("width", 1500), ("height", 2100)]]
     m.labels = [[("frame_name", "Basic Setup"), ("text", "Single point: one transducer serves the point"),
-                 ("font", "Arial"), ("colour", "&H800000"), ("left", 6000), ("top", 2500),
-                 ("width", 3000), ("height", 300), ("size", 9)],
+                 ("font", "Arial"), ("colour", "&H800000"), ("left", 120), ("top", 5340),
+                 ("width", 5500), ("height", 300), ("size", 9)],
                 [("frame_name", "Test"), ("text", "Readings are refreshed on request"), ("font", "Arial"),
-                 ("colour", "255"), ("left", 6000), ("top", 240), ("width", 3000), ("height", 300),
+                 ("colour", "255"), ("left", 120), ("top", 5340), ("width", 5500), ("height", 300),
                  ("size", 8)]]
     # Give every parameter a long help text: the script then has the size of a full model.
     for d in m.params:
@@ -347,7 +374,7 @@ def write_quinmark(product, filename, points, transducers):
         m.p(f"E{i:03d}", f"Extended Echo Setting {i - 164}", "Echo Proc.", points=2, values="0 255")
     apply_single_point_counts(m)
     m.labels = [[("frame_name", "Basic Setup"), ("text", "Single point operation"), ("font", "Arial"),
-                 ("colour", "0"), ("left", 6000), ("top", 2500), ("width", 2400), ("height", 300), ("size", 9)]]
+                 ("colour", "0"), ("left", 120), ("top", 5340), ("width", 5500), ("height", 300), ("size", 9)]]
     write_text(filename, m.lines())
     return m
 

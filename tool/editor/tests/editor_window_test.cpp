@@ -128,7 +128,7 @@ private slots:
             QPixmap pm;
             QVERIFY(pm.load(QString::fromStdString((dir_ / "tank.bmp").string())));
             QCOMPARE(tank->size(), pm.size());
-            QCOMPARE(tank->pos(), QPoint(400, 16));
+            QCOMPARE(tank->pos(), QPoint(410, 227));
             QCOMPARE(e.w->pbPicture()[2]->parentWidget(), e.w->frame(e.page("Volume")));
             QLabel* l1 = e.w->lbLabel()[1];
             QLabel* l2 = e.w->lbLabel()[2];
