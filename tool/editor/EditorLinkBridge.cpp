@@ -1,6 +1,9 @@
 #include "EditorLinkBridge.h"
 
 #include "Params.h"
+#include "PageRules.h"
+#include "UnitsConversion.h"
+#include "comio.h"
 
 namespace kv::editor {
 
@@ -33,8 +36,75 @@ void LinkEditorHost::showHelpContext(int contextId) {
     if (hooks_.showHelpContext) hooks_.showHelpContext(contextId);
 }
 
-void ParamsLinkServices::UpdateControl(int i, int point, int mark) { params_.UpdateControl(i, point, mark); }
+namespace {
 
-void ParamsLinkServices::setCurUnits(const std::string& units) { params_.setCurUnits(units); }
+PARAMVALUE toWire(const ParamRequest& r) {
+    PARAMVALUE pv;
+    pv.name = r.name;
+    pv.point = r.point;
+    pv.mark = r.mark;
+    pv.units = r.units;
+    pv.value = r.value;
+    return pv;
+}
+
+} // namespace
+
+LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), hooks_(std::move(hooks)) {}
+
+bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
+bool LinkEditorLink::programModeChecked() const { return link_.tools().checked("tlbRunCalToggle"); }
+int LinkEditorLink::runCalMode() const { return link_.state().run_cal_mode; }
+bool LinkEditorLink::linkBusy() const { return link_.state().link_busy; }
+void LinkEditorLink::setLinkBusy(bool on) { link_.state().link_busy = on; }
+std::string LinkEditorLink::instProductName() const { return link_.state().inst_product_name; }
+bool LinkEditorLink::getallWarned() const { return link_.state().getall_warned; }
+void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on; }
+bool LinkEditorLink::noSend() const { return link_.state().no_send; }
+
+bool LinkEditorLink::EnterNewValue(const ParamRequest& r) {
+    PARAMVALUE pv = toWire(r);
+    return link_.EnterNewValue(pv);
+}
+
+void LinkEditorLink::RequestValue(const ParamRequest& r) { link_.RequestValue(toWire(r)); }
+void LinkEditorLink::PacedRequestValue(const ParamRequest& r) { link_.PacedRequestValue(toWire(r)); }
+void LinkEditorLink::WaitAndAllowEvents(double secs, int check_type) { link_.WaitAndAllowEvents(secs, check_type); }
+
+void LinkEditorLink::UploadAllParams() {
+    if (hooks_.UploadAllParams) hooks_.UploadAllParams();
+}
+
+void LinkEditorLink::UpdateGraphs() {
+    if (hooks_.UpdateGraphs) hooks_.UpdateGraphs();
+    else link_.UpdateGraphs();
+}
+
+void LinkEditorLink::SetGauges() {
+    if (hooks_.SetGauges) hooks_.SetGauges();
+}
+
+void ParamsLinkServices::UpdateControl(int i, int point, int mark) {
+    Definitions& defs = params_.defs();
+    if (defs.product_type == "QMI" && defs.dc.valid(i) && trimBlanks(defs.dc[i].name) == "P004") {
+        int16_t code = 0;
+        const int p = ValueTable::inRange(point, mark) ? point : 1;
+        const int m = ValueTable::inRange(point, mark) ? mark : 1;
+        if (ToInteger16(defs.dc[i].values.get(p, m), defs.decsep, code) == IntegerConversion::Ok)
+            params_.setUnitsCode(code);
+    }
+    params_.UpdateControl(i, point, mark);
+}
+
+void ParamsLinkServices::setCurUnits(const std::string& units) {
+    const Definitions& defs = params_.defs();
+    const int code = UnitsCodeOfReplyCaption(defs.product_type, units);
+    if (code == 0) {
+        params_.setCurUnits(units);
+        return;
+    }
+    params_.UpdateGlobalUnits(code);
+    if (defs.product_type == "QMI") params_.UpdateQmiUnits();
+}
 
 } // namespace kv::editor

@@ -6,8 +6,13 @@
 #include <string>
 
 #include "EditorHost.h"
+#include "EditorLink.h"
 #include "LinkNeighbours.h"
 #include "morglbls.h"
+
+namespace kv {
+class ServiceLink;
+}
 
 namespace kv::editor {
 
@@ -47,11 +52,50 @@ private:
     ShellHooks hooks_;
 };
 
+// The commit's and auto-refresh's side of the service link.
+class LinkEditorLink final : public EditorLink {
+public:
+    // What lies outside the link core: the full upload (run/program mode
+    // and packet transfers) and the echo views.
+    struct Hooks {
+        std::function<void()> UploadAllParams;
+        std::function<void()> UpdateGraphs;  // unset: the link's own UpdateGraphs
+        std::function<void()> SetGauges;     // frmVertEcho.SetGauges
+    };
+    LinkEditorLink(ServiceLink& link, Hooks hooks = {});
+
+    bool portUsable() const override;
+    bool programModeChecked() const override;
+    int runCalMode() const override;
+    bool linkBusy() const override;
+    void setLinkBusy(bool on) override;
+    std::string instProductName() const override;
+    bool getallWarned() const override;
+    void setGetallWarned(bool on) override;
+    bool noSend() const override;
+    bool EnterNewValue(const ParamRequest& pv) override;
+    void RequestValue(const ParamRequest& pv) override;
+    void PacedRequestValue(const ParamRequest& pv) override;
+    void WaitAndAllowEvents(double duration_in_secs, int check_type) override;
+    void UploadAllParams() override;
+    void UpdateGraphs() override;
+    void SetGauges() override;
+
+private:
+    ServiceLink& link_;
+    Hooks hooks_;
+};
+
 // The link's view of the editor: a value reply and the units caption.
 class ParamsLinkServices final : public EditorServices {
 public:
     explicit ParamsLinkServices(frmParams& params) : params_(params) {}
+    // Shows the reply; a mass-integration model's "P004" reply also sets
+    // the units system.
     void UpdateControl(int i, int point, int mark) override;
+    // The caption a "P005" reply names goes through UpdateGlobalUnits (and
+    // UpdateQmiUnits for the mass-integration family), so that on-line and
+    // off-line changes give the same captions and dependent units.
     void setCurUnits(const std::string& units) override;
 
 private:

@@ -6,6 +6,7 @@
 // building_page); a test builds its own. Flags are bool where the original
 // program held -1/0.
 #include <cstdint>
+#include <string>
 
 namespace kv::editor {
 
@@ -52,6 +53,21 @@ struct EditorFlags {
     // control (0 none, 1 text box, 2 option list).
     std::int16_t cur_tab = 0;
     std::int16_t first_value_kind = 0;
+
+    // Units: the mass-integration family's units system (the value of
+    // "P004": 1 imperial, else metric), and the sound velocity in the units
+    // of the units label per microsecond (0 until the label is first set),
+    // which the echo views read.
+    std::int16_t units_code = 0;
+    double units_per_usec = 0.0;
+    // The units caption when the running option commit began.
+    std::string prev_units;
+    // The table value before an on-line write, put back on silence or
+    // refusal.
+    std::string old_value;
+    // Index in dc of the parameter the next auto-refresh tick reads; 0 until
+    // the first tick.
+    std::int16_t refresh_index = 0;
 };
 
 } // namespace kv::editor

@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -15,11 +17,18 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "Ansi.h"
+#include "AutoRefresh.h"
+#include "FindParam.h"
+#include "ParamCommit.h"
+#include "UnitsConversion.h"
+#include "Validation.h"
+#include "ValueEntry.h"
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
@@ -33,6 +42,8 @@ constexpr const char* kKindProperty = "kvKind";
 constexpr const char* kNumberProperty = "kvNumber";
 constexpr const char* kHelpProperty = "kvHelpContextId";
 constexpr const char* kCaptionProperty = "kvCaption";
+constexpr const char* kTagProperty = "tag";
+constexpr const char* kInnerProperty = "kvInner";
 constexpr int kQuickStartFlag = 9;
 constexpr int kEditorLoadedFlag = 0;
 
@@ -221,14 +232,66 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
 
     fixed_ = DesignLayout();
     applyFixedLayout(fixed_);
+
+    commit_ = std::make_unique<ParamCommit>(*this);
+    autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
+                                                 [this](int idyna) { return shownPointMark(idyna); });
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(kRefreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
+    hooks_ = defaultValueHooks();
 }
 
-frmParams::~frmParams() = default;
+frmParams::~frmParams() {
+    // The dialog refers to this window: it goes first.
+    delete findParam_;
+    findParam_ = nullptr;
+}
+
+frmParams::ValueHooks frmParams::defaultValueHooks() {
+    ValueHooks h;
+    h.optionChosen = [this](int index, int idyna, bool) { commit_->OptionChosen(index, idyna); };
+    h.txtValueLostFocus = [this](int index) { TxtValue_LostFocus(index); };
+    h.txtValueKeyPress = [this](int index, int& key) { return txtValue_KeyPress(index, key); };
+    return h;
+}
 
 void frmParams::setValueHooks(ValueHooks hooks) {
     hooks_ = std::move(hooks);
     for (std::size_t n = 1; n < controls_[kTxtValue].size(); ++n)
-        if (auto* t = txtValue(static_cast<int>(n))) t->setReadOnly(!hooks_.txtValueLostFocus);
+        if (auto* t = txtValue(static_cast<int>(n))) applyEntryFormat(t, static_cast<int>(n));
+}
+
+void frmParams::setLink(EditorLink* link) {
+    ctx_.link = link;
+    autoRefresh_->setLink(link);
+}
+
+int frmParams::entryFormat(int number) const {
+    const int i = FindDynaStruct(number, kTxtValue, ctx_.defs.dc);
+    return i > 0 ? ctx_.defs.dc[i].validation_type : -1;
+}
+
+void frmParams::applyEntryFormat(QLineEdit* t, int number) {
+    const int format = entryFormat(number);
+    // A read-only parameter stays so against Delete, cut, paste and drops;
+    // a filtered one takes no text past its key filter.
+    t->setReadOnly(!hooks_.txtValueLostFocus || format == 5);
+    const bool filtered = format >= 0 && format <= 8;
+    t->setAcceptDrops(!filtered);
+    t->setContextMenuPolicy(filtered ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+}
+
+std::pair<int, int> frmParams::shownPointMark(int idyna) const {
+    if (!ctx_.defs.dc.valid(idyna)) return {1, 1};
+    const DynaControl& d = ctx_.defs.dc[idyna];
+    auto shown = [this](QComboBox* list) {
+        if (!list) return 1;
+        int16_t v = 0;
+        return ToInteger16(toAnsi(list->currentText()), ctx_.defs.decsep, v) == IntegerConversion::Ok ? int(v) : 1;
+    };
+    return {d.cmbPoint > 0 ? shown(cmbPoint(d.cmbPoint)) : 1, d.cmbMark > 0 ? shown(cmbMark(d.cmbMark)) : 1};
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +374,11 @@ QPushButton* frmParams::button(const std::string& name) const {
     return nullptr;
 }
 
-void frmParams::setCurUnits(const std::string& units) { lblCurUnits_->setText(fromAnsi(units)); }
+void frmParams::setCurUnits(const std::string& units) {
+    lblCurUnits_->setText(fromAnsi(units));
+    // Every assignment runs the change handling, also one with the same text.
+    lblCurUnits_Change();
+}
 
 std::string frmParams::curUnits() const { return toAnsi(lblCurUnits_->text()); }
 
@@ -598,7 +665,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container) {
     }
     case kTxtValue: {
         auto* t = new QLineEdit(container);
-        t->setReadOnly(!hooks_.txtValueLostFocus);
+        connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { txtValue_Change(number); });
         w = t;
         break;
     }
@@ -625,6 +692,17 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container) {
     // The number goes into the record before the contents are set, so that
     // the handlers the contents run can find the parameter.
     SetControlNumber(ctx_.defs.dc[spec.param], spec.kind, static_cast<int16_t>(number));
+    if (spec.kind == kTxtValue) applyEntryFormat(static_cast<QLineEdit*>(w), number);
+    if (spec.kind == kCmbValue) {
+        // Typing into an option list is refused; only its entries are chosen.
+        QLineEdit* inner = static_cast<QComboBox*>(w)->lineEdit();
+        inner->setReadOnly(true);
+        inner->setAcceptDrops(false);
+        inner->setProperty(kKindProperty, spec.kind);
+        inner->setProperty(kNumberProperty, number);
+        inner->setProperty(kInnerProperty, true);
+        inner->installEventFilter(this);
+    }
 
     w->setGeometry(pixels(spec.rect));
     if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
@@ -775,6 +853,11 @@ void frmParams::selectEntry(int kind, int number, int position) {
     if (kind == kCmbPoint) cmbPoint_Click(number);
     else if (kind == kCmbMark) cmbMark_Click(number);
     else cmbValue_Click(number, false);
+}
+
+void frmParams::setListPosition(int number, int position) {
+    if (position < 0) setOptionText(cmbValue(number), "");
+    else selectEntry(kCmbValue, number, position);
 }
 
 void frmParams::setOptionText(QComboBox* list, const std::string& text) {
@@ -1178,26 +1261,274 @@ void frmParams::DisplayLabels() {
 // Focus and keys
 
 void frmParams::valueGotFocus(int kind, int number) {
+    if (kind == kTxtValue) txtValueGotFocus(number);
+    else cmbValueGotFocus(number);
+}
+
+void frmParams::txtValueGotFocus(int Index) {
     auto& f = ctx_.flags;
-    if (kind == kCmbValue) f.ignore_value_click = false;
+    EditorHost& host = ctx_.host;
+    if (f.focus_returning) {
+        // The focus came back by the program's own doing.
+        f.focus_returning = false;
+        host.setHelpFile(ctx_.product_help_file);
+        return;
+    }
+    if (!host.paramXfrInProgress()) {
+        f.focus_kind = 1;
+        f.focus_index = static_cast<int16_t>(Index);
+    }
+    const bool inFlight = host.online() && host.paramXfrInProgress();
+    if (f.focus_kind == 2) {
+        if (inFlight) {
+            if (!f.getpage_focus_pending) {
+                host.UpdateStatusMsg(ParamCommit::kSent);
+            } else {
+                f.getpage_focus_pending = false;
+                f.focus_returning = true;
+            }
+            focusValueControl(kCmbValue, f.focus_index);
+            return;
+        }
+    } else if (Index != f.focus_index) {
+        if (inFlight) {
+            if (f.enter_focus_pending) {
+                f.enter_focus_pending = false;
+                f.focus_returning = true;
+            } else if (!f.getpage_focus_pending) {
+                host.UpdateStatusMsg(ParamCommit::kSent);
+            } else {
+                f.getpage_focus_pending = false;
+                f.focus_returning = true;
+            }
+            if (f.focus_index != 0) host.setHelpFile(ctx_.product_help_file);
+            return;
+        }
+    }
+    if (QLineEdit* t = txtValue(Index)) t->setProperty(kTagProperty, t->text());
+    host.setHelpFile(ctx_.product_help_file);
+}
+
+void frmParams::cmbValueGotFocus(int Index) {
+    auto& f = ctx_.flags;
+    EditorHost& host = ctx_.host;
+    f.ignore_value_click = false;
     if (f.focus_returning) {
         f.focus_returning = false;
         return;
     }
-    if (!ctx_.host.paramXfrInProgress()) {
-        f.focus_index = static_cast<int16_t>(number);
-        f.focus_kind = kind == kTxtValue ? 1 : 2;
-        QWidget* w = control(kind, number);
-        if (auto* t = qobject_cast<QLineEdit*>(w)) t->setProperty("tag", t->text());
-        else if (auto* c = qobject_cast<QComboBox*>(w)) c->setProperty("tag", QString::number(c->currentIndex()));
+    if (!host.paramXfrInProgress()) {
+        f.focus_kind = 2;
+        f.focus_index = static_cast<int16_t>(Index);
     }
-    ctx_.host.setHelpFile(ctx_.product_help_file);
+    const bool inFlight = host.online() && host.paramXfrInProgress();
+    if (f.focus_kind == 1) {
+        if (inFlight) {
+            if (f.enter_focus_pending) {
+                f.enter_focus_pending = false;
+                f.focus_returning = true;
+            } else if (!f.getpage_focus_pending) {
+                host.UpdateStatusMsg(ParamCommit::kSent);
+            } else {
+                f.getpage_focus_pending = false;
+                f.focus_returning = true;
+            }
+            focusValueControl(kTxtValue, f.focus_index);
+            return;
+        }
+    } else if (Index != f.focus_index) {
+        if (inFlight) {
+            if (f.getpage_focus_pending) {
+                f.getpage_focus_pending = false;
+                f.focus_returning = true;
+            } else {
+                ctx_.ui.beep();
+                host.UpdateStatusMsg(kBeingTransferred);
+            }
+            if (f.focus_index != 0) focusValueControl(kCmbValue, f.focus_index);
+            return;
+        }
+    }
+    if (QComboBox* c = cmbValue(Index)) c->setProperty(kTagProperty, QString::number(c->currentIndex()));
+    host.setHelpFile(ctx_.product_help_file);
 }
 
 void frmParams::valueLostFocus(int kind, int number) {
-    if (kind == kTxtValue && hooks_.txtValueLostFocus) hooks_.txtValueLostFocus(number);
+    if (kind == kTxtValue && hooks_.txtValueLostFocus) {
+        hooks_.txtValueLostFocus(number);
+        return;
+    }
     ctx_.host.setHelpFile(kGeneralHelpFile);
 }
+
+std::string frmParams::tag(int kind, int number) const {
+    QWidget* w = control(kind, number);
+    return w ? toAnsi(w->property(kTagProperty).toString()) : std::string();
+}
+
+void frmParams::setTag(int kind, int number, const std::string& text) {
+    if (QWidget* w = control(kind, number)) w->setProperty(kTagProperty, fromAnsi(text));
+}
+
+bool frmParams::txtValue_KeyPress(int Index, int& KeyAscii) {
+    if (Index < 1) return true;
+    const int i = FindDynaStruct(Index, kTxtValue, ctx_.defs.dc);
+    if (i < 1) return true;
+    auto& f = ctx_.flags;
+    EditorHost& host = ctx_.host;
+    const KeyVerdict v = FilterKey(ctx_.defs.dc[i].validation_type, KeyAscii);
+    if (!v.accepted) {
+        ctx_.ui.beep();
+        host.UpdateStatusMsg(v.message);
+        return false;
+    }
+    if (host.online() && host.paramXfrInProgress()) {
+        const std::string remembered = tag(kTxtValue, Index);
+        if (remembered.empty()) return true;
+        if (QLineEdit* t = txtValue(Index)) t->setText(fromAnsi(remembered));
+        ctx_.ui.beep();
+        host.UpdateStatusMsg(kBeingTransferred);
+        return false;
+    }
+    f.edit_pending = true;
+    if (KeyAscii != kKeyEnter) return true;
+    host.setParamXfrInProgress(false);
+    setCurUnits(curUnits());
+    f.enter_focus_pending = true;
+    queueTab();
+    f.edit_pending = false;
+    return false;
+}
+
+void frmParams::queueTab() {
+    // The Tab goes to whatever has the focus once the key handling is over,
+    // and moves the focus on as the user's own Tab would.
+    QTimer::singleShot(0, this, [] {
+        QWidget* fw = QApplication::focusWidget();
+        if (!fw) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(fw, &press);
+    });
+}
+
+void frmParams::TxtValue_LostFocus(int Index) {
+    auto& f = ctx_.flags;
+    QLineEdit* t = txtValue(Index);
+    const std::string text = t ? toAnsi(t->text()) : std::string();
+    ctx_.host.setHelpFile(kGeneralHelpFile);
+    if (!f.edit_pending && trimBlanks(text) == trimBlanks(tag(kTxtValue, Index))) return;
+    if (Index < 1) return;
+    const int i = FindDynaStruct(Index, kTxtValue, ctx_.defs.dc);
+    if (i < 1) return;
+    if (ProcessTextChange(Index, i)) {
+        ctx_.host.setParamXfrInProgress(false);
+        f.edit_pending = false;
+        setCurUnits(curUnits());
+    }
+}
+
+bool frmParams::ProcessTextChange(int Index, int idyna) { return commit_->ProcessTextChange(Index, idyna); }
+
+void frmParams::txtValue_Change(int Index) { commit_->txtValue_Change(Index); }
+
+// ---------------------------------------------------------------------------
+// Validation
+
+bool frmParams::IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value,
+                                     std::string& serrmsg) {
+    IniReader& ini = ctx_.transducerIni ? *ctx_.transducerIni : libraryIniReader();
+    ValidationContext vc{ctx_.defs, ini, programDir(), [this]() -> std::string {
+                             const int p004 = getdynactlbyname("P004", ctx_.defs.dc);
+                             QComboBox* list = p004 > 0 ? cmbValue(ctx_.defs.dc[p004].cmbValue) : nullptr;
+                             return list ? toAnsi(list->currentText()) : std::string();
+                         }};
+    return kv::editor::IsInvalidParamValue(vc, ctl_indx, point, mark, Value, serrmsg);
+}
+
+bool frmParams::GetMaxBlank(const std::string& stransdtype, double& max, double& blank, int units) {
+    IniReader& ini = ctx_.transducerIni ? *ctx_.transducerIni : libraryIniReader();
+    return kv::editor::GetMaxBlank(ini, (programDir() / kTransducerFile).string(), stransdtype, max, blank, units,
+                                   ctx_.defs.decsep);
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+void frmParams::lblCurUnits_Change() {
+    ctx_.flags.units_per_usec = UnitsPerUsec(curUnits(), ctx_.flags.units_per_usec);
+}
+
+void frmParams::setParamUnits(int idyna, const std::string& units) {
+    if (!ctx_.defs.dc.valid(idyna)) return;
+    DynaControl& d = ctx_.defs.dc[idyna];
+    d.units = units;
+    if (QLabel* l = lblUnits(d.lblUnits)) l->setText(fromAnsi(units));
+}
+
+void frmParams::UpdateGlobalUnits(int units_value) {
+    const Definitions& defs = ctx_.defs;
+    const CaptionChoice c = UnitsCaptionFor(defs.product_type, defs.product_name, ctx_.flags.units_code, units_value);
+    if (c.caption) setCurUnits(*c.caption);
+    if (c.invalid) {
+        ctx_.ui.beep();
+        ctx_.ui.message(kUnitsInvalid, kProgramTitle, MsgButtons::Ok);
+    }
+    if (defs.product_type == "QMI") {
+        const int p011 = getdynactlbyname("P011", defs.dc);
+        if (p011 != 0) setParamUnits(p011, curUnits());
+    }
+}
+
+void frmParams::UpdateQmiUnits() {
+    const std::string inst = ctx_.link ? ctx_.link->instProductName() : std::string();
+    for (const auto& [name, units] : QmiUnitsPlan(inst, ctx_.defs.product_name, curUnits())) {
+        const int i = getdynactlbyname(name, ctx_.defs.dc);
+        if (i != 0) setParamUnits(i, units);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Auto-refresh and Find Parameter
+
+void frmParams::setRefreshTimerEnabled(bool on) {
+    if (on && !refreshTimer_->isActive()) refreshTimer_->start();
+    else if (!on && refreshTimer_->isActive()) refreshTimer_->stop();
+}
+
+bool frmParams::refreshTimerEnabled() const { return refreshTimer_->isActive(); }
+
+void frmParams::RefreshTimer_Timer() { autoRefresh_->tick(); }
+
+void frmParams::showFindParameter() {
+    if (!findParam_) findParam_ = new frmFindParam(*this, this);
+    findParam_->show();
+    findParam_->raise();
+    findParam_->activateWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Event routing
+
+namespace {
+
+// The character a key press types, as the value boxes' key filter sees it:
+// Backspace 8, Enter 13, a control letter its control code (Ctrl+V 22);
+// 0 for keys that type nothing (arrows, Delete, Tab, F-keys ...).
+int typedCharacter(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return 0;
+    if (key->key() == Qt::Key_Backspace) return kKeyBackspace;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return kKeyEnter;
+    if (key->matches(QKeySequence::Paste)) return 22;
+    if (key->matches(QKeySequence::Cut)) return 24;
+    if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+        return key->key() - Qt::Key_A + 1;
+    const QString text = key->text();
+    if (text.size() != 1) return 0;
+    const int c = text.at(0).unicode();
+    return c < 256 ? c : 0;
+}
+
+} // namespace
 
 bool frmParams::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cmbGlobal_ && event->type() == QEvent::KeyPress) {
@@ -1220,9 +1551,25 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
     if (!w || !w->property(kKindProperty).isValid()) return QWidget::eventFilter(watched, event);
     const int kind = w->property(kKindProperty).toInt();
     const int number = w->property(kNumberProperty).toInt();
+    const bool inner = w->property(kInnerProperty).toBool();
+    if (inner) {
+        // The text part of an option list: typed characters are refused.
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_F1) return false;
+            if (typedCharacter(key) != 0) {
+                ctx_.ui.beep();
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::FocusIn: {
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) break;
+        // Focus moves between windows (a message box, another program) and
+        // to a list's popup are no focus changes of the page.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
         if (kind == kCmbPoint || kind == kCmbMark) {
             if (!AutoFocus()) ctx_.host.setHelpFile(ctx_.product_help_file);
         } else if (kind == kChkAuto) {
@@ -1233,9 +1580,18 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::FocusOut: {
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) break;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
         if (kind == kCmbPoint || kind == kCmbMark) ctx_.host.setHelpFile(kGeneralHelpFile);
         else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        // No middle-button paste past the key filter.
+        if (kind == kTxtValue && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            const int format = entryFormat(number);
+            if (format >= 0 && format <= 8) return true;
+        }
         break;
     }
     case QEvent::KeyPress: {
@@ -1248,12 +1604,21 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        if (kind == kCmbValue && typedCharacter(key) != 0) {
+            // Typing into an option list: refused; entries are chosen.
+            ctx_.ui.beep();
+            return true;
+        }
         if (kind == kTxtValue && hooks_.txtValueKeyPress) {
-            int ascii = 0;
-            if (key->key() == Qt::Key_Backspace) ascii = 8;
-            else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
-            else if (key->text().size() == 1) ascii = key->text().at(0).unicode();
-            if (ascii != 0 && !hooks_.txtValueKeyPress(number, ascii)) return true;
+            const int typed = typedCharacter(key);
+            if (typed == 0) break;
+            int ascii = typed;
+            if (!hooks_.txtValueKeyPress(number, ascii)) return true;
+            if (ascii != typed) {
+                // The filter changed the character ("p" -> "P"): type that one.
+                if (auto* t = qobject_cast<QLineEdit*>(w)) t->insert(QString(QChar(ascii)));
+                return true;
+            }
         }
         break;
     }

@@ -22,12 +22,15 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "DefinitionLoader.h"
 #include "EditorHost.h"
+#include "EditorLink.h"
 #include "EditorState.h"
 #include "Globals.h"
 #include "PageLayout.h"
@@ -40,12 +43,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
+class QTimer;
 
 namespace kv {
 class UserInteraction;
 }
 
 namespace kv::editor {
+
+class AutoRefresh;
+class ParamCommit;
+class frmFindParam;
 
 class frmParams : public QWidget {
     Q_OBJECT
@@ -86,6 +94,11 @@ public:
         std::filesystem::path programDir;
         // Key reader for the script; null: the window's own ScriptIniIndex.
         IniReader* ini = nullptr;
+        // The service link for on-line commits and auto-refresh; null: the
+        // port is never usable (every on-line commit stores nothing).
+        EditorLink* link = nullptr;
+        // Reader of the transducer limits; null: the Tabrel library's.
+        IniReader* transducerIni = nullptr;
     };
 
     // The value entry and commit code plugs in here. Unset hooks: option
@@ -108,7 +121,66 @@ public:
     explicit frmParams(Context context, QWidget* parent = nullptr);
     ~frmParams() override;
 
+    // Replaces the window's own value entry and commit (installed by the
+    // constructor); unset hooks switch that part off.
     void setValueHooks(ValueHooks hooks);
+    // The window's own hooks: key filter, commit on focus loss, option commit.
+    ValueHooks defaultValueHooks();
+    void setLink(EditorLink* link);
+
+    // ---- Value entry and commit ----
+    // Key filter of value text box Index; false discards the key. KeyAscii
+    // may be changed ("p" -> "P").
+    bool txtValue_KeyPress(int Index, int& KeyAscii);
+    void TxtValue_LostFocus(int Index);
+    // Commits the text of value box Index as the value of parameter idyna:
+    // true when the edit is complete, false when refused or not answered.
+    bool ProcessTextChange(int Index, int idyna);
+    void txtValue_Change(int Index);
+    // The tag of a value control: the committed value it remembers.
+    std::string tag(int kind, int number) const;
+    void setTag(int kind, int number, const std::string& text);
+
+    // ---- Validation ----
+    bool IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value, std::string& serrmsg);
+    bool GetMaxBlank(const std::string& stransdtype, double& max, double& blank, int units);
+
+    // ---- Units ----
+    // Caption of lblCurUnits from a units code ("P005" value); for the
+    // mass-integration family also the units of "P011".
+    void UpdateGlobalUnits(int units_value);
+    // Units texts of "P011", "P014".."P017" that follow the rate caption
+    // ("RI500", "ZA500").
+    void UpdateQmiUnits();
+    // The units label's change handling: units_per_usec from the caption.
+    void lblCurUnits_Change();
+    // A parameter's units text in the table and on its units label.
+    void setParamUnits(int idyna, const std::string& units);
+    void setUnitsCode(int16_t code) { ctx_.flags.units_code = code; }
+    int16_t unitsCode() const { return ctx_.flags.units_code; }
+    double unitsPerUsec() const { return ctx_.flags.units_per_usec; }
+
+    // ---- Auto-refresh ----
+    // The 700 ms timer; the link's EnableAll/DisableAll start and stop it
+    // (tool name "RefreshTimer").
+    QTimer* RefreshTimer() const { return refreshTimer_; }
+    void setRefreshTimerEnabled(bool on);
+    bool refreshTimerEnabled() const;
+    void RefreshTimer_Timer();
+    AutoRefresh& autoRefresh() { return *autoRefresh_; }
+
+    // ---- Find Parameter ----
+    // Shows the "Find Parameter" dialog, not modal (tool "tlbFindParam").
+    void showFindParameter();
+    frmFindParam* findParamDialog() const { return findParam_; }
+
+    // ---- State for the commit code ----
+    Definitions& defs() { return ctx_.defs; }
+    EditorFlags& flags() { return ctx_.flags; }
+    EditorHost& host() { return ctx_.host; }
+    UserInteraction& ui() { return ctx_.ui; }
+    EditorLink* link() const { return ctx_.link; }
+    const std::string& productHelpFile() const { return ctx_.product_help_file; }
 
     // ---- Load and window ----
     // The load in its fixed order. False when the definitions cannot be
@@ -198,8 +270,14 @@ public:
     // Selects a list entry as the program does: signals blocked, then the
     // list's handler runs as on a click.
     void selectEntry(int kind, int number, int position);
+    // Puts an option list back to a position (its tag): -1 clears the
+    // selection; another position is selected as the program does.
+    void setListPosition(int number, int position);
     // Selects a tab by program: the page change runs as on a click.
     void selectTab(int i);
+
+    // Puts the focus on a page control (kind, element number).
+    void focusValueControl(int kind, int number);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,8 +297,13 @@ private:
     void setOptionText(QComboBox* list, const std::string& text);
     void setGlobalText(const std::string& text);
     void setAutoBox(int number, bool checked);
-    void focusValueControl(int kind, int number);
+    void queueTab();
+    int entryFormat(int number) const;
+    void applyEntryFormat(QLineEdit* t, int number);
+    std::pair<int, int> shownPointMark(int idyna) const;
     void valueGotFocus(int kind, int number);
+    void txtValueGotFocus(int number);
+    void cmbValueGotFocus(int number);
     void valueLostFocus(int kind, int number);
     int selectedData(QComboBox* list) const;
     int tabIndex() const;  // selected tab, 1-based; 0 none
@@ -232,6 +315,10 @@ private:
 
     Context ctx_;
     ValueHooks hooks_;
+    std::unique_ptr<ParamCommit> commit_;
+    std::unique_ptr<AutoRefresh> autoRefresh_;
+    QTimer* refreshTimer_ = nullptr;
+    frmFindParam* findParam_ = nullptr;
     Source source_ = Source::None;
     bool cacheWritten_ = false;
     bool loaded_ = false;

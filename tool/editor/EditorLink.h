@@ -1,0 +1,54 @@
+#pragma once
+// What the editor's commit and auto-refresh need of the service link beyond
+// EditorHost: the port's use, the instrument's mode, the link-busy flag, the
+// value requests and the message-pumping wait, the full upload and the echo
+// views' redraw. The bridge (EditorLinkBridge.h) answers it with the
+// ServiceLink; tests use FakeEditorLink or the bridge on a simulator.
+#include <cstdint>
+#include <string>
+
+namespace kv::editor {
+
+// One value request as the editor builds it; point or mark 0 leaves that
+// field out.
+struct ParamRequest {
+    std::string name;
+    std::int16_t point = 0;
+    std::int16_t mark = 0;
+    std::string units;
+    std::string value;
+};
+
+class EditorLink {
+public:
+    virtual ~EditorLink() = default;
+    // comport.enabled: the service port may be used.
+    virtual bool portUsable() const = 0;
+    // The checked state of the tool "tlbRunCalToggle" (program mode).
+    virtual bool programModeChecked() const = 0;
+    // run_cal_mode: 1 program, 0 run, -1 not yet reported.
+    virtual int runCalMode() const = 0;
+    virtual bool linkBusy() const = 0;
+    virtual void setLinkBusy(bool on) = 0;
+    // Model name the instrument reported at its last identification.
+    virtual std::string instProductName() const = 0;
+    // The link's copies of the editor flags that the full upload clears or
+    // sets (getall_warned, no_send).
+    virtual bool getallWarned() const = 0;
+    virtual void setGetallWarned(bool on) = 0;
+    virtual bool noSend() const = 0;
+
+    // Write request; false when the link refused to send it (it has said why).
+    virtual bool EnterNewValue(const ParamRequest& pv) = 0;
+    virtual void RequestValue(const ParamRequest& pv) = 0;
+    // One character at a time, 0.1 s apart, pumping events meanwhile.
+    virtual void PacedRequestValue(const ParamRequest& pv) = 0;
+    // check_type 1 ends early when param_xfr_in_progress clears.
+    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
+    virtual void UploadAllParams() = 0;
+    // Redraws the open echo views, then their gauges.
+    virtual void UpdateGraphs() = 0;
+    virtual void SetGauges() = 0;
+};
+
+} // namespace kv::editor

@@ -1,0 +1,535 @@
+// Value entry and commit on the editor window, offscreen: the key filter on
+// real key presses, Enter and Tab as commit triggers, the focus return while
+// a request is in flight, the off-line checks and units change, the on-line
+// commit with its refusals, and Find Parameter.
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "Ansi.h"
+#include "CommitTestSupport.h"
+#include "FindParam.h"
+#include "ParamCommit.h"
+#include "Params.h"
+#include "UserInteraction.h"
+
+using namespace kv;
+using namespace kv::editor;
+using namespace kv::editor::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Ed {
+    Definitions defs;
+    EditorFlags flags;
+    RecordingEditorHost host;
+    ScriptedUserInteraction ui;
+    FakeEditorLink link;
+    std::unique_ptr<frmParams> w;
+
+    explicit Ed(const fs::path& dir, const char* sep = ".", const std::string& cfg = "model.cfg") {
+        defs.decsep.win_dec_separator = sep;
+        frmParams::Context ctx{defs, flags, host, ui, cfg, "Testmodel", "model.hlp", {}, {}, dir, nullptr,
+                               &link, nullptr};
+        w = std::make_unique<frmParams>(std::move(ctx));
+        link.w = w.get();
+        link.host = &host;
+        QVERIFY(w->load());
+        w->setCurUnits("m");
+        activate();
+    }
+    int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
+    const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
+    QLineEdit* box(const char* n) const { return w->txtValue(d(n).txtValue); }
+    QComboBox* list(const char* n) const { return w->cmbValue(d(n).cmbValue); }
+    std::string value(const char* n, int p = 1, int m = 1) const { return d(n).values.get(p, m); }
+    // Shows the window active, so that focus events flow.
+    void activate() {
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+    void focus(QWidget* c) {
+        c->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+    }
+    // A user's pick in an option list that has the focus.
+    void pick(const char* n, int position) {
+        focus(list(n));
+        list(n)->setCurrentIndex(position);
+        emit list(n)->activated(position);
+    }
+};
+
+} // namespace
+
+class EditorCommitTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+    fs::path dir_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        dir_ = fs::path(tmp_.path().toStdString());
+        writeCommitModel(dir_);
+    }
+
+    void keyFilterOnTheBoxes() {
+        Ed e(dir_);
+        e.activate();
+        QLineEdit* num = e.box("P030");  // format 7
+        e.focus(num);
+        QTest::keyClicks(num, "1a2");
+        QCOMPARE(num->text(), QStringLiteral("12"));
+        QVERIFY(e.host.sawStatus("Invalid entry - numbers only."));
+        QApplication::clipboard()->setText(QStringLiteral("99"));
+        const int beeps = e.ui.beeps;
+        QTest::keyClick(num, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(num->text(), QStringLiteral("12"));
+        QCOMPARE(e.ui.beeps, beeps + 1);
+        QVERIFY(!num->acceptDrops());
+        QCOMPARE(num->contextMenuPolicy(), Qt::NoContextMenu);
+
+        QLineEdit* ptext = e.box("P050");  // format 8
+        e.focus(ptext);
+        QTest::keyClicks(ptext, "p1x");
+        QCOMPARE(ptext->text(), QStringLiteral("P1"));
+        QVERIFY(e.host.sawStatus("Invalid entry - numbers or 'P' only."));
+        QLineEdit* words = e.box("P020");  // format 3
+        e.focus(words);
+        QTest::keyClicks(words, "op,");
+        QCOMPARE(words->text(), QStringLiteral("oP"));
+        // Leaving it would refuse "oP" and keep the focus there.
+        words->setText("ON");
+
+        // Read only: no key, no Delete, no paste changes it.
+        e.defs.dc[e.idx("P040")].values.set(1, 1, "42");
+        e.w->UpdateControl(e.idx("P040"), 0, 0);
+        QLineEdit* ro = e.box("P040");
+        e.focus(ro);
+        ro->setCursorPosition(0);
+        for (auto k : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_1, Qt::Key_Return}) QTest::keyClick(ro, k);
+        QTest::keyClick(ro, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(ro->text(), QStringLiteral("42"));
+        QVERIFY(ro->isReadOnly());
+        QVERIFY(e.host.sawStatus("Data entry not allowed (read only parameter)."));
+        QVERIFY(ro->hasFocus());  // Enter does not move on
+
+        // Typing into an option list beeps and changes nothing.
+        QComboBox* units = e.list("P005");
+        e.focus(units);
+        const int before = e.ui.beeps;
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        QCOMPARE(e.ui.beeps, before + 1);
+    }
+
+    void enterAndTabAsCommitTriggers() {
+        Ed e(dir_);
+        e.host.isOnline = true;
+        e.activate();
+        QLineEdit* b = e.box("P007");
+        e.focus(b);
+        QTest::keyClicks(b, "12");
+        QVERIFY(e.flags.edit_pending);
+        QTest::keyClick(b, Qt::Key_Return);
+        QVERIFY(!e.flags.edit_pending);
+        QCoreApplication::processEvents();  // the queued Tab
+        QCOMPARE(e.link.writes.size(), std::size_t(1));
+        QCOMPARE(e.link.writes[0].value, std::string("12"));
+        QVERIFY(!b->hasFocus());
+        QCOMPARE(e.value("P007"), std::string("12"));
+
+        // The same value retyped, then Enter: nothing is sent.
+        e.focus(b);
+        QTest::keyClick(b, Qt::Key_Backspace);
+        QTest::keyClick(b, Qt::Key_2);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.link.writes.size(), std::size_t(1));
+        QVERIFY(!b->hasFocus());
+
+        // Retyped, then Tab: committed, because a key was typed.
+        e.focus(b);
+        QTest::keyClick(b, Qt::Key_Backspace);
+        QTest::keyClick(b, Qt::Key_2);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.link.writes.size(), std::size_t(2));
+
+        // Leaving with no key typed and the text unchanged: nothing.
+        e.focus(b);
+        e.focus(e.box("P006"));
+        QCOMPARE(e.link.writes.size(), std::size_t(2));
+        QCOMPARE(e.host.helpFile, std::string("model.hlp"));
+
+        // Off-line, Enter stores the value once and moves on.
+        e.host.isOnline = false;
+        e.focus(b);
+        QTest::keyClicks(b, "5");
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.value("P007"), std::string("125"));
+        QVERIFY(!e.flags.edit_pending);
+        QVERIFY(!b->hasFocus());
+    }
+
+    void focusReturnWhileARequestIsInFlight() {
+        Ed e(dir_);
+        e.activate();
+        QLineEdit* b = e.box("P006");
+        b->setText("5");
+        e.focus(b);
+        QCOMPARE(int(e.flags.focus_kind), 1);
+        e.host.isOnline = true;
+        e.host.param_xfr_in_progress = true;
+        // An auto-refresh box: back to the value box.
+        e.focus(e.w->chkAuto(e.d("P007").chkAuto));
+        QVERIFY(b->hasFocus());
+        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        // An option list: back with "Parameter sent to instrument".
+        e.host.statusMessages.clear();
+        e.focus(e.list("P001"));
+        QVERIFY(b->hasFocus());
+        QVERIFY(e.host.sawStatus(ParamCommit::kSent));
+        // Another text box keeps the focus, with the same message.
+        e.host.statusMessages.clear();
+        e.focus(e.box("P007"));
+        QVERIFY(e.box("P007")->hasFocus());
+        QVERIFY(e.host.sawStatus(ParamCommit::kSent));
+        // A key typed meanwhile is refused and the remembered text returns.
+        e.focus(b);
+        e.host.statusMessages.clear();
+        QTest::keyClick(b, Qt::Key_7);
+        QCOMPARE(b->text(), QStringLiteral("5"));
+        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        QVERIFY(!e.flags.edit_pending);
+
+        // An option being sent: another option list beeps and returns.
+        e.host.param_xfr_in_progress = false;
+        e.focus(e.list("P001"));
+        QCOMPARE(int(e.flags.focus_kind), 2);
+        e.host.param_xfr_in_progress = true;
+        e.host.statusMessages.clear();
+        const int beeps = e.ui.beeps;
+        e.focus(e.list("P004"));
+        QVERIFY(e.list("P001")->hasFocus());
+        QCOMPARE(e.ui.beeps, beeps + 1);
+        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        e.host.statusMessages.clear();
+        e.focus(e.box("P007"));
+        QVERIFY(e.list("P001")->hasFocus());
+        QVERIFY(e.host.sawStatus(ParamCommit::kSent));
+        // An option picked meanwhile snaps back.
+        e.list("P001")->setCurrentIndex(1);
+        emit e.list("P001")->activated(1);
+        QCOMPARE(e.list("P001")->currentIndex(), -1);
+
+        // After Enter on-line the focus move is answered without a message.
+        e.host.param_xfr_in_progress = false;
+        e.focus(b);
+        e.link.reply = FakeEditorLink::Reply::Silent;
+        e.link.duringWait = [&] {
+            QCoreApplication::processEvents();  // the queued Tab lands on the next control
+        };
+        e.host.statusMessages.clear();
+        QTest::keyClicks(b, "3");
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(e.host.sawStatus(ParamCommit::kNoResponse));
+        QVERIFY(!e.host.sawStatus(frmParams::kBeingTransferred));
+    }
+
+    void offlineChecksAndUnitsChange() {
+        Ed e(dir_);
+        e.pick("P004", 0);  // BNV-3: 10 m
+        QCOMPARE(e.value("P004"), std::string("100"));
+        QLineEdit* b = e.box("P006");
+        e.w->setTag(kTxtValue, e.d("P006").txtValue, "5");
+        b->setText("abc");
+        QVERIFY(!e.w->ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
+        QCOMPARE(e.ui.shown.back().title, std::string("Error"));
+        QCOMPARE(e.ui.shown.back().text,
+                 std::string("The only acceptable values for P006 are numeric ones !\rPlease try again."));
+        QCOMPARE(b->text(), QStringLiteral("5"));
+        QCOMPARE(e.value("P006"), std::string());
+        b->setText("11");
+        QVERIFY(e.w->ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
+        QCOMPARE(e.ui.shown.back().title, std::string("Warning"));
+        QCOMPARE(e.ui.shown.back().text, std::string("Max. value for chosen transducer is 10"));
+        QCOMPARE(e.value("P006"), std::string("11"));
+        e.box("P030")->setText("150");
+        QVERIFY(!e.w->ProcessTextChange(e.d("P030").txtValue, e.idx("P030")));
+        QVERIFY(e.ui.sawText("Acceptable values between 0 and 100 ! "));
+
+        // m -> ft converts the whole set and the captions.
+        e.defs.dc[e.idx("P006")].values.set(1, 1, "10");
+        e.defs.dc[e.idx("P006")].values.set(2, 1, "4");
+        e.defs.dc[e.idx("P010")].values.set(1, 1, "1");
+        e.defs.dc[e.idx("P100")].values.set(1, 1, "7");  // on the other page, no units
+        e.w->UpdateControls();
+        e.pick("P005", 0);
+        e.pick("P005", 3);
+        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.flags.units_per_usec, 0.001134062);
+        QCOMPARE(e.value("P006"), std::string("32.808"));
+        QCOMPARE(e.value("P006", 2), std::string("13.123"));
+        QCOMPARE(e.d("P006").units, std::string("ft"));
+        QCOMPARE(e.w->lblUnits(e.d("P006").lblUnits)->text(), QStringLiteral("ft"));
+        QCOMPARE(e.value("P010"), std::string("3.281"));
+        QCOMPARE(e.d("P010").units, std::string("ft/S"));
+        QCOMPARE(e.value("P100"), std::string("7"));
+        QCOMPARE(e.box("P006")->text(), QStringLiteral("32.808"));
+        QCOMPARE(e.value("P005"), std::string("4"));
+    }
+
+    void offlineUnitsUnderACommaSeparator() {
+        Ed e(dir_, ",");
+        e.defs.dc[e.idx("P006")].values.set(1, 1, "10");
+        e.pick("P005", 0);
+        e.pick("P005", 3);
+        QCOMPARE(e.value("P006"), std::string("32,808"));
+        e.pick("P004", 0);
+        e.box("P007")->setText("0,5");
+        e.defs.dc[e.idx("P001")].values.set(1, 1, "3");
+        QVERIFY(e.w->ProcessTextChange(e.d("P007").txtValue, e.idx("P007")));
+        QCOMPARE(e.ui.shown.back().text, std::string("Value should not be less than blanking ( 0,9843 ) in Distance mode! "));
+        QCOMPARE(e.value("P007"), std::string("0,5"));
+    }
+
+    void onlineCommitOutcomes() {
+        Ed e(dir_);
+        e.host.isOnline = true;
+        const int n = e.d("P030").txtValue;
+        QLineEdit* b = e.box("P030");
+        e.defs.dc[e.idx("P030")].values.set(1, 1, "10");
+        e.w->UpdateControl(e.idx("P030"), 0, 0);
+        e.w->setTag(kTxtValue, n, "10");
+
+        // Not in program mode: refused, nothing sent.
+        e.link.programMode = false;
+        b->setText("20");
+        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P030")));
+        QCOMPARE(e.ui.shown.back().text, std::string(ParamCommit::kProgramModeNeeded));
+        QCOMPARE(b->text(), QStringLiteral("10"));
+        QVERIFY(e.link.writes.empty());
+        e.link.programMode = true;
+
+        // Port not usable: the stored value is shown again.
+        e.link.usable = false;
+        b->setText("20");
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QCOMPARE(b->text(), QStringLiteral("10"));
+        QCOMPARE(e.value("P030"), std::string("10"));
+        e.link.usable = true;
+
+        // No reply: no advice, the old value returns.
+        e.link.reply = FakeEditorLink::Reply::Silent;
+        b->setText("20");
+        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P030")));
+        QCOMPARE(e.link.waits.back(), 3.0);
+        QVERIFY(e.host.sawStatus(ParamCommit::kNoResponse));
+        QCOMPARE(e.value("P030"), std::string("10"));
+        QCOMPARE(b->text(), QStringLiteral("10"));
+        QVERIFY(!e.host.param_xfr_in_progress);
+        QVERIFY(!e.flags.getall_warned);
+        QVERIFY(!e.ui.sawText(ParamCommit::kGetAllAdvice));
+
+        // Refused (a reply for another mark): old value back, no advice.
+        e.link.reply = FakeEditorLink::Reply::OtherMark;
+        e.host.keepalive_sent = true;  // an earlier keep-alive does not excuse this reply
+        b->setText("30");
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(e.host.sawStatus("Parameter change not accepted!"));
+        QCOMPARE(e.value("P030"), std::string("10"));
+        QVERIFY(!e.flags.change_rejected);
+        QVERIFY(!e.ui.sawText(ParamCommit::kGetAllAdvice));
+
+        // Accepted: the reply's value shows, the tag follows, advice once.
+        e.link.reply = FakeEditorLink::Reply::Accept;
+        e.link.replyValue = "40.0";
+        b->setText("40");
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QCOMPARE(b->text(), QStringLiteral("40.0"));
+        QCOMPARE(e.w->tag(kTxtValue, n), std::string("40.0"));
+        QVERIFY(e.ui.sawText(ParamCommit::kGetAllAdvice));
+        QVERIFY(e.flags.getall_warned && e.link.getall);
+        QVERIFY(e.w->button("cmdRefreshAll")->font().bold());
+        const auto shown = e.ui.shown.size();
+        b->setText("41");
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QCOMPARE(e.ui.shown.size(), shown);
+        QCOMPARE(e.link.writes.back().point, int16_t(0));  // single point: no index fields
+        QCOMPARE(e.link.writes.back().mark, int16_t(0));
+    }
+
+    void masterResetAtPointZero() {
+        Ed e(dir_);
+        e.host.isOnline = true;
+        const int n = e.d("P999").txtValue;
+        QComboBox* points = e.w->cmbPoint(e.d("P999").cmbPoint);
+        QCOMPARE(points->currentText(), QStringLiteral("0"));
+        QLineEdit* b = e.box("P999");
+
+        // Declined at the first question: nothing sent.
+        e.ui.answers = {MsgResult::No};
+        b->setText("");
+        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(e.link.writes.empty());
+        // A value: both questions; No at the second ends as complete.
+        e.ui.answers = {MsgResult::Yes, MsgResult::No};
+        b->setText("3");
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(e.link.writes.empty());
+        QVERIFY(e.ui.sawText("The value for a Testmodel master reset should be blank.\r\nThe value you entered = 3.\r\n\r\n"
+                             "Do you want to proceed with the master reset?"));
+        // Unanswered: 60 s with the hourglass; nothing leaves the table.
+        e.ui.answers = {MsgResult::Yes};
+        e.link.reply = FakeEditorLink::Reply::Silent;
+        b->setText("");
+        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P999")));
+        QCOMPARE(e.link.writes.back().point, int16_t(0));
+        QCOMPARE(e.link.waits.back(), 60.0);
+        QCOMPARE(e.ui.pointer, 0);
+        QVERIFY(!e.link.busy);
+        QCOMPARE(e.link.uploads, 0);
+        QCOMPARE(e.d("P999").values.count(), 0);
+        // Answered: everything is uploaded.
+        e.ui.answers = {MsgResult::Yes};
+        e.link.reply = FakeEditorLink::Reply::Accept;
+        QVERIFY(e.w->ProcessTextChange(n, e.idx("P999")));
+        QCOMPARE(e.link.uploads, 1);
+        QCOMPARE(e.d("P999").values.count(), 0);
+    }
+
+    void onlineUnitsOptionRestoresTheCaptionWhenItFails() {
+        Ed e(dir_);
+        e.pick("P005", 0);  // off-line: m
+        e.host.isOnline = true;
+        // Silence: the caption returns to m and the list to its stored option.
+        e.link.reply = FakeEditorLink::Reply::Silent;
+        e.ui.answers = {MsgResult::Yes};
+        e.pick("P005", 3);
+        QVERIFY(!e.link.writes.empty());
+        QCOMPARE(e.link.writes.back().value, std::string("4"));
+        QCOMPARE(e.w->curUnits(), std::string("m"));
+        QCOMPARE(e.value("P005"), std::string("1"));
+        QCOMPARE(e.list("P005")->currentIndex(), 0);
+        // Declined warning: the same.
+        e.ui.answers = {MsgResult::No};
+        e.pick("P005", 3);
+        QCOMPARE(e.w->curUnits(), std::string("m"));
+        QCOMPARE(e.list("P005")->currentIndex(), 0);
+        // Accepted: the caption stays, everything is uploaded.
+        e.link.reply = FakeEditorLink::Reply::Accept;
+        e.ui.answers = {MsgResult::Yes, MsgResult::Ok};
+        e.pick("P005", 3);
+        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.link.uploads, 1);
+        QVERIFY(e.ui.sawText(ParamCommit::kUploadAll));
+        // Picking the option shown: nothing.
+        const auto writes = e.link.writes.size();
+        e.pick("P005", 3);
+        QCOMPARE(e.link.writes.size(), writes);
+    }
+
+    void qmiCaptionsFollowTheUnitsSystem() {
+        QTemporaryDir d;
+        const fs::path dir(d.path().toStdString());
+        writeCommitModel(dir, "QMI", "ZA500");
+        Ed e(dir);
+        e.w->setUnitsCode(2);
+        e.w->UpdateGlobalUnits(4);
+        QCOMPARE(e.w->curUnits(), std::string(" "));
+        QVERIFY(e.ui.sawText("Units are invalid for Units System!"));
+        QCOMPARE(e.d("P011").units, std::string(" "));
+        e.w->setUnitsCode(1);
+        e.pick("P005", 1);  // off-line: no conversion for the family
+        QCOMPARE(e.w->curUnits(), std::string("LT/hr"));
+        QCOMPARE(e.d("P011").units, std::string("LT/hr"));
+        QCOMPARE(e.w->lblUnits(e.d("P011").lblUnits)->text(), QStringLiteral("LT/hr"));
+    }
+
+    void everyPageOfTheSampleModelsTakesValuesOffline() {
+        const QByteArray env = qgetenv("KV_DATA_DIR");
+        const fs::path data = env.isEmpty() ? fs::path(KV_SOURCE_DIR) / "data" : fs::path(env.toStdString());
+        QTemporaryDir d;
+        const fs::path dir(d.path().toStdString());
+        std::vector<std::string> models;
+        for (const auto& f : fs::directory_iterator(data)) {
+            const auto name = f.path().filename().string();
+            if (f.is_regular_file()) fs::copy_file(f.path(), dir / name);
+            if (f.path().extension() == ".cfg" && name != "trnsduc.cfg") models.push_back(name);
+        }
+        QVERIFY(models.size() >= 5);
+        for (const auto& m : models) {
+            Ed e(dir, ".", m);
+            int committed = 0;
+            for (int page = 1; page <= e.defs.fm.size(); ++page) {
+                e.w->selectTab(page);
+                QCOMPARE(int(e.flags.cur_tab), page);
+                for (int n = 1; n <= e.w->controlCount(kTxtValue); ++n) {
+                    QLineEdit* b = e.w->txtValue(n);
+                    const int i = FindDynaStruct(n, kTxtValue, e.defs.dc);
+                    if (!b || i < 1) continue;
+                    e.ui.answers.clear();
+                    b->setText("1");
+                    e.w->ProcessTextChange(n, i);
+                    ++committed;
+                }
+                // Every option list takes its last option.
+                for (int n = 1; n <= e.w->controlCount(kCmbValue); ++n) {
+                    QComboBox* c = e.w->cmbValue(n);
+                    if (!c || c->count() < 2) continue;
+                    e.w->setTag(kCmbValue, n, std::to_string(c->currentIndex()));
+                    c->setCurrentIndex(c->count() - 1);
+                    e.w->cmbValue_Click(n, true);
+                    ++committed;
+                }
+            }
+            QVERIFY2(committed > 20, m.c_str());
+        }
+    }
+
+    void findParameter() {
+        Ed e(dir_);
+        e.activate();
+        e.w->showFindParameter();
+        frmFindParam* f = e.w->findParamDialog();
+        QVERIFY(f);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTest::keyClicks(f->txtParamNum(), "1a-0,0");
+        QCOMPARE(f->txtParamNum()->text(), QStringLiteral("10,0"));
+        f->txtParamNum()->setText("100");
+        f->cmdOK_Click();
+        QCOMPARE(int(e.flags.cur_tab), 2);
+        QCOMPARE(e.w->focusWidget(), e.w->txtValue(e.d("P100").txtValue));
+        QVERIFY(!f->isVisible());
+        f->FindParameter("P1234");
+        QVERIFY(e.ui.sawText(frmFindParam::kNotFound));
+        f->txtParamNum()->setText("5");
+        f->helpOnParameter();
+        QCOMPARE(e.host.helpShown.back(), std::make_pair(std::string("model.hlp"), 1005));
+        f->txtParamNum()->setText("");
+        f->helpOnParameter();
+        QVERIFY(e.ui.sawText(frmFindParam::kNotFoundHelp));
+        f->FindParameter("P101");
+        QComboBox* opt = e.w->cmbValue(e.d("P101").cmbValue);
+        QVERIFY(e.w->focusWidget() == opt || e.w->focusWidget() == opt->lineEdit());
+    }
+};
+
+QTEST_MAIN(EditorCommitTest)
+#include "editor_commit_test.moc"

@@ -1,0 +1,248 @@
+// The editor on-line against the instrument simulator: a real ServiceLink
+// on a fake port, the fake clock, the editor window and its link bridge.
+// Writes reach the instrument and come back; silence and refusals leave the
+// old value; a master reset asks its questions and uploads; auto-refresh
+// reads the ticked parameters in table order only on-line and idle; a units
+// reply sets the same caption as an off-line change.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+
+#include "CommitTestSupport.h"
+#include "EditorLinkBridge.h"
+#include "EventPump.h"
+#include "InstrumentSim.h"
+#include "ParamCommit.h"
+#include "Params.h"
+#include "UserInteraction.h"
+#include "comio.h"
+
+using namespace kv;
+using namespace kv::editor;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rig {
+    QTemporaryDir tmp;
+    fs::path dir;
+    LinkState st;
+    Definitions defs;
+    FakeSerialPort port;
+    FakeClock clock{10};
+    EventPump pump{clock};
+    ScriptedUserInteraction ui;
+    MapToolStates tools;
+    RecordingStatusBar status;
+    std::unique_ptr<ServiceLink> link;
+    std::unique_ptr<LinkEditorHost> host;
+    std::unique_ptr<LinkEditorLink> editorLink;
+    EditorFlags flags;
+    std::unique_ptr<frmParams> w;
+    std::unique_ptr<ParamsLinkServices> services;
+    kv::sim::InstrumentSim sim;
+    std::deque<std::string> pieces;
+    int uploads = 0;
+
+    explicit Rig(const std::string& type = "LEVEL") {
+        dir = fs::path(tmp.path().toStdString());
+        test::writeCommitModel(dir, type);
+        defs.decsep.win_dec_separator = ".";
+        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
+        host = std::make_unique<LinkEditorHost>(
+            st, tools,
+            LinkEditorHost::ShellHooks{[this](const std::string& m) { link->UpdateStatusMsg(m); },
+                                       [] { return false; }, {}, {}, {}});
+        editorLink = std::make_unique<LinkEditorLink>(*link, LinkEditorLink::Hooks{[this] { ++uploads; }, {}, {}});
+        frmParams::Context ctx{defs, flags, *host, ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir, nullptr,
+                               editorLink.get(), nullptr};
+        w = std::make_unique<frmParams>(std::move(ctx));
+        if (!w->load()) throw std::runtime_error("load failed");
+        w->setCurUnits("m");
+        services = std::make_unique<ParamsLinkServices>(*w);
+        link->setEditor(services.get());
+
+        if (!sim.loadDefinition(dir / "model.cfg")) throw std::runtime_error("sim definition");
+        sim.setStatus("S002", "1");
+        port.onWrite = [this](const std::string& b) { sim.feed(b); };
+        sim.setOutput([this](const std::string& b) { pieces.push_back(b); });
+        pump.setProcessQtEvents(false);
+        pump.setSerialDrain([this] {
+            if (!pieces.empty()) {
+                port.inject(pieces.front());
+                pieces.pop_front();
+            }
+            link->DrainPort();
+        });
+        pump.setMainTick([this] { link->CommTimer(); });
+        st.comport.enabled = true;
+        if (link->OpenCloseComm() != COMM_OPEN) throw std::runtime_error("port");
+        tools.setChecked("mnuLive", true);
+        tools.setChecked("tlbRunCalToggle", true);
+        st.run_cal_mode = 1;
+    }
+    int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
+    const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
+    QLineEdit* box(const char* n) const { return w->txtValue(d(n).txtValue); }
+    std::string value(const char* n, int p = 1, int m = 1) const {
+        return std::string(trimBlanks(d(n).values.get(p, m)));
+    }
+    // The user has typed text into the box of n, which remembered old.
+    bool commit(const char* n, const std::string& old, const std::string& text) {
+        const int k = d(n).txtValue;
+        w->setTag(kTxtValue, k, old);
+        box(n)->setText(QString::fromStdString(text));
+        return w->ProcessTextChange(k, idx(n));
+    }
+    bool sawStatus(const std::string& m) const {
+        return std::find(status.messages.begin(), status.messages.end(), m) != status.messages.end();
+    }
+    // The value requests (command 1) the simulator received, as "name point".
+    std::vector<std::string> reads() const {
+        std::vector<std::string> out;
+        for (const auto& f : sim.framesReceived()) {
+            const auto p = f.find("\\1\\");
+            if (p != 3) continue;
+            const auto e = f.find('\\', p + 3);
+            out.push_back(f.substr(p + 3, e - p - 3));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class EditorOnlineSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answeredWriteIsStored() {
+        Rig r;
+        r.defs.dc[r.idx("P030")].values.set(1, 1, "10");
+        QVERIFY(r.commit("P030", "10", "42"));
+        QCOMPARE(r.sim.value("P030"), std::string("42"));
+        QCOMPARE(r.value("P030"), std::string("42"));
+        QCOMPARE(r.box("P030")->text().trimmed(), QStringLiteral("42"));
+        QVERIFY(r.sawStatus(ParamCommit::kSent));
+        QVERIFY(!r.st.param_xfr_in_progress);
+        QVERIFY(r.ui.sawText(ParamCommit::kGetAllAdvice));  // P030 affects others
+        // Run mode on the toolbar: refused before anything is sent.
+        r.tools.setChecked("tlbRunCalToggle", false);
+        const auto frames = r.sim.framesReceived().size();
+        QVERIFY(!r.commit("P030", "42", "43"));
+        QVERIFY(r.ui.sawText(ParamCommit::kProgramModeNeeded));
+        QCOMPARE(r.sim.framesReceived().size(), frames);
+    }
+
+    void silenceGivesNoResponseAfterThreeSeconds() {
+        Rig r;
+        r.defs.dc[r.idx("P007")].values.set(1, 1, "4");
+        r.sim.faults().silentRequests = 1;
+        const auto start = r.clock.nowMs();
+        QVERIFY(!r.commit("P007", "4", "5"));
+        QVERIFY(r.clock.nowMs() - start >= 3000);
+        QVERIFY(r.clock.nowMs() - start < 3600);
+        QVERIFY(r.sawStatus(ParamCommit::kNoResponse));
+        QCOMPARE(r.value("P007"), std::string("4"));
+        QCOMPARE(r.box("P007")->text(), QStringLiteral("4"));
+        QVERIFY(!r.st.param_xfr_in_progress);
+    }
+
+    void replyForAnotherPointIsNotAccepted() {
+        Rig r;
+        r.defs.dc[r.idx("P006")].values.set(1, 1, "8");
+        r.sim.faults().replyPointOffset = 1;
+        QVERIFY(r.commit("P006", "8", "9"));
+        QVERIFY(r.sawStatus("Parameter change not accepted!"));
+        QCOMPARE(r.value("P006"), std::string("8"));
+        QCOMPARE(r.box("P006")->text(), QStringLiteral("8"));
+        QVERIFY(!r.flags.change_rejected);
+    }
+
+    void masterResetAsksBothQuestionsThenUploads() {
+        Rig r;
+        r.sim.setValue("P030", 1, 1, "77");
+        r.ui.answers = {MsgResult::Yes, MsgResult::Yes};
+        QVERIFY(r.commit("P999", "", "1"));
+        QCOMPARE(r.ui.shown.size(), std::size_t(2));
+        QCOMPARE(r.ui.shown[0].text, std::string(ParamCommit::kMasterReset));
+        QVERIFY(r.ui.shown[1].text.find("master reset should be blank.") != std::string::npos);
+        QCOMPARE(r.uploads, 1);
+        QCOMPARE(r.sim.value("P030"), std::string());  // the instrument reset everything
+        QVERIFY(!r.st.link_busy);
+        QCOMPARE(r.d("P999").values.count(), 0);
+    }
+
+    void autoRefreshPollsTickedParametersInTableOrder() {
+        Rig r;
+        r.sim.setValue("P006", 1, 1, "3.5");
+        r.sim.setValue("P030", 1, 1, "12");
+        for (const char* n : {"P030", "P006"}) {
+            QCheckBox* box = r.w->chkAuto(r.d(n).chkAuto);
+            box->setChecked(true);
+            r.w->chkAuto_Click(r.d(n).chkAuto);
+        }
+        auto drain = [&] { r.pump.waitFor(200); };
+        for (int k = 0; k < 5; ++k) {
+            r.w->RefreshTimer_Timer();
+            drain();
+        }
+        const std::vector<std::string> expected{"P006", "P030", "P006"};
+        QCOMPARE(r.reads(), expected);
+        QCOMPARE(r.value("P006"), std::string("3.5"));
+        QCOMPARE(r.value("P030"), std::string("12"));
+        // Busy or off-line: nothing more is read.
+        r.st.link_busy = true;
+        r.w->RefreshTimer_Timer();
+        r.st.link_busy = false;
+        r.st.comport.enabled = false;
+        r.w->RefreshTimer_Timer();
+        drain();
+        QCOMPARE(r.reads().size(), expected.size());
+        // Run mode: the paced sender, one character a tenth of a second.
+        r.st.comport.enabled = true;
+        r.st.run_cal_mode = 0;
+        const auto start = r.clock.nowMs();
+        r.w->RefreshTimer_Timer();
+        QVERIFY(r.clock.nowMs() - start >= 1000);
+        drain();
+        QCOMPARE(r.reads().size(), expected.size() + 1);
+    }
+
+    void unitsReplyFollowsTheOfflineCaptions() {
+        {
+            Rig r;
+            r.sim.setValue("P005", 1, 1, "4");
+            ParamRequest pv{"P005", 0, 0, "", ""};
+            r.editorLink->RequestValue(pv);
+            r.pump.waitFor(300);
+            QCOMPARE(r.w->curUnits(), std::string("ft"));
+            QCOMPARE(r.flags.units_per_usec, 0.001134062);
+        }
+        {
+            Rig r("QMI");
+            r.w->setUnitsCode(1);
+            r.sim.setValue("P005", 1, 1, "2");
+            ParamRequest pv{"P005", 0, 0, "", ""};
+            r.editorLink->RequestValue(pv);
+            r.pump.waitFor(300);
+            // The family's caption, not the reply's short form.
+            QCOMPARE(r.w->curUnits(), std::string("kg/hr"));
+            QCOMPARE(r.d("P011").units, std::string("kg/hr"));
+            // A P004 reply sets the units system.
+            r.sim.setValue("P004", 1, 1, "1");
+            ParamRequest p4{"P004", 0, 0, "", ""};
+            r.editorLink->RequestValue(p4);
+            r.pump.waitFor(300);
+            QCOMPARE(int(r.w->unitsCode()), 1);
+        }
+    }
+};
+
+QTEST_MAIN(EditorOnlineSimTest)
+#include "editor_online_sim_test.moc"
