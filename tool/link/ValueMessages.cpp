@@ -40,23 +40,48 @@ std::string ServiceLink::BuildValueRequest(const PARAMVALUE& pv, bool write) {
     return s;
 }
 
-void ServiceLink::RequestValue(const PARAMVALUE& pv) { PutsComQvrt(9, BuildValueRequest(pv, false), 0); }
+// A request started while a paced send is still going out would put its
+// frame between the paced frame's characters; it is dropped instead, and the
+// caller sees no reply, as for any unanswered request.
+void ServiceLink::RequestValue(const PARAMVALUE& pv) {
+    if (pacing_) {
+        ErrorReporter::log("RequestValue: paced send in progress - request for " + WireTrim(pv.name) + " dropped");
+        return;
+    }
+    // A new request makes any earlier keep-alive answer irrelevant.
+    st_.keepalive_sent = false;
+    PutsComQvrt(9, BuildValueRequest(pv, false), 0);
+}
 
 bool ServiceLink::EnterNewValue(PARAMVALUE& pv) {
     if (!IsWireSafe(pv.value)) {
         ui_.message(kValueNotSendable, st_.app_title, MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
+    if (pacing_) {
+        ErrorReporter::log("EnterNewValue: paced send in progress - write of " + WireTrim(pv.name) + " refused");
+        return false;
+    }
     pv.value = defs_.decsep.CDecSepExt(pv.value);
+    st_.keepalive_sent = false;
     PutsComQvrt(9, BuildValueRequest(pv, true), 0);
     return true;
 }
 
 void ServiceLink::PacedRequestValue(const PARAMVALUE& pv) {
+    if (pacing_) return;  // one paced frame at a time
+    st_.keepalive_sent = false;
     PutsComPaced(BuildPacket(9, BuildValueRequest(pv, false)), 0.1);
 }
 
 void ServiceLink::PutsComPaced(const std::string& stxmsg, double dtxdelay) {
+    // The waits between characters pump events, and a handler run from them
+    // may try to send; pacing_ makes the value senders refuse meanwhile.
+    struct Pacing {
+        bool& flag;
+        explicit Pacing(bool& f) : flag(f) { flag = true; }
+        ~Pacing() { flag = false; }
+    } pacing(pacing_);
     for (char c : stxmsg) {
         WaitAndAllowEvents(dtxdelay, 0);
         PutsCom(std::string(1, c));

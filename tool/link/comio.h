@@ -146,7 +146,11 @@ public:
     static constexpr const char* kEchoOk = "Echo Profile received correctly.";
     static constexpr const char* kEchoFailed = "Echo Profile upload failed (timeout) - try again!";
 
+    // True while PutsComPaced is sending a frame character by character.
+    bool pacedSendRunning() const { return pacing_; }
+
 private:
+    bool pacing_ = false;
     void handleValueReply();
     void handleStatusReply();
 

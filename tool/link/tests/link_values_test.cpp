@@ -149,3 +149,33 @@ TEST_F(LinkValues, PacketRecordsSplit) {
     bad[bad.size() - 2] ^= 1;
     EXPECT_EQ(link->MsgtoParVal(bad, p), 0);
 }
+
+TEST_F(LinkValues, NothingCutsIntoAPacedFrame) {
+    goOnline();
+    // A handler run by the waits between the paced characters tries to send.
+    bool writeAccepted = true;
+    int attempts = 0;
+    pump.setMainTick([&] {
+        if (link->pacedSendRunning() && attempts++ == 0) {
+            PARAMVALUE w = pv("P001", 1, 1, "", "2");
+            writeAccepted = link->EnterNewValue(w);
+            link->RequestValue(pv("P002", 1, 1));
+        }
+    });
+    link->PacedRequestValue(pv("P005", 1, 1));
+    EXPECT_GE(attempts, 1);
+    EXPECT_FALSE(writeAccepted);
+    EXPECT_EQ(port.written, Frame("\\1\\P005\\1\\1\\\\"));
+    EXPECT_FALSE(link->pacedSendRunning());
+}
+
+TEST_F(LinkValues, ANewRequestClearsAStaleKeepAliveFlag) {
+    goOnline();
+    st.keepalive_sent = true;
+    link->RequestValue(pv("P005", 1, 1));
+    EXPECT_FALSE(st.keepalive_sent);
+    st.keepalive_sent = true;
+    PARAMVALUE w = pv("P001", 1, 1, "", "2");
+    EXPECT_TRUE(link->EnterNewValue(w));
+    EXPECT_FALSE(st.keepalive_sent);
+}
