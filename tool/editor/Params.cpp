@@ -25,6 +25,7 @@
 #include "Ansi.h"
 #include "AutoRefresh.h"
 #include "FindParam.h"
+#include "PageTransfer.h"
 #include "ParamCommit.h"
 #include "UnitsConversion.h"
 #include "Validation.h"
@@ -161,7 +162,7 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     cmdCancel_ = makeButton("cmdCancel", "Close", "Close this form");
     cmdSend_ = makeButton("cmdSend", "Send Page", "Download the parameters on this page (tab), to the instrument.");
     cmdSendAll_ = makeButton("cmdSendAll", "Send All", "Download the parameters on all pages (tabs), to the instrument.");
-    // The page and whole-set transfers are not part of this window yet.
+    // Enabled by the link while on-line and idle.
     cmdRefreshAll_->setEnabled(false);
     cmdRefreshPage_->setEnabled(false);
     cmdSend_->setEnabled(false);
@@ -170,6 +171,10 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     cmdSendAll_->hide();
     setGetAllHighlight(true);  // the design look until the load clears it
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdRefreshAll_, &QPushButton::clicked, this, [this] { cmdRefreshAll_Click(); });
+    connect(cmdRefreshPage_, &QPushButton::clicked, this, [this] { cmdRefreshPage_Click(); });
+    connect(cmdSend_, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
+    connect(cmdSendAll_, &QPushButton::clicked, this, [this] { cmdSendAll_Click(); });
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
 
     // The Global Index frame.
@@ -236,6 +241,8 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     commit_ = std::make_unique<ParamCommit>(*this);
     autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
                                                  [this](int idyna) { return shownPointMark(idyna); });
+    pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
+        ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
     refreshTimer_->setInterval(kRefreshIntervalMs);
@@ -266,6 +273,7 @@ void frmParams::setValueHooks(ValueHooks hooks) {
 void frmParams::setLink(EditorLink* link) {
     ctx_.link = link;
     autoRefresh_->setLink(link);
+    pageTransfer_->setLink(link);
 }
 
 int frmParams::entryFormat(int number) const {
@@ -357,9 +365,63 @@ void frmParams::showNotAvailable(bool on) {
     notAvailable2_->setVisible(on);
 }
 
-void frmParams::setToolEnabled(const std::string& name, bool) {
-    // Until the transfers are wired in, their buttons stay disabled.
-    if (QPushButton* b = button(name)) b->setEnabled(false);
+void frmParams::setToolEnabled(const std::string& name, bool on) {
+    if (name != "cmdRefreshAll" && name != "cmdRefreshPage" && name != "cmdSend" && name != "cmdSendAll") return;
+    if (QPushButton* b = button(name)) b->setEnabled(on);
+}
+
+void frmParams::setTabsEnabled(bool on) { tabProps_->setEnabled(on); }
+
+// ---------------------------------------------------------------------------
+// Page and whole-set transfers
+
+std::vector<int> frmParams::pageParameters() const {
+    std::vector<int> out;
+    const auto& fm = ctx_.defs.fm;
+    if (!fm.valid(ctx_.flags.cur_tab)) return out;
+    const std::string& page = fm[ctx_.flags.cur_tab].name;
+    for (int i = 1; i <= static_cast<int>(ctx_.defs.dc.size()); ++i)
+        if (ctx_.defs.dc[i].tabname == page) out.push_back(i);
+    return out;
+}
+
+bool frmParams::pageTransferRunning() const { return pageTransfer_->running(); }
+
+void frmParams::RefreshSendPage(bool bdirection, int point_request) {
+    auto shown = [this](int idyna) -> std::pair<int, int> {
+        if (!ctx_.defs.dc.valid(idyna)) return {0, 0};
+        const DynaControl& d = ctx_.defs.dc[idyna];
+        auto number = [this](QComboBox* list) {
+            if (!list) return 0;
+            int16_t v = 0;
+            return ToInteger16(toAnsi(list->currentText()), ctx_.defs.decsep, v) == IntegerConversion::Ok ? int(v)
+                                                                                                           : 1;
+        };
+        return {d.cmbPoint > 0 ? number(cmbPoint(d.cmbPoint)) : 0, d.cmbMark > 0 ? number(cmbMark(d.cmbMark)) : 0};
+    };
+    pageTransfer_->RefreshSendPage(bdirection, pageParameters(), shown, point_request);
+}
+
+void frmParams::cmdRefreshAll_Click() {
+    if (ctx_.ui.message(kGetAllQuestion, kWarningTitle, MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes) return;
+    if (ctx_.link) ctx_.link->UploadAllParams();
+}
+
+void frmParams::cmdRefreshPage_Click() {
+    if (pageTransfer_->running()) {
+        ctx_.host.UpdateStatusMsg(PageTransfer::kBusy);
+        return;
+    }
+    ctx_.flags.no_send = true;
+    ctx_.flags.getpage_focus_pending = true;
+    RefreshSendPage(false, 0);
+    ctx_.flags.no_send = false;
+}
+
+void frmParams::cmdSend_Click() { RefreshSendPage(true, 0); }
+
+void frmParams::cmdSendAll_Click() {
+    if (ctx_.sendAll) ctx_.sendAll();
 }
 
 QPushButton* frmParams::button(const std::string& name) const {

@@ -52,6 +52,7 @@ class UserInteraction;
 namespace kv::editor {
 
 class AutoRefresh;
+class PageTransfer;
 class ParamCommit;
 class frmFindParam;
 
@@ -99,6 +100,13 @@ public:
         EditorLink* link = nullptr;
         // Reader of the transducer limits; null: the Tabrel library's.
         IniReader* transducerIni = nullptr;
+        // The main window's share of the transfers: the progress in
+        // status-bar panel 4 and the link's EnableAll (page transfers), and
+        // "Send All" (the whole set from memory to the instrument). Null:
+        // nothing shown, nothing enabled, "Send All" does nothing.
+        std::function<void(int percent)> updateProgress;
+        std::function<void()> enableAll;
+        std::function<void()> sendAll;
     };
 
     // The value entry and commit code plugs in here. Unset hooks: option
@@ -237,10 +245,27 @@ public:
     // is advised; the button face and a plain caption otherwise.
     void setGetAllHighlight(bool on);
     // Enabled state of the transfer buttons by control name ("cmdRefreshAll",
-    // "cmdRefreshPage", "cmdSend", "cmdSendAll"). The page and whole-set
-    // transfers are not part of this window yet, so the buttons stay
-    // disabled whatever is asked.
+    // "cmdRefreshPage", "cmdSend", "cmdSendAll"); the link's EnableAll and
+    // DisableAll set them.
     void setToolEnabled(const std::string& name, bool on);
+    void setTabsEnabled(bool on);
+
+    // ---- Page and whole-set transfers ----
+    static constexpr const char* kWarningTitle = "Warning";
+    static constexpr const char* kGetAllQuestion =
+        "Uploading all of the instrument parameters will take about 30 seconds.\r\n\r\nDo you want to proceed?";
+    // Every parameter of the page on display read from (false) or written
+    // to (true) the instrument; point_request above 0 overrides the point
+    // of each parameter with a point list. A second transfer while one
+    // runs is refused with "Data transfer in progress - please wait...".
+    void RefreshSendPage(bool bdirection, int point_request = 0);
+    bool pageTransferRunning() const;
+    void cmdRefreshAll_Click();   // "Get All"
+    void cmdRefreshPage_Click();  // "Get Page"
+    void cmdSend_Click();         // "Send Page"
+    void cmdSendAll_Click();      // "Send All"
+    // The parameters of the page on display, in table order.
+    std::vector<int> pageParameters() const;
 
     // ---- Access for the neighbours and tests ----
     QTabBar* tabProps() const { return tabProps_; }
@@ -317,6 +342,7 @@ private:
     ValueHooks hooks_;
     std::unique_ptr<ParamCommit> commit_;
     std::unique_ptr<AutoRefresh> autoRefresh_;
+    std::unique_ptr<PageTransfer> pageTransfer_;
     QTimer* refreshTimer_ = nullptr;
     frmFindParam* findParam_ = nullptr;
     Source source_ = Source::None;

@@ -449,17 +449,19 @@ void MainWindow::uploadFlash() {
     ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
     if (!online->QuickConnect(false)) return;
     ctx_.service.UpdateStatusMsg(" ");
-    const auto file = ctx_.ui.saveFile(fileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
-                                                         "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*"));
-    if (!file) {
+    const auto chosen =
+        ctx_.ui.saveFile(fileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
+                                           "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*", "hex"));
+    if (!chosen) {
         // Cancel: a connection made just for this command is undone.
         if (ctx_.tools.checked("mnuLive") != ctx_.shell.was_online) online->ToggleConnection(true);
         return;
     }
-    rememberDialogFile(ctx_.shell, *file);
+    const std::string file = withDefaultExtension(*chosen, "hex");
+    rememberDialogFile(ctx_.shell, file);
     ctx_.link.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
     ctx_.service.UpdateStatusMsg("Uploading software from instrument to file...");
-    online->InitPackets(*file);
+    online->InitPackets(file);
 }
 
 void MainWindow::toggleLink() {
@@ -523,7 +525,7 @@ void MainWindow::printHorizontalProfile() {
 void MainWindow::compareReport() {
     if (!ctx_.services.reports) return;
     const auto file = ctx_.ui.openFile(fileDialogRequest(ctx_.shell, "Load prm file you wish to use for comparison report",
-                                                         "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*"));
+                                                         "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*", "prm"));
     if (!file) return;
     rememberDialogFile(ctx_.shell, *file);
     ctx_.service.UpdateStatusMsg(kReportLoading);

@@ -19,6 +19,18 @@ kv::FileDialogRequest fileDialogRequest(const ShellState& shell, std::string tit
     return r;
 }
 
+kv::FileDialogRequest fileDialogRequest(const ShellState& shell, std::string title, std::string filter,
+                                        std::string defaultExt) {
+    kv::FileDialogRequest r = fileDialogRequest(shell, std::move(title), std::move(filter));
+    r.defaultExt = std::move(defaultExt);
+    return r;
+}
+
+std::string withDefaultExtension(const std::string& path, const std::string& defaultExt) {
+    if (defaultExt.empty() || std::filesystem::path(path).has_extension()) return path;
+    return path + "." + defaultExt;
+}
+
 void rememberDialogFile(ShellState& shell, const std::string& path) {
     shell.file_dialog.lastFileName = std::filesystem::path(path).filename().string();
 }
@@ -78,23 +90,148 @@ void LinkParamValueLink::WaitAndAllowEvents(double duration_in_secs, int check_t
 
 // ---------------------------------------------------------------- commands
 
-ParamFileCommands::ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell)
-    : files_(files), service_(service), shell_(shell) {}
+ParamFileCommands::ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell,
+                                     InstrumentTransfers* transfers)
+    : files_(files), service_(service), shell_(shell), transfers_(transfers) {}
+
+bool ParamFileCommands::unitsNoteModel(const std::string& product_name) {
+    for (const char* m : {"Hoskeld", "KRQ PLUS", "RHT 300", "VQK 500", "TORVAL PLUS", "NWB"})
+        if (product_name == m) return true;
+    return false;
+}
+
+bool ParamFileCommands::linkIdleOnline() const {
+    const auto& st = service_.state();
+    return transfers_ && st.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.link_busy;
+}
 
 void ParamFileCommands::mnuOpen_Click() {
-    const auto file = files_.ui().openFile(fileDialogRequest(shell_, kLoadTitle, kFilter));
+    if (linkIdleOnline()) {
+        loadOnline();
+        return;
+    }
+    const auto file = files_.ui().openFile(fileDialogRequest(shell_, kLoadTitle, kFilter, kExtension));
     if (!file) return;  // Cancel ends the command, nothing changed
-    rememberDialogFile(shell_, *file);
+    loadOffline(withDefaultExtension(*file, kExtension));
+}
+
+void ParamFileCommands::loadOffline(const std::string& file) {
+    rememberDialogFile(shell_, file);
     service_.SetMousePointer(11);
-    files_.LoadParams(*file);  // reports its own failures
+    files_.LoadParams(file);  // reports its own failures
     service_.SetMousePointer(0);
 }
 
+void ParamFileCommands::loadOnline() {
+    auto& ui = files_.ui();
+    auto& st = service_.state();
+    if (ui.message(kAlsoDownloadText, kAlsoDownloadTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) !=
+        kv::MsgResult::Yes)
+        return;
+    auto chosen = ui.openFile(fileDialogRequest(shell_, kLoadTitle, kFilter, kExtension));
+    if (!chosen) return;
+    const std::string file = withDefaultExtension(*chosen, kExtension);
+    rememberDialogFile(shell_, file);
+    // The lock first: loading for a download already writes the units to
+    // the instrument. A locked instrument gets nothing; the file is still
+    // loaded into memory.
+    transfers_->GetSecurityLock();
+    if (st.security_lock == 0) {
+        if (files_.LoadParams(file) == 1)
+            ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        return;
+    }
+    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    if (files_.LoadParams(file) != 1) {
+        st.xfer_state = kv::XFER_IDLE;
+        return;
+    }
+    service_.UpdateStatusMsg(kDownloading);
+    transfers_->InitPackets(file);
+}
+
 void ParamFileCommands::mnuSave_Click() {
-    const auto file = files_.ui().saveFile(fileDialogRequest(shell_, kSaveTitle, kFilter));
+    const auto file = files_.ui().saveFile(fileDialogRequest(shell_, kSaveTitle, kFilter, kExtension));
     if (!file) return;
-    rememberDialogFile(shell_, *file);
-    files_.SaveParams(*file, kSaveChangedOnly);  // a failed save has told the user and kept the old file
+    const std::string path = withDefaultExtension(*file, kExtension);
+    rememberDialogFile(shell_, path);
+    files_.SaveParams(path, kSaveChangedOnly);  // a failed save has told the user and kept the old file
+}
+
+void ParamFileCommands::mnuUpload_Click() {
+    if (!transfers_) return;
+    const auto file = files_.ui().saveFile(fileDialogRequest(shell_, kUploadTitle, kUploadFilter, kExtension));
+    if (!file) return;
+    const std::string path = withDefaultExtension(*file, kExtension);
+    rememberDialogFile(shell_, path);
+    auto& st = service_.state();
+    service_.UpdateStatusMsg(kUploading);
+    st.upload_to_file = true;
+    st.upload_selector = 0;
+    st.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
+    transfers_->InitPackets(path);
+}
+
+void ParamFileCommands::resetUpload() {
+    files_.ui().message(kResetUpload, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    transfers_->UploadAllParams();
+}
+
+void ParamFileCommands::mnuDownload_Click() {
+    if (!linkIdleOnline()) return;
+    auto& ui = files_.ui();
+    auto& st = service_.state();
+    const auto& defs = files_.definitions();
+    if (ui.message(kOverwriteText, kOverwriteTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
+        return;
+    transfers_->GetSecurityLock();
+    if (st.security_lock == 0) {
+        ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        service_.SetMousePointer(0);
+        return;
+    }
+    if (unitsNoteModel(defs.product_name)) ui.message(kUnitsNote, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+
+    // The file before the reset: Cancel or a file of another model leaves
+    // the instrument as it was.
+    auto chosen = ui.openFile(fileDialogRequest(shell_, kDownloadTitle, kFilter, kExtension));
+    if (!chosen) return;
+    const std::string file = withDefaultExtension(*chosen, kExtension);
+    rememberDialogFile(shell_, file);
+    if (files_.IsValidPrm(file, defs.product_name) == 0) {
+        ui.message(files_.wrongModelMessage(), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        return;
+    }
+
+    // Master reset.
+    st.param_xfr_in_progress = true;
+    kv::PARAMVALUE reset;
+    reset.name = "P999";
+    reset.point = 0;
+    reset.mark = 0;
+    reset.value = defs.product_type == "QMI" ? "9" : "";
+    service_.EnterNewValue(reset);
+    service_.UpdateStatusMsg(kResetRequested);
+    service_.WaitAndAllowEvents(kResetWaitSecs, 1);
+    st.link_busy = false;
+    if (st.param_xfr_in_progress) {
+        ui.beep();
+        ui.message(kNoResponse, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        st.param_xfr_in_progress = false;
+        resetUpload();
+        return;
+    }
+
+    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    service_.SetMousePointer(11);
+    service_.UpdateStatusMsg(kDownloading);
+    if (files_.LoadParams(file) == 1) {
+        transfers_->InitPackets(file);
+        return;
+    }
+    st.xfer_state = kv::XFER_IDLE;
+    service_.SetMousePointer(0);
+    resetUpload();
 }
 
 } // namespace kv::shell

@@ -25,6 +25,14 @@ struct ShellState;
 // program folder to start in, and what the previous file command left (the
 // default extension and the file name chosen last).
 kv::FileDialogRequest fileDialogRequest(const ShellState& shell, std::string title, std::string filter);
+// The same with the command's own default extension: a command never takes
+// over another command's extension (a parameter file never lands in a
+// ".raw" file because an echo profile was saved before).
+kv::FileDialogRequest fileDialogRequest(const ShellState& shell, std::string title, std::string filter,
+                                        std::string defaultExt);
+// The chosen name with the default extension added when it has none (as
+// the dialog itself does when the user types a bare name).
+std::string withDefaultExtension(const std::string& path, const std::string& defaultExt);
 // Keeps the chosen file's name for the next file dialog.
 void rememberDialogFile(ShellState& shell, const std::string& path);
 
@@ -66,32 +74,91 @@ private:
     kv::ServiceLink& service_;
 };
 
-// "Load Parameters from File . . ." and "Save Parameters to File . . .".
-// The whole-set transfers with the instrument (upload to a file, download
-// from a file, and the download that loading a file while on-line offers)
-// need the packet transfers, which this build does not install: their tools
-// stay disabled, and loading a file always loads it into memory only.
+// What the whole-set transfers need of the connection: the lock register,
+// the start of a packet transfer, the full upload into memory.
+class InstrumentTransfers {
+public:
+    virtual ~InstrumentTransfers() = default;
+    virtual void GetSecurityLock() = 0;
+    virtual void InitPackets(const std::string& xfer_file_name) = 0;
+    virtual void UploadAllParams() = 0;
+};
+
+// The four parameter-file commands: "Load Parameters from File . . ." (on
+// an idle on-line link it offers to download the file too), "Save
+// Parameters to File . . .", "Upload Parameters from Instrument to File
+// . . ." and "Download Parameters to Instrument from File . . .". Without
+// transfers (null) the two instrument commands stay disabled and loading a
+// file only loads it into memory.
+//
+// The download checks the instrument's lock before anything is written to
+// it, and asks for the file and checks it before the master reset, so a
+// Cancel or a wrong file never leaves a reset instrument behind.
 class ParamFileCommands final : public FileCommands {
 public:
     static constexpr const char* kFilter = "Parameters files   (*.prm) |*.prm| All Files  (*.*)|*.*";
+    static constexpr const char* kUploadFilter = "Parameter files   (*.prm) |*.prm| All Files  (*.*)|*.*";
     static constexpr const char* kLoadTitle = "Load Parameters from File";
     static constexpr const char* kSaveTitle = "Save Parameters To File";
+    static constexpr const char* kUploadTitle = "Upload Parameters from Instrument to File";
+    static constexpr const char* kDownloadTitle = "Download Parameters To Instrument From File";
+    static constexpr const char* kExtension = "prm";
+    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kAlsoDownloadTitle = "Also download parameters to instrument ?";
+    static constexpr const char* kAlsoDownloadText =
+        "Because you are currently in 'On-line Mode', requesting a Parameter File\r\n"
+        "will automatically download the file contents to the instrument,\r\n"
+        "overwriting the existing parameter values.\r\n"
+        "\r\n"
+        "Do you want to proceed with the download?";
+    static constexpr const char* kOverwriteTitle = "Overwrite parameters in instrument?";
+    static constexpr const char* kOverwriteText =
+        "This operation will overwrite the parameters in the connected instrument.\r\n"
+        "Please make sure that the current parameters have been saved to a file.\r\n"
+        "\r\n"
+        "Do you want to proceed with the download?";
+    static constexpr const char* kLocked = "Instrument is locked - download operation not allowed.";
+    static constexpr const char* kUnitsNote =
+        "Note - For this instrument type, when parameters are uploaded to disk,\r\n"
+        "the distance related parameters are always saved in units of 'meters'.\r\n"
+        "Therefore, when you use the file for a download to an instrument,\r\n"
+        "remember to reselect the desired Units,\r\n"
+        "after the parameter download is complete.";
+    static constexpr const char* kResetRequested = "Instrument global reset requested..";
+    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kResetUpload =
+        "Because a reset request was sent to instrument, the parameters will be uploaded.";
+    static constexpr const char* kDownloading = "Parameters downloading from file...";
+    static constexpr const char* kUploading = "Parameters uploading to file...";
+    static constexpr double kResetWaitSecs = 60.0;
     // Save mode of the command: only values that are set and differ from the
     // factory defaults.
     static constexpr int16_t kSaveChangedOnly = 2;
 
-    ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell);
+    // The models whose uploads keep distances in metres.
+    static bool unitsNoteModel(const std::string& product_name);
+
+    ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell,
+                      InstrumentTransfers* transfers = nullptr);
+
+    void setTransfers(InstrumentTransfers* transfers) { transfers_ = transfers; }
 
     void mnuOpen_Click() override;
     void mnuSave_Click() override;
-    void mnuUpload_Click() override {}
-    void mnuDownload_Click() override {}
-    bool transfersAvailable() const override { return false; }
+    void mnuUpload_Click() override;
+    void mnuDownload_Click() override;
+    bool transfersAvailable() const override { return transfers_ != nullptr; }
 
 private:
+    bool linkIdleOnline() const;
+    void loadOnline();
+    void loadOffline(const std::string& file);
+    void resetUpload();
+
     kv::ParamFiles& files_;
     kv::ServiceLink& service_;
     ShellState& shell_;
+    InstrumentTransfers* transfers_;
 };
 
 // The two report commands: memory against a chosen file, memory against

@@ -3,7 +3,10 @@
 #include "CommSetup.h"
 #include "KavelinSplash.h"
 #include "Main.h"
-#include "ParamsTabStrip.h"
+#include "ConnectionController.h"
+#include "ParamsEditorWindow.h"
+#include "ProductOptionsService.h"
+#include "Params.h"
 #include "StartupRules.h"
 #include "modbus.h"
 
@@ -103,6 +106,7 @@ ShellApplication::~ShellApplication() {
     if (splash_) delete splash_.data();
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(nullptr);
     main_.reset();
+    editorWindow_.reset();
     subsystems_.reset();
 }
 
@@ -163,13 +167,30 @@ ShellApplication::Outcome ShellApplication::start() {
     // The main window's controls exist from here (its timer runs).
     MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, ui_, tools_, panels_, help_, services_};
     if (!services_.editor) {
-        ParamsTabStrip::Context ectx{defs_, link_, shell_, ui_, [this] { return splash_.data(); },
-                                     [this](const std::string& c) {
-                                         if (main_) main_->setCaption(c);
-                                     }};
-        tabStrip_ = new ParamsTabStrip(std::move(ectx));
-        services_.editor = tabStrip_;
-        mctx.services.editor = tabStrip_;
+        ParamsEditorWindow::Context ectx{defs_,
+                                         *service_,
+                                         shell_,
+                                         ui_,
+                                         tools_,
+                                         help_,
+                                         [this] { return splash_.data(); },
+                                         [this](const std::string& c) {
+                                             if (main_) main_->setCaption(c);
+                                         }};
+        ProductOptionsService* options = subsystems_ ? subsystems_->options() : nullptr;
+        if (options) ectx.options = &options->controller();
+        ectx.uploadAllParams = [this] {
+            if (auto* c = subsystems_ ? subsystems_->connection() : nullptr) c->UploadAllParams();
+        };
+        if (auto* files = subsystems_ ? subsystems_->paramFiles() : nullptr)
+            ectx.saveAllParams = [files](const std::string& f) { return files->SaveParams(f, 1); };
+        ectx.initPackets = [this](const std::string& f) {
+            if (services_.online) services_.online->InitPackets(f);
+        };
+        editorWindow_ = std::make_unique<ParamsEditorWindow>(std::move(ectx));
+        if (options) options->controller().setEditor(&editorWindow_->optionsView());
+        services_.editor = editorWindow_.get();
+        mctx.services.editor = editorWindow_.get();
     }
     main_ = std::make_unique<MainWindow>(mctx);
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(main_.get());

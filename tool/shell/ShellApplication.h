@@ -37,7 +37,7 @@ namespace kv::shell {
 
 class KavelinSplash;
 class MainWindow;
-class ParamsTabStrip;
+class ParamsEditorWindow;
 
 struct ShellOptions {
     kv::UserInteraction* ui = nullptr;     // null: Qt message boxes
@@ -53,7 +53,8 @@ struct ShellOptions {
     std::vector<std::string> arguments;
     // Screen height in pixels (null: the primary screen's).
     std::optional<int> screenHeight;
-    // Subsystems of later issues. A null editor gets the tab-strip editor.
+    // Subsystems of later issues. A null editor gets the parameter editor
+    // window (frmParams).
     ShellServices services;
     // The program's own subsystems for the services left null (the
     // executable asks for them; a test may, with its fakes inside).
@@ -83,7 +84,8 @@ public:
     MainWindow* mainWindow() const { return main_.get(); }
     KavelinSplash* splash() const { return splash_; }
     ParameterEditor* editor() const { return services_.editor; }
-    ParamsTabStrip* tabStripEditor() const { return tabStrip_; }
+    // The program's own parameter editor (null when a test gave its own).
+    ParamsEditorWindow* paramsEditor() const { return editorWindow_.get(); }
     int chooserShowings() const { return chooserShowings_; }
     // The modal placeholder the start-up showed for the wizard (tests).
     int wizardPlaceholders() const { return wizardPlaceholders_; }
@@ -118,7 +120,7 @@ private:
     ShellServices services_;
     QPointer<KavelinSplash> splash_;
     std::unique_ptr<MainWindow> main_;
-    ParamsTabStrip* tabStrip_ = nullptr;
+    std::unique_ptr<ParamsEditorWindow> editorWindow_;
     int chooserShowings_ = 0;
     int wizardPlaceholders_ = 0;
     // Last: it refers to most of the above.

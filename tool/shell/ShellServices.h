@@ -7,6 +7,7 @@
 // installed is a null pointer, and the tools of its commands stay disabled.
 #include "LinkNeighbours.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     virtual void showFindParameter() = 0;
     // The main window unloads: really unload (not only hide).
     virtual void unload() = 0;
+    // The tab strip (tabProps): disabled while going on-line identifies
+    // the instrument and while a transfer runs.
+    virtual void setTabsEnabled(bool on) { (void)on; }
+    // The "Get All" highlight (red, bold) while a full upload is advised.
+    virtual void setGetAllHighlight(bool on) { (void)on; }
 };
 
 // Going on-line and off-line, the quick connection for Flash ROM transfers
@@ -110,6 +116,14 @@ public:
     virtual void measure() = 0;
     // The horizontal view's chart drawn at a place and size in inches.
     virtual void printHorizontalChart(QPainter& painter, const QRectF& inches) = 0;
+    // The vertical view's "Timed Measure" box (enabled only on-line).
+    virtual void setTimedMeasureEnabled(bool on) { (void)on; }
+    // The vertical view's mA gauge: its off-line look (red, " (off-line)").
+    virtual void showGaugeOffline() {}
+    // The same gauge by the instrument's mode (run: green; program: red
+    // "(not in Run)"), after the view's own preparation of the gauge.
+    virtual void prepareModeGauge() {}
+    virtual void setModeGauge(std::uint32_t rgb, const std::string& caption) { (void)rgb, (void)caption; }
 };
 
 // The quick-start wizards, shown modally with the main window as owner.

@@ -33,6 +33,9 @@ struct ShellState {
     bool app_closing = false;   // the main window has begun to unload
     bool instrument_mismatch = false;
     bool was_online = false;    // on-line state saved by the Flash ROM commands
+    // Set by the quick-start wizards around their own connect step: going
+    // on-line then asks no overwrite question.
+    bool connect_in_progress = false;
     std::int16_t units_code = 0;
     FileDialogMemory file_dialog;
 };

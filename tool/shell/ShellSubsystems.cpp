@@ -1,5 +1,6 @@
 #include "ShellSubsystems.h"
 
+#include "ConnectionController.h"
 #include "HelpLayer.h"
 #include "Main.h"
 #include "ParamFileCommands.h"
@@ -9,6 +10,7 @@
 #include "StatusPanels.h"
 #include "ToolStates.h"
 #include "modbus/ModbusConnection.h"
+#include "modbus/ModbusFlashDownload.h"
 #include "modbus/ModbusShellLayer.h"
 
 #include "ErrorReporter.h"
@@ -25,7 +27,9 @@ ShellSubsystems::ShellSubsystems(Context context, SubsystemOptions options)
     : ctx_(std::move(context)), opts_(std::move(options)) {}
 
 ShellSubsystems::~ShellSubsystems() {
+    connection_.reset();
     // The Modbus layer first: its port thread may still post completions.
+    modbusDownload_.reset();
     modbusLayer_.reset();
     modbusConnection_.reset();
     modbusKit_.reset();
@@ -67,9 +71,9 @@ void ShellSubsystems::install(ShellServices& services) {
         auto link = std::make_unique<kv::FunctionPortDialogLink>();
         link->online = [this] { return ctx_.service.isOnline(); };
         link->transfer = [this] { return ctx_.link.xfer_state != kv::XFER_IDLE; };
-        link->kill = [] {
-            // The packet transfers are not installed, so none can be running.
-            kv::ErrorReporter::log("Stop of a packet transfer asked for, but packet transfers are not installed");
+        link->kill = [this] {
+            if (connection_) connection_->KillPacketOperation();
+            else kv::ErrorReporter::log("Stop of a packet transfer asked for, but packet transfers are not installed");
         };
         link->clearIndicators = [this] {
             ctx_.panels.setProgress(0);
@@ -95,6 +99,23 @@ void ShellSubsystems::install(ShellServices& services) {
             std::make_unique<ModbusConnection>(modbusKit_->kit(), *modbusState_, *modbusHost_, ctx_.ui);
         modbusLayer_ = std::make_unique<ModbusShellLayer>(*modbusConnection_);
         services.modbus = modbusLayer_.get();
+        modbusDownload_ = std::make_unique<ModbusFlashDownload>(*modbusConnection_);
+    }
+    if (!services.online) {
+        ShellServices* svc = &services;
+        ConnectionController::Context cctx{ctx_.service, ctx_.shell, ctx_.editor, [svc] { return svc->echo; }};
+        cctx.loadParams = [svc](const std::string& f) { return svc->loadParams ? svc->loadParams(f) : 0; };
+        if (modbusConnection_) {
+            cctx.releaseModbus = [this] { modbusConnection_->ReleaseForServicePort(); };
+            cctx.hangupModbus = [this] { modbusConnection_->HangupCall(); };
+            cctx.dnloadFlashViaModbus = [this] { modbusDownload_->DnloadFlashViaModbus(); };
+        }
+        cctx.showCommProps = [svc] {
+            if (svc->showCommProps) svc->showCommProps();
+        };
+        connection_ = std::make_unique<ConnectionController>(std::move(cctx));
+        services.online = connection_.get();
+        if (fileCommands_) fileCommands_->setTransfers(connection_.get());
     }
 }
 

@@ -30,11 +30,13 @@ class LibModbusKit;
 
 namespace kv::shell {
 
+class ConnectionController;
 class ExportReportCommands;
 class HelpLayer;
 class LinkParamValueLink;
 class MainWindow;
 class ModbusConnection;
+class ModbusFlashDownload;
 class ModbusShellLayer;
 class ParamFileCommands;
 class ProductOptionsService;
@@ -94,6 +96,9 @@ public:
     ProductOptionsService* options() const { return options_.get(); }
     ModbusConnection* modbusConnection() const { return modbusConnection_.get(); }
     ModbusState* modbusState() const { return modbusState_.get(); }
+    ModbusFlashDownload* modbusDownload() const { return modbusDownload_.get(); }
+    ConnectionController* connection() const { return connection_.get(); }
+    ParamFileCommands* fileCommands() const { return fileCommands_.get(); }
 
 private:
     Context ctx_;
@@ -114,6 +119,8 @@ private:
     std::unique_ptr<ShellModbusHost> modbusHost_;
     std::unique_ptr<ModbusConnection> modbusConnection_;
     std::unique_ptr<ModbusShellLayer> modbusLayer_;
+    std::unique_ptr<ModbusFlashDownload> modbusDownload_;
+    std::unique_ptr<ConnectionController> connection_;
 };
 
 } // namespace kv::shell

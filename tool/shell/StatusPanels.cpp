@@ -14,18 +14,18 @@ StatusPanels::StatusPanels() {
 void StatusPanels::setPanelText(int panel, const std::string& text) {
     if (!valid(panel)) return;
     text_[static_cast<std::size_t>(panel)] = text;
-    if (listener_) listener_(panel);
+    notify(panel);
 }
 
 void StatusPanels::setPanelPicture(int panel, int picture) {
     if (!valid(panel)) return;
     picture_[static_cast<std::size_t>(panel)] = picture;
-    if (listener_) listener_(panel);
+    notify(panel);
 }
 
 void StatusPanels::setProgress(int percent) {
     progress_ = std::clamp(percent, 0, 100);
-    if (listener_) listener_(4);
+    notify(4);
 }
 
 const std::string& StatusPanels::text(int panel) const {

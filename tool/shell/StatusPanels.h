@@ -23,6 +23,9 @@ public:
     int progress() const { return progress_; }
     // Called after any change with the panel number.
     void setListener(std::function<void(int panel)> l) { listener_ = std::move(l); }
+    // A second observer beside the status bar widget (tests follow the
+    // messages and the progress with it).
+    void setObserver(std::function<void(int panel)> o) { observer_ = std::move(o); }
 
 private:
     static bool valid(int panel) { return panel >= 1 && panel <= 4; }
@@ -30,6 +33,11 @@ private:
     std::array<int, 5> picture_{};
     int progress_ = 0;
     std::function<void(int)> listener_;
+    std::function<void(int)> observer_;
+    void notify(int panel) {
+        if (listener_) listener_(panel);
+        if (observer_) observer_(panel);
+    }
 };
 
 } // namespace kv::shell

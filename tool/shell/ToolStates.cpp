@@ -59,6 +59,7 @@ bool ToolStateModel::available(const std::string& tool) const {
 
 void ToolStateModel::changed(const std::string& tool) {
     if (listener_) listener_(tool);
+    if (observer_) observer_(tool);
 }
 
 void ToolStateModel::setChecked(const std::string& tool, bool on) {

@@ -45,6 +45,9 @@ public:
 
     // Called after any change of a tool's state.
     void setListener(Listener listener) { listener_ = std::move(listener); }
+    // A second observer beside the bar: the parameter editor follows the
+    // states of its own controls ("cmdRefreshAll" ..., "RefreshTimer").
+    void setObserver(Listener observer) { observer_ = std::move(observer); }
     // The bar recomputes its layout (after tools were hidden or shown).
     void setLayoutListener(std::function<void()> l) { layoutListener_ = std::move(l); }
     void recalcLayout();
@@ -59,6 +62,7 @@ private:
 
     std::map<std::string, ToolState> states_;
     Listener listener_;
+    Listener observer_;
     std::function<void()> layoutListener_;
     int layoutRecalcs_ = 0;
 };

@@ -425,10 +425,14 @@ private slots:
         // Help: topic 40700 of the current help file.
         e->w->button("cmdHelp")->click();
         QCOMPARE(e->host.helpShown.back().second, 40700);
-        // The transfer buttons wait for their code.
+        // The transfer buttons start disabled and follow the link's state.
         QVERIFY(!e->w->button("cmdRefreshAll")->isEnabled());
         e->w->setToolEnabled("cmdRefreshPage", true);
+        QVERIFY(e->w->button("cmdRefreshPage")->isEnabled());
+        e->w->setToolEnabled("cmdRefreshPage", false);
         QVERIFY(!e->w->button("cmdRefreshPage")->isEnabled());
+        e->w->setToolEnabled("cmdHelp", false);  // not a link-driven control
+        QVERIFY(e->w->button("cmdHelp")->isEnabled());
         // At exit the window really closes.
         e->host.app_closing = true;
         QVERIFY(e->w->close());

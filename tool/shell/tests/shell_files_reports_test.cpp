@@ -77,21 +77,19 @@ private slots:
         QVERIFY(fx().ui.shown.empty());
     }
 
-    void onlyTheOfflineFileCommandsAreOffered() {
+    void offLineOnlyTheFileCommandsAreOffered() {
         startRht300();
         for (const char* t : {"mnuOpen", "mnuSave", "mnuPrintReports", "mnuReports"})
             QVERIFY2(fx().app->tools().enabled(t), t);
-        // The whole-set transfers need the packet transfers; asking for them
-        // does nothing, whoever asks.
+        // The whole-set transfers need an idle on-line link: off-line their
+        // tools are disabled and a click does nothing.
         for (const char* t : {"mnuUpload", "mnuDownload"}) {
-            fx().app->tools().setEnabled(t, true);
             QVERIFY2(!fx().app->tools().enabled(t), t);
             QVERIFY(!fx().main()->toolAction("pupFile", t)->isEnabled());
             fx().main()->barMain_Click(t);
         }
         QVERIFY(fx().ui.fileRequests.empty());
-        // The firmware download waits for going on-line.
-        QVERIFY(!fx().app->tools().enabled("mnuDownloadFlash"));
+        QVERIFY(fx().ui.shown.empty());
     }
 
     void saveWritesTheChangesAndLoadBringsThemBack() {

@@ -4,7 +4,8 @@
 #include "CommandTable.h"
 #include "KavelinSplash.h"
 #include "Main.h"
-#include "ParamsTabStrip.h"
+#include "Params.h"
+#include "ParamsEditorWindow.h"
 #include "ShellApplication.h"
 #include "StartupRules.h"
 #include "modbus.h"
@@ -227,7 +228,7 @@ private slots:
         QCOMPARE(app_->shell().product_help_file, std::string("va100.hlp"));
         QCOMPARE(app_->link().run_cal_mode, std::int16_t(-1));
         // The editor: one tab per page, shown.
-        auto* editor = app_->tabStripEditor();
+        auto* editor = &app_->paramsEditor()->params();
         QVERIFY(editor);
         QCOMPARE(editor->windowTitle(), QStringLiteral("Instrument Parameters Display/Edit"));
         QCOMPARE(editor->tabProps()->count(), app_->defs().fm.size());
@@ -323,7 +324,7 @@ private slots:
         // products.dat names quin100.cfg, which the program folder lacks.
         ChooserScript script{{"Quinmark 100"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::DefinitionsFailed);
-        QVERIFY(ui_.sawText(ParamsTabStrip::kNoDefinitions));
+        QVERIFY(ui_.sawText(kv::editor::frmParams::kNoDefinitions));
         QVERIFY(!app_->mainWindow()->isVisible());
         QVERIFY(!app_->link().window_flags[kv::WF_PARAMS_LOADED]);
     }
@@ -351,9 +352,9 @@ private slots:
         QVERIFY(!app_->link().window_flags[kv::WF_COMM_MONITOR]);
         app_->link().param_xfr_in_progress = false;
         // A page tool shows the editor on that page.
-        app_->tabStripEditor()->hide();
+        app_->paramsEditor()->params().hide();
         main->barMain_Click("mnuBasicSetup");
-        QVERIFY(app_->tabStripEditor()->isVisible());
+        QVERIFY(app_->paramsEditor()->params().isVisible());
         // Help without pages says so in the status bar.
         main->barMain_Click("mnuKavelinHelp");
         QCOMPARE(app_->panels().text(2), std::string("No help is installed for Kv.hlp."));

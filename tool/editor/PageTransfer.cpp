@@ -1,0 +1,65 @@
+#include "PageTransfer.h"
+
+#include "Globals.h"
+#include "UserInteraction.h"
+
+namespace kv::editor {
+
+void PageTransfer::end(int percent) {
+    if (s_.link) s_.link->setLinkBusy(false);
+    if (s_.enableAll) s_.enableAll();
+    if (s_.progress) s_.progress(percent);
+    s_.host.setParamXfrInProgress(false);
+    s_.flags.page_xfer_active = false;
+    s_.ui.setMousePointer(0);
+    running_ = false;
+}
+
+bool PageTransfer::RefreshSendPage(bool bdirection, const std::vector<int>& params, const ShownIndexes& shown,
+                                   int point_request) {
+    if (running_) {
+        s_.host.UpdateStatusMsg(kBusy);
+        return false;
+    }
+    running_ = true;
+    handled_ = 0;
+    const int count = static_cast<int>(params.size());
+    s_.flags.page_xfer_active = true;
+    s_.ui.setMousePointer(11);
+    s_.host.UpdateStatusMsg(bdirection ? kDownloading : kUploading);
+    if (s_.link) s_.link->setLinkBusy(true);
+
+    for (int idyna : params) {
+        ++handled_;
+        const auto [listPoint, listMark] = shown ? shown(idyna) : std::pair<int, int>{0, 0};
+        const auto& d = s_.defs.dc[idyna];
+        ParamRequest pv;
+        pv.name = d.name;
+        if (point_request > 0 && listPoint > 0) pv.point = static_cast<std::int16_t>(point_request);
+        else pv.point = static_cast<std::int16_t>(listPoint > 0 ? listPoint : 1);
+        pv.mark = static_cast<std::int16_t>(listMark > 0 ? listMark : 1);
+        s_.host.setParamXfrInProgress(true);
+        const bool usable = s_.link && s_.link->portUsable();
+        if (bdirection) {
+            pv.value = d.values.get(pv.point, pv.mark);
+            if (usable) s_.link->EnterNewValue(pv);
+        } else if (usable) {
+            if (s_.link->runCalMode() == 1) s_.link->RequestValue(pv);
+            else s_.link->PacedRequestValue(pv);
+        }
+        if (s_.link) s_.link->WaitAndAllowEvents(kReplyWaitSecs, 1);
+        if (s_.flags.ignore_value_click) s_.flags.ignore_value_click = false;
+        if (s_.host.paramXfrInProgress()) {
+            s_.ui.beep();
+            s_.host.UpdateStatusMsg(kNoResponse);
+            end(0);
+            return true;
+        }
+        if (s_.progress) s_.progress(static_cast<int>(static_cast<double>(handled_) / count * 100.0 + 0.5));
+    }
+    end(0);
+    s_.host.UpdateStatusMsg(kComplete);
+    return true;
+}
+
+} // namespace kv::editor

@@ -1,0 +1,422 @@
+#include "ConnectionController.h"
+
+#include "ParamFileCommands.h"
+#include "ShellState.h"
+
+#include "ErrorReporter.h"
+#include "Identification.h"
+#include "PacketTransfers.h"
+#include "RunCalMode.h"
+#include "UserInteraction.h"
+#include "comio.h"
+
+#include <filesystem>
+
+namespace kv::shell {
+namespace {
+
+kv::ErrorContext where(const std::string& signature, const std::string& args = {}) {
+    return kv::ErrorContext{"frmMain", signature, args};
+}
+
+} // namespace
+
+// What the identification, the mode switch and the packet transfers ask of
+// the windows around them.
+class ConnectionController::Host final : public kv::TransferHost {
+public:
+    explicit Host(ConnectionController& c) : c_(c) {}
+
+    void prepareModeGauge() override {
+        if (auto* e = echo()) e->prepareModeGauge();
+    }
+    void setModeGauge(std::uint32_t rgb, const std::string& caption) override {
+        if (auto* e = echo()) e->setModeGauge(rgb, caption);
+    }
+    void resetGetAllButton() override {
+        if (auto* e = editor()) e->setGetAllHighlight(false);
+    }
+    void enableParamTabs() override { c_.setTabsEnabled(true); }
+    bool wasOnline() const override { return c_.ctx_.shell.was_online; }
+    std::string productDisplayName() const override { return c_.ctx_.shell.product_display_name; }
+    int LoadParams(const std::string& filename) override {
+        return c_.ctx_.loadParams ? c_.ctx_.loadParams(filename) : 0;
+    }
+
+private:
+    EchoCommands* echo() const { return c_.ctx_.echo ? c_.ctx_.echo() : nullptr; }
+    ParameterEditor* editor() const { return c_.ctx_.editor ? c_.ctx_.editor() : nullptr; }
+    ConnectionController& c_;
+};
+
+std::string ConnectionController::portFailedMessage(int port) {
+    return "Opening communication port #" + std::to_string(port) + " FAILED!\r\n" + kPortAdvice;
+}
+
+ConnectionController::ConnectionController(Context context) : ctx_(std::move(context)) {
+    host_ = std::make_unique<Host>(*this);
+    id_ = std::make_unique<kv::Identification>(ctx_.service);
+    modes_ = std::make_unique<kv::RunCalMode>(ctx_.service, *host_);
+    packets_ = std::make_unique<kv::PacketTransfers>(ctx_.service, *id_, *modes_, *host_);
+    ctx_.service.setPacketTransfer(packets_.get());
+}
+
+ConnectionController::~ConnectionController() { ctx_.service.setPacketTransfer(nullptr); }
+
+bool ConnectionController::online() const { return ctx_.service.tools().checked("mnuLive"); }
+
+void ConnectionController::setOnline(bool on) { ctx_.service.tools().setChecked("mnuLive", on); }
+
+void ConnectionController::setTabsEnabled(bool on) {
+    if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
+}
+
+void ConnectionController::setFileToolsEnabled(bool on) {
+    ctx_.service.tools().setEnabled("mnuOpen", on);
+    ctx_.service.tools().setEnabled("mnuSave", on);
+}
+
+void ConnectionController::restoreCaption() {
+    auto& st = ctx_.service.state();
+    ctx_.service.mainWindow().setCaption(st.app_title + " - " + ctx_.service.definitions().product_name);
+}
+
+void ConnectionController::settleOffline(bool linkBusy) {
+    auto& st = ctx_.service.state();
+    auto& s = ctx_.service;
+    id_->ResetFeatures();
+    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    setOnline(false);
+    st.link_busy = linkBusy;
+    st.quiet_timeout = false;
+    st.comport.enabled = false;
+    if (s.port().isOpen()) s.OpenCloseComm();
+    ctx_.shell.link_active = false;
+    s.DisableAll();
+    s.SetMousePointer(0);
+    setTabsEnabled(true);
+    s.CommsRelatedToolsEnable(true);
+    setFileToolsEnabled(true);
+    restoreCaption();
+}
+
+// ---------------------------------------------------------------- the switch
+
+void ConnectionController::ToggleConnection(bool skip_warning) {
+    kv::ErrorReporter::guard(where("Sub ToggleConnection", std::string("skip_warning=") +
+                                                                (skip_warning ? "True" : "False")),
+                             [&] {
+                                 auto& s = ctx_.service;
+                                 if (s.state().xfer_state != kv::XFER_IDLE) {
+                                     s.UpdateStatusMsg(kTransferBusy);
+                                     return;
+                                 }
+                                 setOnline(!online());
+                                 const int epoch = ++epoch_;
+                                 s.CommsRelatedToolsEnable(false);
+                                 if (online()) goOnline(skip_warning, epoch);
+                                 else goOffline(skip_warning, epoch);
+                             });
+}
+
+void ConnectionController::goOnline(bool skip_warning, int epoch) {
+    auto& s = ctx_.service;
+    auto& st = s.state();
+    auto& ui = s.ui();
+
+    // 1. The overwrite question.
+    if (!skip_warning && !ctx_.shell.connect_in_progress) {
+        if (modes_->WarnAndGetResponse() == 7) {
+            if (moved(epoch)) return;
+            setOnline(false);
+            s.CommsRelatedToolsEnable(true);
+            return;
+        }
+        if (moved(epoch)) return;
+    }
+    // 2.
+    s.UpdateStatusMsg(kTrying);
+    s.IndicateCommsStatus(kv::COMMS_CONNECTING);
+    s.SetMousePointer(11);
+    // 3. A Modbus connection left by a firmware download ends first.
+    if (ctx_.releaseModbus) ctx_.releaseModbus();
+    st.mb_request_pending = false;
+    if (!ctx_.releaseModbus) s.WaitAndAllowEvents(1.0, 0);
+    if (moved(epoch)) {
+        if (!online()) settleOffline(false);
+        return;
+    }
+    // 4.
+    st.keepalive_ticks = 200;
+    st.comport.enabled = true;
+    setFileToolsEnabled(false);
+    // 5. Up to six attempts, the Modbus port told to let go after each failure.
+    bool opened = false;
+    for (int attempt = 0; attempt < kPortAttempts && !opened; ++attempt) {
+        opened = s.OpenCloseComm() == kv::COMM_OPEN;
+        if (opened) break;
+        if (ctx_.hangupModbus) ctx_.hangupModbus();
+        s.WaitAndAllowEvents(1.0, 0);
+        if (moved(epoch)) {
+            if (!online()) settleOffline(false);
+            return;
+        }
+    }
+    // 6. The port would not open: nothing is connected, so port use and the
+    //    busy flag end cleared (a later switch starts clean).
+    if (!opened) {
+        ui.message(portFailedMessage(st.comport.CommPort), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        setOnline(false);
+        s.CommsRelatedToolsEnable(true);
+        setFileToolsEnabled(true);
+        s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+        s.SetMousePointer(0);
+        st.comport.enabled = false;
+        st.link_busy = false;
+        return;
+    }
+    // 7. From here the link tick runs and counts the identification's time-outs.
+    ctx_.shell.link_active = true;
+    st.link_busy = true;
+    setTabsEnabled(false);
+    // 8.
+    const bool identified = id_->InitForProduct();
+    if (moved(epoch)) {
+        // Taken off-line meanwhile (two unanswered requests): end there.
+        if (!online()) settleOffline(false);
+        return;
+    }
+    if (!identified) {
+        settleOffline(true);
+        return;
+    }
+    // 9.
+    s.IndicateCommsStatus(kv::COMMS_ONLINE);
+    // 10. The model check is exact.
+    if (st.inst_product_name != s.definitions().product_name) {
+        ui.message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        if (moved(epoch)) {
+            if (!online()) settleOffline(false);
+            return;
+        }
+        settleOffline(true);
+        return;
+    }
+    // 11.
+    if (!skip_warning && st.inst_revision != s.definitions().software_version) {
+        s.UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
+        ui.beep();
+    }
+    // 12.-13.
+    auto* echo = ctx_.echo ? ctx_.echo() : nullptr;
+    if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->setTimedMeasureEnabled(true);
+    if (echo && st.window_flags[kv::WF_HORIZ_ECHO]) echo->unloadHorizontalView();
+    // 14. The full upload; its end gives the tools back.
+    modes_->UploadAllParams();
+    if (moved(epoch)) {
+        if (!online()) settleOffline(false);
+        return;
+    }
+    if (st.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
+        // The upload did not start (the instrument would not enter program
+        // mode): nothing will end it, so the tools come back now.
+        st.link_busy = false;
+        s.SetMousePointer(0);
+        setTabsEnabled(true);
+        s.CommsRelatedToolsEnable(true);
+    }
+}
+
+void ConnectionController::goOffline(bool skip_warning, int epoch) {
+    auto& s = ctx_.service;
+    auto& st = s.state();
+    // 1. An instrument in program mode goes back to Run first.
+    if (!skip_warning && st.run_cal_mode == 1) {
+        s.SetMousePointer(11);
+        modes_->SetRunCalMode(0);
+        s.WaitAndAllowEvents(3.0, 0);
+        if (moved(epoch)) return;
+    }
+    // 2.
+    st.link_busy = false;
+    st.comport.enabled = false;
+    s.OpenCloseComm();
+    ctx_.shell.link_active = false;
+    // 3.
+    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.DisableAll();
+    s.CommsRelatedToolsEnable(true);
+    setFileToolsEnabled(true);
+    setTabsEnabled(true);
+    // 4.-6.
+    auto* echo = ctx_.echo ? ctx_.echo() : nullptr;
+    if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->showGaugeOffline();
+    if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setGetAllHighlight(false);
+    if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->setTimedMeasureEnabled(false);
+    // 7.-8.
+    st.getall_warned = false;
+    st.param_xfr_in_progress = false;
+    s.SetMousePointer(0);
+    restoreCaption();
+}
+
+// ---------------------------------------------------------------- quick connection
+
+bool ConnectionController::QuickConnect(bool modbus) {
+    bool result = false;
+    kv::ErrorReporter::guard(where("Function QuickConnect", std::string("ModbusFlag=") + (modbus ? "True" : "False")),
+                             [&] {
+                                 auto& s = ctx_.service;
+                                 auto& st = s.state();
+                                 auto& ui = s.ui();
+                                 if (st.xfer_state != kv::XFER_IDLE) {
+                                     ui.beep();
+                                     s.UpdateStatusMsg(kTransferBusyQuick);
+                                     return;
+                                 }
+                                 if (online()) {
+                                     result = true;
+                                     return;
+                                 }
+                                 const int epoch = ++epoch_;
+                                 setOnline(true);
+                                 s.CommsRelatedToolsEnable(false);
+                                 if (ctx_.hangupModbus) ctx_.hangupModbus();
+                                 s.WaitAndAllowEvents(2.0, 0);
+                                 if (moved(epoch)) return;
+                                 st.keepalive_ticks = 200;
+                                 st.comport.enabled = true;
+                                 if (!modbus) s.UpdateStatusMsg(kTrying);
+                                 if (s.OpenCloseComm() != kv::COMM_OPEN) {
+                                     if (!modbus)
+                                         ui.message(portFailedMessage(st.comport.CommPort), kProgramTitle,
+                                                    kv::MsgButtons::Ok, kv::MsgIcon::None);
+                                     setOnline(false);
+                                     st.comport.enabled = false;
+                                     st.link_busy = false;
+                                     s.CommsRelatedToolsEnable(true);
+                                     return;
+                                 }
+                                 ctx_.shell.link_active = true;
+                                 s.IndicateCommsStatus(kv::COMMS_CONNECTING);
+                                 s.SetMousePointer(11);
+                                 st.link_busy = true;
+                                 if (modbus) st.quiet_timeout = true;
+                                 const bool identified = id_->InitForProduct();
+                                 st.quiet_timeout = false;
+                                 if (moved(epoch)) {
+                                     if (!online()) settleOffline(false);
+                                     return;
+                                 }
+                                 if (!identified) {
+                                     id_->ResetFeatures();
+                                     s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+                                     setOnline(false);
+                                     st.link_busy = true;
+                                     ctx_.shell.link_active = false;
+                                     s.DisableAll();
+                                     s.CommsRelatedToolsEnable(true);
+                                     s.SetMousePointer(0);
+                                     return;
+                                 }
+                                 s.IndicateCommsStatus(kv::COMMS_ONLINE);
+                                 if (st.inst_product_name == s.definitions().product_name) {
+                                     st.link_busy = false;
+                                     s.CommsRelatedToolsEnable(true);
+                                     result = true;
+                                     return;
+                                 }
+                                 ctx_.shell.instrument_mismatch = true;
+                                 ui.message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+                                 if (moved(epoch)) {
+                                     if (!online()) settleOffline(false);
+                                     return;
+                                 }
+                                 id_->ResetFeatures();
+                                 s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+                                 s.SetMousePointer(0);
+                                 setOnline(false);
+                                 st.link_busy = true;
+                                 st.comport.enabled = false;
+                                 s.OpenCloseComm();
+                                 ctx_.shell.link_active = false;
+                                 s.DisableAll();
+                                 s.CommsRelatedToolsEnable(true);
+                                 restoreCaption();
+                             });
+    return result;
+}
+
+void ConnectionController::CloseConnection() {
+    auto& s = ctx_.service;
+    ++epoch_;
+    s.state().comport.enabled = false;
+    ctx_.shell.link_active = false;
+    s.OpenCloseComm();
+    s.state().xfer_state = kv::XFER_IDLE;
+}
+
+// ---------------------------------------------------------------- transfers
+
+void ConnectionController::InitPackets(const std::string& xfer_file_name) {
+    ctx_.service.state().xfer_file_name = xfer_file_name;
+    packets_->InitPackets();
+}
+
+void ConnectionController::GetSecurityLock() { id_->GetSecurityLock(); }
+void ConnectionController::UploadAllParams() { modes_->UploadAllParams(); }
+void ConnectionController::KillPacketOperation() { packets_->KillPacketOperation(); }
+void ConnectionController::SetRunCalMode(int mode) { modes_->SetRunCalMode(mode); }
+void ConnectionController::RunCalToggle() { modes_->RunCalToggle(); }
+
+void ConnectionController::showCommProps() {
+    if (ctx_.showCommProps) ctx_.showCommProps();
+}
+
+void ConnectionController::DnloadFlashViaModbus() {
+    if (ctx_.dnloadFlashViaModbus) ctx_.dnloadFlashViaModbus();
+    else kv::ErrorReporter::log("Firmware download over Modbus asked for, but it is not installed");
+}
+
+void ConnectionController::DnloadFlashViaKavelin() {
+    kv::ErrorReporter::guard(where("Sub DnloadFlashViaKavelin"), [&] {
+        auto& s = ctx_.service;
+        auto& st = s.state();
+        auto& ui = s.ui();
+        // A connection this command made for itself is undone on the way out.
+        auto restore = [&] {
+            if (online() != ctx_.shell.was_online) ToggleConnection(true);
+        };
+        if (!QuickConnect(false)) return;
+        s.UpdateStatusMsg(" ");
+        if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes) {
+            restore();
+            return;
+        }
+        auto file = ui.openFile(fileDialogRequest(ctx_.shell, kFlashLoadTitle, kFlashFilter, "hex"));
+        if (!file) {
+            s.UpdateStatusMsg(kFlashCancelled);
+            restore();
+            return;
+        }
+        rememberDialogFile(ctx_.shell, *file);
+        // An empty image would leave the instrument without firmware: refused
+        // before anything is sent.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(*file, ec);
+        if (ec || size == 0) {
+            ui.message(kFlashFileEmpty, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+            restore();
+            return;
+        }
+        st.xfer_file_name = *file;
+        st.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
+        st.getall_warned = true;
+        s.UpdateStatusMsg(kDownloadingFlash);
+        packets_->InitPackets();
+        // A start that was refused leaves no upload owed.
+        if (st.xfer_state == kv::XFER_IDLE) st.getall_warned = false;
+    });
+}
+
+} // namespace kv::shell

@@ -1,0 +1,137 @@
+#pragma once
+// Going on-line and off-line: the switch of the tool "mnuLive", the quick
+// connection of the Flash ROM commands, the plain close, the firmware
+// download over the service protocol, and the start of packet transfers.
+// It owns the identification, the run/program mode code and the packet
+// transfers, and answers their questions about the windows (TransferHost).
+//
+// No main window is needed: the tools, panels and caption are reached
+// through the service link, the editor and echo views through getters that
+// may answer null, the Modbus port through two hooks. A test drives it
+// headless against a simulated instrument.
+//
+// Every wait in here runs the program's events, and the link tick may take
+// the program off-line (or the port dialog may) while a connection is
+// being made. Each switch counts an epoch; a call that finds the epoch
+// moved on after one of its waits does not continue its own steps but
+// leaves the program in the off-line state the other call chose.
+#include "ParamFileCommands.h"
+#include "ShellServices.h"
+
+#include "TransferHost.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kv {
+class Identification;
+class PacketTransfers;
+class RunCalMode;
+class ServiceLink;
+} // namespace kv
+
+namespace kv::shell {
+
+struct ShellState;
+
+class ConnectionController final : public OnlineController, public InstrumentTransfers {
+public:
+    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferBusyQuick = "Data transfer in progress - please wait.";
+    static constexpr const char* kTrying = "Trying to communicate with instrument...";
+    static constexpr const char* kPortAdvice = "Close any program that is using the port, and try again.";
+    static constexpr const char* kDifferentInstrument =
+        "Connected instrument is different than the one you selected!\r\n'On-line' operation is not allowed.";
+    static constexpr const char* kErrorTitle = "Error";
+    static constexpr const char* kRevisionMismatch = "Revision mismatch. Configuration file = ";
+    static constexpr int kPortAttempts = 6;
+
+    static constexpr const char* kFlashWarning =
+        "It is important to backup your present software version to a file,\r\n"
+        "before replacing it with a new one,\r\n"
+        "by choosing 'Save Instrument's Flash ROM to file' from the 'File' menu.\r\n"
+        "Do you wish to continue with download operation ?";
+    static constexpr const char* kFlashLoadTitle = "Load Instrument's Flash ROM from file";
+    static constexpr const char* kFlashFilter = "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*";
+    static constexpr const char* kFlashCancelled = "Flash download cancelled by user.";
+    static constexpr const char* kDownloadingFlash = "Downloading software from file to instrument...";
+    static constexpr const char* kFlashFileEmpty = "The Flash ROM file is empty - nothing to download.";
+
+    // "Opening communication port #N FAILED!" and the advice line.
+    static std::string portFailedMessage(int port);
+
+    struct Context {
+        kv::ServiceLink& service;
+        ShellState& shell;
+        std::function<ParameterEditor*()> editor;  // may answer null
+        std::function<EchoCommands*()> echo;       // may answer null
+        // LoadParams of the parameter store (a finished parameter download
+        // reads its file back); null: 0.
+        std::function<int(const std::string&)> loadParams;
+        // Ends a Modbus connection a firmware download may have left, so
+        // the service port can take the device; null: nothing to end.
+        std::function<void()> releaseModbus;
+        // The Modbus port gives the device up at once (between attempts).
+        std::function<void()> hangupModbus;
+        // The firmware download over Modbus; null: not installed.
+        std::function<void()> dnloadFlashViaModbus;
+        // The port settings dialog; null: not installed.
+        std::function<void()> showCommProps;
+    };
+
+    explicit ConnectionController(Context context);
+    ~ConnectionController() override;
+    ConnectionController(const ConnectionController&) = delete;
+    ConnectionController& operator=(const ConnectionController&) = delete;
+
+    // OnlineController
+    void ToggleConnection(bool skip_warning) override;
+    bool QuickConnect(bool modbus) override;
+    // Port use off, link tick off, port closed, no transfer running. The
+    // tools and the on-line switch are left to the caller.
+    void CloseConnection() override;
+    void InitPackets(const std::string& xfer_file_name) override;
+    void DnloadFlashViaKavelin() override;
+    void DnloadFlashViaModbus() override;
+    void SetRunCalMode(int mode) override;
+    void RunCalToggle() override;
+    void showCommProps() override;
+
+    // InstrumentTransfers (the parameter file commands).
+    void GetSecurityLock() override;
+    void UploadAllParams() override;
+    // The port settings dialog's stop of a running transfer.
+    void KillPacketOperation();
+
+    kv::Identification& identification() { return *id_; }
+    kv::RunCalMode& modes() { return *modes_; }
+    kv::PacketTransfers& packets() { return *packets_; }
+    // Counts the switches made so far (tests).
+    int epoch() const { return epoch_; }
+
+private:
+    class Host;
+
+    bool online() const;
+    void setOnline(bool on);
+    void goOnline(bool skip_warning, int epoch);
+    void goOffline(bool skip_warning, int epoch);
+    // The off-line state after a nested switch or a failure: port use off,
+    // port closed, tick off, switch unchecked and every tool back.
+    void settleOffline(bool linkBusy);
+    void restoreCaption();
+    void setTabsEnabled(bool on);
+    void setFileToolsEnabled(bool on);
+    bool moved(int epoch) const { return epoch_ != epoch; }
+
+    Context ctx_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<kv::Identification> id_;
+    std::unique_ptr<kv::RunCalMode> modes_;
+    std::unique_ptr<kv::PacketTransfers> packets_;
+    int epoch_ = 0;
+};
+
+} // namespace kv::shell

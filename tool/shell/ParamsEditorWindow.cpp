@@ -1,0 +1,207 @@
+#include "ParamsEditorWindow.h"
+
+#include "HelpLayer.h"
+#include "KavelinSplash.h"
+#include "ShellState.h"
+#include "ToolStates.h"
+
+#include "EditorLinkBridge.h"
+#include "Params.h"
+
+#include "ErrorReporter.h"
+#include "ProgramDirectory.h"
+#include "UserInteraction.h"
+#include "comio.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace kv::shell {
+
+// The product options' view of the editor window.
+class ParamsEditorWindow::OptionsView final : public kv::OptionsEditorView {
+public:
+    explicit OptionsView(ParamsEditorWindow& w) : w_(w) {}
+
+    void tabProps_Update() override { w_.params().tabProps_Update(); }
+    void SetGlobalIndexFrame() override { w_.params().SetGlobalIndexFrame(); }
+    std::string selectedTabCaption() const override {
+        const auto& fm = w_.ctx_.defs.fm;
+        const int t = w_.flags_.cur_tab;
+        return fm.valid(t) ? fm[t].name : std::string();
+    }
+    void setPageLabelVisible(int index, bool visible) override {
+        const auto& labels = w_.params().lbLabel();
+        if (index >= 1 && index < static_cast<int>(labels.size()) && labels[index]) labels[index]->setVisible(visible);
+    }
+    void hideNotAvailableLabels() override { w_.params().showNotAvailable(false); }
+    bool noticeGeometry(int which, int& frameWidth, int& frameHeight, int& labelWidth) const override {
+        QWidget* page = w_.params().frame(w_.flags_.cur_tab);
+        QLabel* label = notice(which);
+        if (!page || !label) return false;
+        frameWidth = page->width();
+        frameHeight = page->height();
+        labelWidth = label->sizeHint().width();
+        return true;
+    }
+    void showNotAvailableLabel(int which, int left, int top) override {
+        QWidget* page = w_.params().frame(w_.flags_.cur_tab);
+        QLabel* label = notice(which);
+        if (!page || !label) return;
+        label->setParent(page);
+        label->adjustSize();
+        label->move(left, top);
+        label->show();
+        label->raise();
+    }
+
+private:
+    QLabel* notice(int which) const {
+        return w_.params().findChild<QLabel*>(QStringLiteral("NotAvailableLabel%1").arg(which));
+    }
+    ParamsEditorWindow& w_;
+};
+
+ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context)) {
+    auto& service = ctx_.service;
+    kv::editor::LinkEditorHost::ShellHooks hooks;
+    hooks.statusMessage = [&service](const std::string& m) { service.UpdateStatusMsg(m); };
+    hooks.appClosing = [this] { return ctx_.shell.app_closing; };
+    hooks.setMainCaption = ctx_.setMainCaption;
+    hooks.setHelpFile = [this](const std::string& f) { ctx_.help.setHelpFile(f); };
+    hooks.showHelpContext = [this](int id) { ctx_.help.showContext(ctx_.help.helpFile(), id); };
+    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.tools(), std::move(hooks));
+    kv::editor::LinkEditorLink::Hooks linkHooks;
+    linkHooks.UploadAllParams = ctx_.uploadAllParams;
+    link_ = std::make_unique<kv::editor::LinkEditorLink>(service, std::move(linkHooks));
+
+    kv::editor::frmParams::Splash splash;
+    splash.showWarning = [this] {
+        if (auto* s = ctx_.splash ? ctx_.splash() : nullptr) {
+            s->showWarning();
+            QApplication::processEvents();
+        }
+    };
+    splash.progress.setRange = [this](int maximum, int minimum) {
+        if (auto* s = ctx_.splash ? ctx_.splash() : nullptr) s->setProgressRange(maximum, minimum);
+    };
+    splash.progress.SetProgres = [this](int value) {
+        if (auto* s = ctx_.splash ? ctx_.splash() : nullptr) {
+            s->SetProgres(value);
+            // Let the bar paint now and then without slowing a long load.
+            if (value % 16 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    splash.unload = [this] {
+        if (auto* s = ctx_.splash ? ctx_.splash() : nullptr) s->close();
+    };
+
+    kv::editor::frmParams::Context pctx{ctx_.defs,
+                                        flags_,
+                                        *host_,
+                                        ctx_.ui,
+                                        ctx_.shell.cfg_file_name,
+                                        ctx_.shell.product_display_name,
+                                        ctx_.shell.product_help_file,
+                                        std::move(splash)};
+    if (ctx_.options) {
+        auto* options = ctx_.options;
+        pctx.showThisFrame = [options](const std::string& page) { return options->ShowThisFrame(page); };
+    }
+    pctx.programDir = kv::programDirectory();
+    pctx.link = link_.get();
+    pctx.updateProgress = [&service](int percent) { service.UpdateProgress(percent); };
+    pctx.enableAll = [&service] { service.EnableAll(); };
+    pctx.sendAll = [this] { sendAll(); };
+    params_ = new kv::editor::frmParams(std::move(pctx));
+    if (ctx_.options) {
+        auto hooksV = params_->defaultValueHooks();
+        auto* options = ctx_.options;
+        hooksV.afterPageChange = [options] {
+            if (options->VQK500Phase2Instrument()) {
+                options->SetFeaturesForRaradiz();
+                options->ShowNotAvailableMessage();
+            }
+            if (options->QuinmarkInstrument()) options->SetQuinFeaturesForRaradiz();
+        };
+        params_->setValueHooks(std::move(hooksV));
+    }
+    linkServices_ = std::make_unique<kv::editor::ParamsLinkServices>(*params_);
+    optionsView_ = std::make_unique<OptionsView>(*this);
+
+    // The link enables and disables the editor's own controls by name.
+    ctx_.tools.setObserver([this](const std::string& tool) { followTool(tool); });
+    for (const auto& name : editorControlNames()) followTool(name);
+}
+
+ParamsEditorWindow::~ParamsEditorWindow() {
+    ctx_.tools.setObserver(nullptr);
+    if (params_ && !params_->parent()) delete params_.data();
+}
+
+void ParamsEditorWindow::followTool(const std::string& tool) {
+    if (!params_) return;
+    if (tool == "RefreshTimer") params_->setRefreshTimerEnabled(ctx_.tools.enabled(tool));
+    else if (tool.rfind("cmd", 0) == 0) params_->setToolEnabled(tool, ctx_.tools.enabled(tool));
+}
+
+kv::OptionsEditorView& ParamsEditorWindow::optionsView() { return *optionsView_; }
+
+void ParamsEditorWindow::sendAll() {
+    auto& st = ctx_.service.state();
+    if (ctx_.ui.message(kSendAllQuestion, "Warning", kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
+        return;
+    if (st.xfer_state != kv::XFER_IDLE || !st.comport.enabled) return;
+    if (!ctx_.saveAllParams || !ctx_.initPackets) return;
+    const std::string file = kv::programFile("tmp.prm").string();
+    if (!ctx_.saveAllParams(file)) return;  // the save has said why
+    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    ctx_.service.UpdateStatusMsg(kSendAllStatus);
+    ctx_.initPackets(file);
+}
+
+QWidget* ParamsEditorWindow::window() { return params_; }
+bool ParamsEditorWindow::load() { return params_ && params_->load(); }
+void ParamsEditorWindow::showEditor() {
+    if (params_) params_->showEditor();
+}
+void ParamsEditorWindow::ShowFrame(const std::string& frameName) {
+    if (params_) params_->ShowFrame(frameName);
+}
+std::optional<int> ParamsEditorWindow::selectedOptionValue(const std::string& paramName) const {
+    return params_ ? params_->selectedOptionValue(paramName) : std::nullopt;
+}
+void ParamsEditorWindow::UpdateGlobalUnits(int units_value) {
+    if (params_) params_->UpdateGlobalUnits(units_value);
+}
+void ParamsEditorWindow::UpdateQmiUnits() {
+    if (params_) params_->UpdateQmiUnits();
+}
+std::string ParamsEditorWindow::unitsLabel() const {
+    if (!params_) return "m";
+    const std::string u = params_->curUnits();
+    return u.empty() ? std::string("m") : u;
+}
+void ParamsEditorWindow::tabProps_Update() {
+    if (params_) params_->tabProps_Update();
+}
+void ParamsEditorWindow::showFindParameter() {
+    if (params_) params_->showFindParameter();
+}
+void ParamsEditorWindow::unload() {
+    if (params_) params_->unload();
+}
+void ParamsEditorWindow::setTabsEnabled(bool on) {
+    if (params_) params_->setTabsEnabled(on);
+}
+void ParamsEditorWindow::setGetAllHighlight(bool on) {
+    if (params_) params_->setGetAllHighlight(on);
+}
+void ParamsEditorWindow::UpdateControl(int i, int point, int mark) {
+    if (params_) linkServices_->UpdateControl(i, point, mark);
+}
+void ParamsEditorWindow::setCurUnits(const std::string& units) {
+    if (params_) linkServices_->setCurUnits(units);
+}
+
+} // namespace kv::shell

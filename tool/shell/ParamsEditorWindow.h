@@ -1,0 +1,106 @@
+#pragma once
+// The parameter editor window (frmParams) as the main window's
+// ParameterEditor: it owns the editor's flags, its host and link on the
+// service link, and the link's view of the editor; it follows the tool
+// states of the editor's own controls (the transfer buttons and the
+// auto-refresh timer that the link enables and disables), and it gives the
+// product options their view of the editor.
+#include "ShellServices.h"
+
+#include "EditorState.h"
+#include "ProductOptions.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kv {
+struct Definitions;
+class ServiceLink;
+class UserInteraction;
+namespace editor {
+class frmParams;
+class LinkEditorHost;
+class LinkEditorLink;
+class ParamsLinkServices;
+} // namespace editor
+} // namespace kv
+
+namespace kv::shell {
+
+class HelpLayer;
+class KavelinSplash;
+class ToolStateModel;
+struct ShellState;
+
+class ParamsEditorWindow final : public ParameterEditor {
+public:
+    static constexpr const char* kSendAllQuestion =
+        "Downloading all of the instrument parameters will take about 30 seconds.\r\n\r\nDo you want to proceed?";
+    static constexpr const char* kSendAllStatus = "Parameters downloading...";
+
+    struct Context {
+        kv::Definitions& defs;
+        kv::ServiceLink& service;
+        ShellState& shell;
+        kv::UserInteraction& ui;
+        ToolStateModel& tools;
+        HelpLayer& help;
+        std::function<KavelinSplash*()> splash;  // may answer null
+        std::function<void(const std::string&)> setMainCaption;
+        // The product options (null: every page is built, no notices).
+        kv::ProductOptionsController* options = nullptr;
+        // The full upload (null: "Get All" and the commit's advice do nothing).
+        std::function<void()> uploadAllParams;
+        // Saves memory to a file (every value) for "Send All"; null: not offered.
+        std::function<bool(const std::string& file)> saveAllParams;
+        // Starts the packet transfer xfer_state names on the file.
+        std::function<void(const std::string& file)> initPackets;
+    };
+
+    explicit ParamsEditorWindow(Context context);
+    ~ParamsEditorWindow() override;
+
+    kv::editor::frmParams& params() { return *params_; }
+    kv::editor::EditorFlags& flags() { return flags_; }
+    kv::OptionsEditorView& optionsView();
+
+    // "Send All": memory to the instrument as one packet download.
+    void sendAll();
+
+    // ParameterEditor
+    QWidget* window() override;
+    bool load() override;
+    void showEditor() override;
+    void ShowFrame(const std::string& frameName) override;
+    bool editPending() const override { return flags_.edit_pending; }
+    std::optional<int> selectedOptionValue(const std::string& paramName) const override;
+    void UpdateGlobalUnits(int units_value) override;
+    void UpdateQmiUnits() override;
+    std::string unitsLabel() const override;
+    void tabProps_Update() override;
+    bool canFindParameter() const override { return true; }
+    void showFindParameter() override;
+    void unload() override;
+    void setTabsEnabled(bool on) override;
+    void setGetAllHighlight(bool on) override;
+    // kv::EditorServices
+    void UpdateControl(int i, int point, int mark) override;
+    void setCurUnits(const std::string& units) override;
+
+private:
+    class OptionsView;
+    void followTool(const std::string& tool);
+
+    Context ctx_;
+    kv::editor::EditorFlags flags_;
+    std::unique_ptr<kv::editor::LinkEditorHost> host_;
+    std::unique_ptr<kv::editor::LinkEditorLink> link_;
+    QPointer<kv::editor::frmParams> params_;  // a child of the main window's workspace once added
+    std::unique_ptr<kv::editor::ParamsLinkServices> linkServices_;
+    std::unique_ptr<OptionsView> optionsView_;
+};
+
+} // namespace kv::shell

@@ -1,0 +1,157 @@
+#pragma once
+// The whole program (ShellAppFixture) with a simulated instrument on its
+// port: every frame the program writes goes to the simulator, every reply
+// lands in the port's input while the port is open, and the program's own
+// waits read it. The simulator plays the chosen model's definition script.
+#include "ShellAppFixture.h"
+
+#include "ConnectionController.h"
+#include "ShellSubsystems.h"
+
+#include "InstrumentSim.h"
+#include "PacketTransfers.h"
+#include "RunCalMode.h"
+#include "comio.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+
+namespace shelltest {
+
+// The fake port with every open attempt counted.
+class CountingPort final : public kv::SerialPortControl {
+public:
+    explicit CountingPort(kv::FakeSerialPort& inner) : inner_(inner) {}
+    int openCalls = 0;
+
+    bool isOpen() const override { return inner_.isOpen(); }
+    int commPort() const override { return inner_.commPort(); }
+    void setCommPort(int port) override { inner_.setCommPort(port); }
+    std::string settings() const override { return inner_.settings(); }
+    bool setSettings(const std::string& s) override { return inner_.setSettings(s); }
+    int handshaking() const override { return inner_.handshaking(); }
+    bool setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
+    kv::PortOpenResult open() override {
+        ++openCalls;
+        return inner_.open();
+    }
+    bool close() override { return inner_.close(); }
+    std::int32_t commId() const override { return inner_.commId(); }
+    void clearInput() override { inner_.clearInput(); }
+    void write(const std::string& bytes) override { inner_.write(bytes); }
+    int bytesAvailable() override { return inner_.bytesAvailable(); }
+    std::string readAll() override { return inner_.readAll(); }
+
+private:
+    kv::FakeSerialPort& inner_;
+};
+
+struct OnlineFixture : ShellAppFixture {
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ~OnlineFixture() { *alive_ = false; }
+    kv::sim::InstrumentSim sim;
+    CountingPort counting{port};
+    // Runs after each reply the simulator sends (a test's fault switch).
+    std::function<void(const std::string&)> afterReply;
+
+    kv::shell::ShellOptions options(const std::string& model) {
+        auto o = ShellAppFixture::options(model);
+        o.port = &counting;
+        // No Modbus device here: the clean-up before going on-line finds none.
+        o.subsystems.modbusDevice = [dir = programDir()](int) { return (dir / "no-modbus-device").string(); };
+        return o;
+    }
+
+    // Starts the program with the model and the simulator playing its script.
+    bool startWith(const std::string& model, const std::string& script) {
+        std::string error;
+        if (!sim.loadDefinition(programDir() / script, &error)) {
+            qWarning("%s", error.c_str());
+            return false;
+        }
+        port.onWrite = [this](const std::string& bytes) { sim.feed(bytes); };
+        // Replies arrive as the port's receive event does: queued, handled
+        // by the next round of events (so also inside a wait that itself
+        // runs in a receive handler).
+        sim.setOutput([this, alive = alive_](const std::string& bytes) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, alive, bytes] {
+                    if (!*alive) return;
+                    if (port.isOpen()) {
+                        port.inject(bytes);
+                        if (main()) main()->Comm1_OnComm();
+                    }
+                    if (afterReply) afterReply(bytes);
+                },
+                Qt::QueuedConnection);
+        });
+        if (start(options(model)) != kv::shell::ShellApplication::Outcome::Running) return false;
+        app->panels().setObserver([this](int panel) {
+            if (panel == 2) statusLog.push_back(app->panels().text(2));
+            if (panel == 3) connectionLog.push_back(app->panels().text(3));
+            if (panel == 4) progressLog.push_back(app->panels().progress());
+        });
+        return true;
+    }
+
+    kv::LinkState& link() { return app->link(); }
+    kv::shell::ToolStateModel& tools() { return app->tools(); }
+    kv::shell::ConnectionController& connection() { return *app->subsystems()->connection(); }
+
+    // Payloads ("\50\S000\") of the frames the simulator received, in order.
+    std::vector<std::string> received() const {
+        std::vector<std::string> out;
+        for (const auto& f : sim.framesReceived())
+            if (f.size() > 6) out.push_back(f.substr(3, f.size() - 6));
+        return out;
+    }
+    int count(const std::string& payload) const {
+        const auto r = received();
+        return static_cast<int>(std::count(r.begin(), r.end(), payload));
+    }
+    int index(const std::string& payload) const {
+        const auto r = received();
+        const auto it = std::find(r.begin(), r.end(), payload);
+        return it == r.end() ? -1 : static_cast<int>(it - r.begin());
+    }
+    int shownCount(const std::string& text) const {
+        return static_cast<int>(std::count_if(ui.shown.begin(), ui.shown.end(),
+                                              [&](const auto& s) { return s.text == text; }));
+    }
+    const kv::ScriptedUserInteraction::Shown* shownBox(const std::string& text) const {
+        for (const auto& s : ui.shown)
+            if (s.text == text) return &s;
+        return nullptr;
+    }
+    // Every status message and progress value shown since the start.
+    std::vector<std::string> statusLog;
+    std::vector<int> progressLog;
+    std::vector<std::string> connectionLog;  // panel 3
+    bool sawConnection(const std::string& text) const {
+        return std::find(connectionLog.begin(), connectionLog.end(), text) != connectionLog.end();
+    }
+    bool sawStatus(const std::string& text) const {
+        return std::find(statusLog.begin(), statusLog.end(), text) != statusLog.end();
+    }
+
+    // Runs the program until no transfer runs.
+    bool runUntilIdle(std::int64_t maxMs = 900000) {
+        return app->pump().waitUntil(
+            [this] { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
+            maxMs);
+    }
+
+    // The "Link Instrument" tool, with Yes to the overwrite question.
+    void link_() { main()->barMain_Click("mnuLive"); }
+
+    std::filesystem::path writeFile(const std::string& name, const std::string& bytes) {
+        const auto p = programDir() / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+};
+
+} // namespace shelltest
