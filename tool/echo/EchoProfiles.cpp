@@ -1,0 +1,154 @@
+#include "EchoProfiles.h"
+
+#include <EventPump.h>
+#include <Globals.h>
+#include <comio.h>
+#include <morglbls.h>
+
+#include <cstdio>
+
+namespace kv::echo {
+
+EchoProfiles::EchoProfiles(LinkState& st, Definitions& defs) : st_(st), defs_(defs) {}
+
+void EchoProfiles::attachLink(ServiceLink& link) {
+    link_ = &link;
+    link.setEcho(this);
+}
+
+void EchoProfiles::status(const std::string& message) {
+    if (link_)
+        link_->UpdateStatusMsg(message);
+    else if (statusMsg)
+        statusMsg(message);
+}
+
+DecodeEnv EchoProfiles::decodeEnv() {
+    DecodeEnv env;
+    env.product_name = defs_.product_name;
+    env.dec_separator = defs_.decsep.win_dec_separator.empty() ? "." : defs_.decsep.win_dec_separator;
+    env.now = [this] { return currentTime(); };
+    env.statusMsg = [this](const std::string& m) { status(m); };
+    env.amplitudeRange = [this](std::int16_t lower, std::int16_t upper) {
+        if (!views_) return;
+        if (st_.window_flags[WF_HORIZ_ECHO]) views_->setAmplitudeRange(WF_HORIZ_ECHO, lower, upper);
+        if (st_.window_flags[WF_VERT_ECHO]) views_->setAmplitudeRange(WF_VERT_ECHO, lower, upper);
+    };
+    return env;
+}
+
+int EchoProfiles::ParseVelmoraProfile(std::uint8_t byte) {
+    cur_profile.curbyte = byte;
+    return echo::ParseVelmoraProfile(cur_profile, scrambler);
+}
+
+void EchoProfiles::ExtractRawAndTvt() { ExtractRawAndTvt(cur_profile, tvt, raw, pecho); }
+
+void EchoProfiles::ExtractRawAndTvt(const TVelmoraFile& v, PROFILEBLOCK& tvt_out, PROFILEBLOCK& raw_out,
+                                    PROFILEBLOCK& pecho_out) {
+    echo::ExtractRawAndTvt(v, tvt_out, raw_out, pecho_out, amp, decodeEnv());
+}
+
+void EchoProfiles::SetProfileAmplitudeRange(double offset, double scale, std::int16_t amin, std::int16_t amax) {
+    std::int16_t lower, upper;
+    if (!ComputeAmplitudeRange(offset, scale, amin, amax, lower, upper)) return;
+    decodeEnv().amplitudeRange(lower, upper);
+}
+
+void EchoProfiles::CreateVelmoraText() {
+    TextEnv env = textEnv;
+    if (!env.now) env.now = [this] { return currentTime(); };
+    env.dec_separator = defs_.decsep.win_dec_separator.empty() ? "." : defs_.decsep.win_dec_separator;
+    echo::CreateVelmoraText(cur_profile, env);
+}
+
+void EchoProfiles::DisplayProfile() {
+    if (views_) views_->DisplayProfile();
+}
+
+void EchoProfiles::DisplayAllProfiles() {
+    if (views_) views_->DisplayAllProfiles();
+}
+
+std::int16_t EchoProfiles::PointFromListText(const std::string& text) {
+    if (text.empty()) return 1;
+    const char c = text.back();
+    if (c == '0') return 10;
+    if (c >= '1' && c <= '9') return static_cast<std::int16_t>(c - '0');
+    return 1;
+}
+
+std::string EchoProfiles::ShotLetter(const std::string& listText) {
+    if (listText == "Noise") return "I";
+    return listText.empty() ? std::string("N") : listText.substr(0, 1);
+}
+
+bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
+    if (!link_ || !st_.comport.enabled) return false;
+    // A running block transfer owns the received bytes.
+    if (st_.xfer_state != XFER_IDLE) return false;
+    ServiceLink& link = *link_;
+    status(kMeasureRequested);
+    st_.link_busy = true;
+    PrepareForReception(cur_profile);
+    st_.xfer_state = XFER_ECHO_PROFILE;
+    std::string cmd;
+    BuildMeasureCommandString(cmd, point, shot, defs_.measure);
+    if (st_.run_cal_mode == 0)
+        link.PutsComPaced(cmd, 0.1);
+    else
+        link.PutsCom(cmd);
+    status(kWaitingForProfile);
+    link.SetMousePointer(11);
+    st_.echo_msg_ticks = 15;
+    st_.echo_ticks = 40;
+    // The link's tick ends the reception (success or its own time-out); the
+    // bound here only keeps a tick that never runs from hanging the program.
+    constexpr std::int64_t kWaitBoundMs = 10 * 60 * 1000;
+    if (!link.pump().waitUntil([this] { return st_.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
+        st_.xfer_state = XFER_IDLE;
+        st_.echo_ticks = 0;
+    }
+    link.SetMousePointer(0);
+    if (raw.valid) link.UpdateGraphs();
+    st_.link_busy = false;
+    return raw.valid;
+}
+
+bool EchoProfiles::LoadProfileFiles(const std::string& rawPath, UserInteraction& ui) {
+    LoadRawProfile(rawPath, cur_profile, scrambler);
+    LoadMscProfile(TrioName(rawPath, ".msc"), cur_profile, scrambler);
+    LoadTextfile(TrioName(rawPath, ".txt"), cur_profile, user_info, ui, st_.app_title);
+    cur_profile.valid = true;
+    ExtractRawAndTvt();
+    return raw.valid;
+}
+
+bool EchoProfiles::SaveProfileFiles(const std::string& rawPath) {
+    const bool r = SaveRawProfile(TrioName(rawPath, ".raw"), cur_profile, scrambler);
+    const bool m = SaveMscProfile(TrioName(rawPath, ".msc"), cur_profile, scrambler);
+    const bool t = SaveTextfile(TrioName(rawPath, ".txt"), cur_profile, user_info);
+    return r && m && t;
+}
+
+void EchoProfiles::LogMeasurement(const TIMEDMEASUREINFO& tm) {
+    if (tm.savemode != 1 && tm.savemode != 2) return;
+    // Without a chosen file there is no name to save under.
+    if (tm.title.empty()) return;
+    std::string path = tm.dir + "/" + tm.title;
+    if (tm.savemode == 2) path = GenerateTimeStampedFilename(path);
+    if (path.size() < 5) return;
+    SaveProfileFiles(path);
+}
+
+std::string EchoProfiles::GenerateTimeStampedFilename(const std::string& fname) const {
+    if (fname.size() < 5) return {};
+    // One reading of the clock, so a stamp never joins two days.
+    const QDateTime t = currentTime();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "_%02d%02d%02d_%02d%02d%02d", t.date().month(), t.date().day(),
+                  t.date().year() % 100, t.time().hour(), t.time().minute(), t.time().second());
+    return fname.substr(0, fname.size() - 4) + stamp + fname.substr(fname.size() - 4);
+}
+
+} // namespace kv::echo

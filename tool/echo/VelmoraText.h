@@ -1,0 +1,35 @@
+#pragma once
+// The eleven descriptive text lines of an echo profile (its ".txt" file) and
+// the user information that travels in them.
+#include "ProfileRecords.h"
+
+#include <functional>
+#include <string>
+
+namespace kv::echo {
+
+// What the line builder needs of the program.
+struct TextEnv {
+    std::string app_title = "Kavelin Plus";
+    int version_major = 0;  // defaults: the program's own version
+    int version_minor = 0;
+    std::string legal_notice = "Copyright \xA9 Tolvane. All rights reserved.";  // Windows-1252
+    std::string dec_separator = ".";
+    std::function<QDateTime()> now;  // null: the system clock
+
+    TextEnv();
+};
+
+// L(n, x): x left-aligned in n characters; a longer x is kept whole.
+std::string LeftField(std::size_t n, const std::string& x);
+
+// Builds lines 0..10 from the profile's tagged texts and sets linecount 10.
+void CreateVelmoraText(TVelmoraFile& velmorafp, const TextEnv& env);
+
+// The seven user-information texts into lines 2..6 (line lengths kept,
+// except the comment line, which is cut after its label and refilled).
+void WriteUserInfo(TVelmoraFile& velmorafp, const USERINFO& user_info);
+// ... and back; a field whose label is missing keeps its value.
+void ReadUserInfo(const TVelmoraFile& velmorafp, USERINFO& user_info);
+
+} // namespace kv::echo

@@ -1,0 +1,261 @@
+// The profile file trio, byte for byte.
+#include "EchoStreams.h"
+
+#include <ErrorReporter.h>
+#include <UserInteraction.h>
+#include <VelmoraText.h>
+#include <vlmfileio.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace kv::echo;
+using namespace kv::echo::test;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class EchoFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Encrypt enc;
+    TVelmoraFile v;
+    kv::ScriptedUserInteraction ui;
+
+    std::string path(const char* name) { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        AddEntry(v, "AA", "QVRT");
+        AddEntry(v, "AM", "2.03");
+        AddEntry(v, "AD", std::string(29, 'd'));  // 29 characters: 30 bytes with the zero
+        MakeBlock(v.P0, Header(12, 6), Bytes({10, 20, 30, 40, 50, 60}));
+        MakeBlock(v.P1, Header(10, 3), Bytes({1, 2, 3}));
+        MakeBlock(v.P2, Header(10, 4), Bytes({9, 8, 7, 6}));
+        v.valid = true;
+    }
+
+    std::string scrambledBytes(const TProfile& p) {
+        TProfile c = p;
+        enc.DataCryption(-1, c);
+        return std::string(reinterpret_cast<const char*>(c.header.data()), static_cast<std::size_t>(c.headerlen)) +
+               std::string(reinterpret_cast<const char*>(c.data.data()), static_cast<std::size_t>(c.datalen));
+    }
+    std::string plainBytes(const TProfile& p) {
+        return std::string(reinterpret_cast<const char*>(p.header.data()), static_cast<std::size_t>(p.headerlen)) +
+               std::string(reinterpret_cast<const char*>(p.data.data()), static_cast<std::size_t>(p.datalen));
+    }
+};
+
+} // namespace
+
+TEST_F(EchoFiles, RawFileBytes) {
+    const TProfile before = v.P0;
+    ASSERT_TRUE(SaveRawProfile(path("a.raw"), v, enc));
+    const std::string bytes = ReadAll(path("a.raw"));
+    EXPECT_EQ(bytes, scrambledBytes(before));
+    EXPECT_EQ(bytes.size(), 18u);
+    EXPECT_EQ(bytes[7], 1);  // stored scrambled
+    EXPECT_EQ(v.P0, before);  // left plain in memory
+}
+
+TEST_F(EchoFiles, MscFileBytes) {
+    ASSERT_TRUE(SaveMscProfile(path("a.msc"), v, enc));
+    const std::string expect = std::string("AAQVRT") + '\0' + "MA2.03" + '\0' + "DA" + std::string(29, 'd') + '\0' +
+                               "1P" + scrambledBytes(v.P1) + "2P" + plainBytes(v.P2) + "ZZ";
+    EXPECT_EQ(ReadAll(path("a.msc")), expect);
+}
+
+TEST_F(EchoFiles, TrioRoundTrip) {
+    ASSERT_TRUE(SaveRawProfile(path("a.raw"), v, enc));
+    ASSERT_TRUE(SaveMscProfile(path("a.msc"), v, enc));
+    TVelmoraFile back;
+    AddEntry(back, "ZX", "stale");
+    AddEntry(back, "ZY", "stale");
+    AddEntry(back, "ZW", "stale");
+    AddEntry(back, "ZV", "stale");
+    ASSERT_TRUE(LoadRawProfile(path("a.raw"), back, enc));
+    ASSERT_TRUE(LoadMscProfile(path("a.msc"), back, enc));
+    EXPECT_EQ(back.P0, v.P0);
+    EXPECT_EQ(back.P1, v.P1);
+    EXPECT_EQ(back.P2, v.P2);
+    EXPECT_EQ(back.entrycount, 3);
+    EXPECT_EQ(back.entries, v.entries);
+    EXPECT_EQ(GetTagValue(back, "AD"), std::string(29, 'd'));
+    EXPECT_EQ(GetTagValue(back, "ZV"), "");
+}
+
+TEST_F(EchoFiles, ReceivedPlainBlocksComeBackIdentical) {
+    // Markers 0 as after any reception; header 8+ bytes carries the marker.
+    ASSERT_TRUE(SaveRawProfile(path("b.raw"), v, enc));
+    ASSERT_TRUE(SaveMscProfile(path("b.msc"), v, enc));
+    const std::string msc = ReadAll(path("b.msc"));
+    const auto p2 = msc.find("2P");
+    ASSERT_NE(p2, std::string::npos);
+    EXPECT_EQ(msc[p2 + 2 + 7], 0);  // threshold curve stored plain
+    TVelmoraFile back;
+    LoadRawProfile(path("b.raw"), back, enc);
+    LoadMscProfile(path("b.msc"), back, enc);
+    for (const TProfile* p : {&back.P0, &back.P1, &back.P2}) EXPECT_EQ(p->header[kScrambledMarker], 0);
+}
+
+TEST_F(EchoFiles, ProfileWithoutProcessedBlock) {
+    v.P1 = TProfile{};
+    ASSERT_TRUE(SaveMscProfile(path("c.msc"), v, enc));
+    EXPECT_EQ(ReadAll(path("c.msc")).find("1P"), std::string::npos);
+    TVelmoraFile back;
+    MakeBlock(back.P1, Header(10, 1), "x");
+    ASSERT_TRUE(LoadMscProfile(path("c.msc"), back, enc));
+    EXPECT_EQ(back.P1.headerlen, 0);
+    EXPECT_EQ(back.P1.datalen, 0);
+}
+
+TEST_F(EchoFiles, MscReaderCases) {
+    struct Case {
+        std::string name, bytes;
+        bool ok;
+        int entries;
+        int p2len;
+    };
+    const Case cases[] = {
+        {"only end", "ZZ", true, 0, 0},
+        {"blocks in any order", "2P" + Header(10, 2) + "ab" + "AAx" + '\0' + "ZZ", true, 1, 2},
+        {"ends before ZZ", "AAx" + std::string(1, '\0') + "MA", false, 1, 0},
+        {"text cut short", "AAabc", false, 0, 0},
+        {"30 bytes without zero", "AA" + std::string(30, 'q') + "ZZ", true, 0, 0},
+        {"block header 30", "2P" + Bytes({30}), false, 0, 0},
+        {"block cut short", "2P" + Header(10, 5) + "ab", false, 0, 0},
+        {"tag above ASCII", Bytes({0x41, 0x90}), false, 0, 0},
+        {"empty", "", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        WriteAll(path("r.msc"), c.bytes);
+        TVelmoraFile back;
+        EXPECT_EQ(LoadMscProfile(path("r.msc"), back, enc), c.ok) << c.name;
+        EXPECT_EQ(back.entrycount, c.entries) << c.name;
+        EXPECT_EQ(back.P2.datalen, c.p2len) << c.name;
+        EXPECT_LE(back.P2.headerlen, kMaxHeaderLen) << c.name;
+    }
+    std::string many;
+    for (int i = 0; i < 110; ++i) many += std::string{'A', static_cast<char>('A' + i % 26)} + std::to_string(i) + '\0';
+    WriteAll(path("m.msc"), many + "ZZ");
+    TVelmoraFile back;
+    EXPECT_TRUE(LoadMscProfile(path("m.msc"), back, enc));
+    EXPECT_EQ(back.entrycount, kMaxEntries);
+    EXPECT_FALSE(LoadMscProfile(path("missing.msc"), back, enc));
+    EXPECT_EQ(back.entrycount, kMaxEntries);  // a missing file leaves the count
+}
+
+TEST_F(EchoFiles, RawReaderCases) {
+    struct Case {
+        std::string name, bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"header 30", Bytes({30}) + std::string(40, 'x'), false},
+        {"header 1", Bytes({1, 0, 0}), false},
+        {"data cut short", Header(12, 10) + "abc", false},
+        {"header cut short", Bytes({12, 0, 0}), false},
+        {"data 6100", Header(12, 6100) + std::string(6100, 'x'), false},
+        {"whole", Header(12, 3) + "abc", true},
+    };
+    for (const auto& c : cases) {
+        WriteAll(path("r.raw"), c.bytes);
+        TVelmoraFile back;
+        EXPECT_EQ(LoadRawProfile(path("r.raw"), back, enc), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(back.P0.headerlen, 0) << c.name;
+            EXPECT_EQ(back.P0.datalen, 0) << c.name;
+        }
+    }
+    TVelmoraFile back;
+    MakeBlock(back.P0, Header(10, 1), "z");
+    EXPECT_FALSE(LoadRawProfile(path("none.raw"), back, enc));
+    EXPECT_EQ(back.P0.datalen, 0);
+}
+
+TEST_F(EchoFiles, UnwritablePlaces) {
+    kv::ErrorReporter::setUserInteraction(nullptr);
+    kv::ErrorReporter::clearHistory();
+    const std::string nowhere = path("no-such-dir/x.raw");
+    const TProfile before = v.P0;
+    EXPECT_FALSE(SaveRawProfile(nowhere, v, enc));
+    EXPECT_FALSE(SaveMscProfile(path("no-such-dir/x.msc"), v, enc));
+    EXPECT_FALSE(SaveTextfile(path("no-such-dir/x.txt"), v, USERINFO{}));
+    EXPECT_EQ(v.P0, before);
+    EXPECT_FALSE(kv::ErrorReporter::history().empty());
+}
+
+TEST_F(EchoFiles, TextFileLines) {
+    TextEnv env;
+    env.now = [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); };
+    CreateVelmoraText(v, env);
+    const USERINFO u{"me", "here", "sand", "2", "1", "3", "note"};
+    ASSERT_TRUE(SaveTextfile(path("t.txt"), v, u));
+    std::string expect;
+    for (int i = 0; i <= 10; ++i) expect += v.lines[i] + "\r\n";
+    EXPECT_EQ(ReadAll(path("t.txt")), expect);
+    EXPECT_NE(v.lines[5].find("Personnel:me"), std::string::npos);  // written into the lines too
+
+    TVelmoraFile back;
+    USERINFO read;
+    ASSERT_TRUE(LoadTextfile(path("t.txt"), back, read, ui, "Kavelin"));
+    EXPECT_EQ(back.linecount, 10);
+    EXPECT_EQ(back.lines, v.lines);
+    EXPECT_EQ(read, u);
+    ASSERT_TRUE(SaveTextfile(path("t2.txt"), back, read));
+    EXPECT_EQ(ReadAll(path("t2.txt")), expect);
+}
+
+TEST_F(EchoFiles, TextFileReaderCases) {
+    struct Case {
+        std::string name, bytes;
+        int linecount;
+        std::string line0, line9;
+    };
+    const Case cases[] = {
+        {"ten lines", "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n", 9, "0", "9"},
+        {"CR only and no final end", "a\rb\r\nc", 2, "a", "old9"},
+        {"empty", "", -1, "old0", "old9"},
+        {"thirteen lines", "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n", 10, "0", "9"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(path("r.txt"), c.bytes);
+        TVelmoraFile back;
+        for (int i = 0; i <= 10; ++i) back.lines[i] = "old" + std::to_string(i);
+        USERINFO u;
+        ASSERT_TRUE(LoadTextfile(path("r.txt"), back, u, ui, "T")) << c.name;
+        EXPECT_EQ(back.linecount, c.linecount) << c.name;
+        EXPECT_EQ(back.lines[0], c.line0) << c.name;
+        EXPECT_EQ(back.lines[9], c.line9) << c.name;
+        EXPECT_EQ(back.lines[10], c.linecount == 10 ? "10" : "old10") << c.name;
+    }
+}
+
+TEST_F(EchoFiles, MissingTextFile) {
+    TVelmoraFile back;
+    back.lines[2] = "kept";
+    back.linecount = 4;
+    USERINFO u{"p", "", "", "", "", "", ""};
+    EXPECT_FALSE(LoadTextfile(path("gone.txt"), back, u, ui, "Tolvane Kavelin Plus"));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, kTxtMissing);
+    EXPECT_EQ(ui.shown[0].title, "Tolvane Kavelin Plus");
+    EXPECT_EQ(back.lines[2], "kept");
+    EXPECT_EQ(back.linecount, 4);
+    EXPECT_EQ(u.Personnel, "p");
+}

@@ -1,0 +1,235 @@
+#include "vlmfileio.h"
+
+#include "VelmoraText.h"
+
+#include <ErrorReporter.h>
+#include <UserInteraction.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace kv::echo {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::string& name, const char* mode) { return File(std::fopen(name.c_str(), mode)); }
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+// Closes the file; false when the buffered bytes could not all be written.
+bool Close(File& f) {
+    std::FILE* raw = f.release();
+    return raw && std::fclose(raw) == 0;
+}
+
+bool Put(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+
+bool BlockLengthsSound(const TProfile& p) {
+    return p.headerlen >= 0 && p.headerlen <= kMaxHeaderLen && p.datalen >= 0 && p.datalen <= kMaxDataLen;
+}
+
+// Writes header then data; scrambles around the write when asked.
+bool WriteBlock(std::FILE* f, TProfile& p, const Encrypt& scrambler, bool scramble) {
+    if (!BlockLengthsSound(p)) return false;
+    if (scramble) scrambler.DataCryption(-1, p);
+    bool ok = Put(f, p.header.data(), static_cast<std::size_t>(p.headerlen));
+    if (ok) ok = Put(f, p.data.data(), static_cast<std::size_t>(p.datalen));
+    if (scramble) scrambler.DataCryption(0, p);
+    return ok;
+}
+
+} // namespace
+
+std::string TrioName(const std::string& path, const char* ext) {
+    return (path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string()) + ext;
+}
+
+bool LoadProfile(std::FILE* fp, TProfile& p) {
+    auto fail = [&p] {
+        p.headerlen = 0;
+        p.datalen = 0;
+        return false;
+    };
+    if (std::fread(&p.header[0], 1, 1, fp) != 1) return fail();
+    const int hl = p.header[0];
+    // The header must hold its length byte and the two data-length bytes.
+    if (hl > kMaxHeaderLen || hl < 2) return fail();
+    p.headerlen = static_cast<std::int16_t>(hl);
+    if (std::fread(&p.header[1], 1, static_cast<std::size_t>(hl - 1), fp) != static_cast<std::size_t>(hl - 1))
+        return fail();
+    const int len = p.header[hl - 2] * 256 + p.header[hl - 1];
+    if (len > kMaxDataLen) return fail();
+    p.datalen = static_cast<std::int16_t>(len);
+    if (std::fread(p.data.data(), 1, static_cast<std::size_t>(len), fp) != static_cast<std::size_t>(len))
+        return fail();
+    return true;
+}
+
+bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    v.P0.headerlen = 0;
+    v.P0.datalen = 0;
+    if (!Exists(filename)) return false;
+    File f = Open(filename, "rb");
+    if (!f) return false;
+    if (!LoadProfile(f.get(), v.P0)) return false;
+    scrambler.DataCryption(0, v.P0);
+    return true;
+}
+
+bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    for (TProfile* p : {&v.P1, &v.P2}) {
+        p->headerlen = 0;
+        p->datalen = 0;
+    }
+    if (!Exists(filename)) return false;
+    File f = Open(filename, "rb");
+    if (!f) return false;
+    v.entrycount = 0;
+    // Entries of the profile held before must not be found by a tag this
+    // file lacks.
+    v.entries.fill(TTextEntry{});
+    for (;;) {
+        unsigned char t[2];
+        if (std::fread(t, 1, 2, f.get()) != 2) return false;
+        if (t[1] >= 0x80) return false;  // no tag of two ASCII letters
+        const auto tag = static_cast<std::int16_t>(t[1] * 256 + t[0]);
+        if (tag == TagCode('P', '1') || tag == TagCode('P', '2')) {
+            TProfile& p = tag == TagCode('P', '1') ? v.P1 : v.P2;
+            if (!LoadProfile(f.get(), p)) return false;
+            scrambler.DataCryption(0, p);
+        } else if (tag == TagCode('Z', 'Z')) {
+            return true;
+        } else {
+            // Beyond the table's room an entry is read and dropped.
+            TTextEntry spare;
+            TTextEntry& e = v.entrycount < kMaxEntries ? v.entries[v.entrycount] : spare;
+            e.tag = tag;
+            e.text.fill(0);
+            bool ended = false;
+            for (int i = 0; i < kTextRoom; ++i) {
+                int c = std::fgetc(f.get());
+                if (c == EOF) {
+                    e = TTextEntry{};
+                    return false;
+                }
+                e.text[i] = static_cast<std::uint8_t>(c);
+                if (c == 0) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (ended && &e != &spare)
+                ++v.entrycount;
+            else if (!ended)
+                e = TTextEntry{};  // 30 bytes without a zero: not an entry
+        }
+    }
+}
+
+bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    File f = Open(filename, "wb");
+    if (!f) return false;
+    const bool ok = WriteBlock(f.get(), v.P0, scrambler, true);
+    return Close(f) && ok;
+}
+
+bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    File f = Open(filename, "wb");
+    if (!f) return false;
+    const int count = std::min<int>(v.entrycount, kMaxEntries);
+    for (int i = 0; i < count; ++i) {
+        const TTextEntry& e = v.entries[i];
+        const unsigned char t[2] = {static_cast<unsigned char>(e.tag & 0xFF),
+                                    static_cast<unsigned char>((e.tag >> 8) & 0xFF)};
+        if (!Put(f.get(), t, 2)) return false;
+        std::string text = e.str();
+        if (text.size() > kTextRoom - 1) text.resize(kTextRoom - 1);  // always room for the zero
+        if (!Put(f.get(), text.c_str(), text.size() + 1)) return false;
+    }
+    if (v.P1.headerlen > 0 && v.P1.datalen > 0) {
+        Put(f.get(), "1P", 2);
+        if (!WriteBlock(f.get(), v.P1, scrambler, true)) return false;
+    }
+    if (v.P2.headerlen > 0 && v.P2.datalen > 0) {
+        Put(f.get(), "2P", 2);
+        if (!WriteBlock(f.get(), v.P2, scrambler, false)) return false;
+    }
+    const bool ok = Put(f.get(), "ZZ", 2);
+    return Close(f) && ok;
+}
+
+bool SaveTextfile(const std::string& filename, TVelmoraFile& v, const USERINFO& user_info) {
+    WriteUserInfo(v, user_info);
+    File f = Open(filename, "wb");
+    if (!f) {
+        ErrorReporter::report({"modVlmFileio", "Function SaveTextfile", "filename=" + filename},
+                              std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    const int last = std::min<int>(v.linecount, kLineCount - 1);
+    for (int i = 0; i <= last && ok; ++i) {
+        const std::string line = v.lines[i] + "\r\n";
+        ok = Put(f.get(), line.data(), line.size());
+    }
+    ok = Close(f) && ok;
+    if (!ok)
+        ErrorReporter::report({"modVlmFileio", "Function SaveTextfile", "filename=" + filename},
+                              "the file could not be written");
+    return ok;
+}
+
+bool LoadTextfile(const std::string& filename, TVelmoraFile& v, USERINFO& user_info, UserInteraction& ui,
+                  const std::string& title) {
+    std::error_code ec;
+    if (!std::filesystem::exists(filename, ec)) {
+        ui.message(kTxtMissing, title, MsgButtons::Ok);
+        return false;
+    }
+    const ErrorContext context{"modVlmFileio", "Function LoadTextfile", "filename=" + filename};
+    if (!Exists(filename)) {
+        ErrorReporter::report(context, "not a file");
+        return false;
+    }
+    File f = Open(filename, "rb");
+    if (!f) {
+        ErrorReporter::report(context, std::strerror(errno));
+        return false;
+    }
+    std::string content;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) content.append(buf, n);
+    Close(f);
+
+    int count = 0;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const std::size_t cr = content.find('\r', pos);
+        const std::size_t end = cr == std::string::npos ? content.size() : cr;
+        // Lines beyond the record's eleven are not kept.
+        if (count < kLineCount) v.lines[count] = content.substr(pos, end - pos);
+        ++count;
+        pos = end;
+        if (pos < content.size()) {
+            ++pos;  // the CR
+            if (pos < content.size() && content[pos] == '\n') ++pos;
+        }
+    }
+    v.linecount = static_cast<std::int16_t>(std::min(count, kLineCount) - 1);
+    ReadUserInfo(v, user_info);
+    return true;
+}
+
+} // namespace kv::echo
