@@ -1,0 +1,61 @@
+#pragma once
+// Small parameter tables and a wired-up context for the wizard tests.
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "DefinitionLoader.h"
+#include "Globals.h"
+#include "UserInteraction.h"
+#include "WizardHost.h"
+#include "WizardSupport.h"
+
+namespace kv::wizards::test {
+
+inline DynaControl& addParam(Definitions& defs, const std::string& name, std::string units = "",
+                             std::initializer_list<std::pair<const char*, int>> options = {}, int points = 1,
+                             int marks = 1) {
+    DynaControl d;
+    d.name = name;
+    d.units = std::move(units);
+    d.nr_of_points = static_cast<int16_t>(points);
+    d.nr_of_marks = static_cast<int16_t>(marks);
+    d.help = "help of " + name;
+    for (const auto& [text, value] : options) d.options.push_back(OPTIONITEM{text, static_cast<int16_t>(value)});
+    defs.dc.push_back(std::move(d));
+    return defs.dc[defs.dc.size()];
+}
+
+inline void setValue(Definitions& defs, const std::string& name, const std::string& value, int point = 1,
+                     int mark = 1) {
+    defs.dc[defs.getdynactlbyname(name)].values.set(point, mark, value);
+}
+
+inline std::string value(const Definitions& defs, const std::string& name, int point = 1, int mark = 1) {
+    return defs.dc[defs.getdynactlbyname(name)].values.get(point, mark);
+}
+
+// A folder with a trnsduc.cfg of two transducers.
+inline std::filesystem::path transducerDir() {
+    const auto dir = std::filesystem::temp_directory_path() / "kv_wizards_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "trnsduc.cfg", std::ios::binary)
+        << "[BNV-3]\r\nmax=8.0\r\nblank=0.30\r\n[BNV-12]\r\nmax=12\r\nblank=0.25\r\n";
+    return dir;
+}
+
+// Everything a wizard needs, owned in one place.
+struct Rig {
+    Definitions defs;
+    RecordingWizardHost host;
+    ScriptedUserInteraction ui;
+    ScriptIniIndex ini;
+    std::filesystem::path dir = transducerDir();
+
+    Rig() { defs.decsep.win_dec_separator = "."; }
+    WizardContext context() { return WizardContext{defs, host, ui, dir, &ini, "model.hlp"}; }
+};
+
+} // namespace kv::wizards::test
