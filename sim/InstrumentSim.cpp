@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace kv::sim {
 namespace {
@@ -238,6 +239,42 @@ bool InstrumentSim::loadFlash(const std::filesystem::path& hexFile, std::string*
         flash_.push_back(line);
     }
     return true;
+}
+
+int InstrumentSim::loadParameterFile(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) bytes.clear();
+    auto int16At = [&](size_t off) {
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[off]) | (static_cast<uint8_t>(bytes[off + 1]) << 8));
+    };
+    auto textAt = [&](size_t off, size_t len) { return trim(bytes.substr(off, len)); };
+    if (bytes.size() < 44) {
+        if (error) *error = "cannot read parameter file " + file.string();
+        return -1;
+    }
+    // The header's point field says the form: 2 for 54-byte records.
+    const size_t recordSize = int16At(20) == 2 ? 54 : 44;
+    const size_t valueLen = recordSize - 34;
+    int set = 0;
+    for (size_t off = recordSize; off + recordSize <= bytes.size(); off += recordSize) {
+        const std::string name = textAt(off, 20);
+        auto it = params_.find(name);
+        if (it == params_.end()) continue;
+        const SimParam& p = it->second;
+        const int point = int16At(off + 20), mark = int16At(off + 22);
+        const std::string value = textAt(off + 34, valueLen);
+        if (value.empty()) continue;
+        // -1 marks a single point (mark); 0 addresses all of them.
+        const int p0 = point > 0 ? point : 1, p1 = point > 0 ? point : (point == 0 ? p.points : 1);
+        const int m0 = mark > 0 ? mark : 1, m1 = mark > 0 ? mark : (mark == 0 ? p.marks : 1);
+        for (int pt = p0; pt <= std::min(p1, 32); ++pt)
+            for (int mk = m0; mk <= std::min(m1, 40); ++mk) {
+                setValue(name, pt, mk, value);
+                ++set;
+            }
+    }
+    return set;
 }
 
 void InstrumentSim::setValue(const std::string& name, int point, int mark, const std::string& value) {

@@ -92,6 +92,11 @@ public:
 
     // The Flash ROM image as text lines (without line ends).
     bool loadFlash(const std::filesystem::path& hexFile, std::string* error = nullptr);
+    // Fills the parameter memory from a parameter file (.prm/.fac: a header
+    // record, then fixed 44- or 54-byte records). A point or mark of 0
+    // stands for every point or mark, -1 for the single one. Returns the
+    // number of values set, or -1 when the file cannot be read.
+    int loadParameterFile(const std::filesystem::path& file, std::string* error = nullptr);
     void setFlash(std::vector<std::string> lines) { flash_ = std::move(lines); }
     const std::vector<std::string>& flash() const { return flash_; }
     // Packets per upload block (the program asks for 20) and per download

@@ -22,14 +22,14 @@
 namespace {
 int usage() {
     std::fprintf(stderr,
-                 "usage: kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
+                 "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
                  "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--verbose]\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string definition, profile, link, flash;
+    std::string definition, profile, link, flash, values;
     std::vector<std::string> faults;
     int pieceDelay = 20;
     bool verbose = false;
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         if (a == "--profile" && next(profile)) continue;
         if (a == "--link" && next(link)) continue;
         if (a == "--flash" && next(flash)) continue;
+        if (a == "--values" && next(values)) continue;
         if (a == "--fault" && next(v)) {
             faults.push_back(v);
             continue;
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
 
     kv::sim::InstrumentSim sim;
     std::string error;
-    if (!sim.loadDefinition(definition, &error) || (!profile.empty() && !sim.loadProfile(profile, &error)) ||
+    if (!sim.loadDefinition(definition, &error) || (!values.empty() && sim.loadParameterFile(values, &error) < 0) ||
+        (!profile.empty() && !sim.loadProfile(profile, &error)) ||
         (!flash.empty() && !sim.loadFlash(flash, &error))) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;

@@ -189,3 +189,45 @@ TEST_F(SimProtocol, PacketDownloadAsksForBlocksAndRestartsAfterAnImage) {
     EXPECT_EQ(sim.status("S002"), "0");
     EXPECT_EQ(sim.downloadsCompleted(), 2);
 }
+
+namespace {
+// One parameter-file record: name 20, point and mark int16 LE, units 10,
+// value 10 (short form) or 20 (long form), blank padded.
+std::string record(const std::string& name, int point, int mark, const std::string& units,
+                   const std::string& value, size_t valueLen) {
+    auto pad = [](std::string s, size_t n) {
+        s.resize(n, ' ');
+        return s;
+    };
+    std::string r = pad(name, 20);
+    for (int v : {point, mark}) {
+        r.push_back(static_cast<char>(v & 0xFF));
+        r.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+    return r + pad(units, 10) + pad(value, valueLen);
+}
+} // namespace
+
+TEST_F(SimProtocol, MemoryFilledFromAParameterFileInEitherForm) {
+    for (size_t valueLen : {size_t(10), size_t(20)}) {
+        InstrumentSim s;
+        ASSERT_TRUE(s.loadDefinition(dir / "model.cfg"));
+        const int headerPoint = valueLen == 20 ? 2 : 0;
+        std::string file = record("TESTSIM", headerPoint, 0, "2.10", "B1", valueLen);
+        file += record("P001", 0, 0, "m", "4.5", valueLen);       // every point and mark
+        file += record("P001", 2, 3, "m", "7.25", valueLen);      // one cell
+        file += record("P010", -1, 5, "", "12", valueLen);        // single point, mark 5
+        file += record("P777", 1, 1, "", "9", valueLen);          // not in the model: ignored
+        file += record("P999", -1, -1, "", "", valueLen);         // empty: ignored
+        const auto path = dir / "values.prm";
+        std::ofstream(path, std::ios::binary) << file;
+        EXPECT_EQ(s.loadParameterFile(path), 6 + 1 + 1) << valueLen;
+        EXPECT_EQ(s.value("P001", 1, 1), "4.5");
+        EXPECT_EQ(s.value("P001", 2, 3), "7.25");
+        EXPECT_EQ(s.value("P001", 2, 2), "4.5");
+        EXPECT_EQ(s.value("P010", 1, 5), "12");
+    }
+    InstrumentSim s;
+    ASSERT_TRUE(s.loadDefinition(dir / "model.cfg"));
+    EXPECT_EQ(s.loadParameterFile(dir / "missing.prm"), -1);
+}
