@@ -81,7 +81,7 @@ struct PageLayout {
     int first_value_kind = 0;
     // Number of controls made per kind (index = kind, 1..7).
     int count(int kind) const;
-    // The spec of a control by kind and number; null when there is none.
+    // The layout entry of a control by kind and number; null when there is none.
     const ControlSpec* find(int kind, int number) const;
 };
 
