@@ -124,6 +124,8 @@ public:
     // "(not in Run)"), after the view's own preparation of the gauge.
     virtual void prepareModeGauge() {}
     virtual void setModeGauge(std::uint32_t rgb, const std::string& caption) { (void)rgb, (void)caption; }
+    // Redraws the open echo views (after the units of the distances changed).
+    virtual void updateGraphs() {}
 };
 
 // The quick-start wizards, shown modally with the main window as owner.

@@ -7,6 +7,7 @@
 #include "ProductOptionsService.h"
 #include "ShellModbusHost.h"
 #include "ShellState.h"
+#include "ShellWizardHost.h"
 #include "StatusPanels.h"
 #include "ToolStates.h"
 #include "modbus/ModbusConnection.h"
@@ -27,6 +28,7 @@ ShellSubsystems::ShellSubsystems(Context context, SubsystemOptions options)
     : ctx_(std::move(context)), opts_(std::move(options)) {}
 
 ShellSubsystems::~ShellSubsystems() {
+    quickStart_.reset();
     connection_.reset();
     // The Modbus layer first: its port thread may still post completions.
     modbusDownload_.reset();
@@ -116,6 +118,26 @@ void ShellSubsystems::install(ShellServices& services) {
         connection_ = std::make_unique<ConnectionController>(std::move(cctx));
         services.online = connection_.get();
         if (fileCommands_) fileCommands_->setTransfers(connection_.get());
+    }
+    if (!services.wizards) {
+        ShellServices* svc = &services;
+        ShellWizardContext wctx{ctx_.defs,
+                                ctx_.link,
+                                ctx_.shell,
+                                ctx_.service,
+                                ctx_.ui,
+                                ctx_.tools,
+                                ctx_.help,
+                                ctx_.main,
+                                ctx_.online,
+                                [this] { return connection_.get(); },
+                                [svc] { return svc->options; },
+                                [this]() -> kv::ProductOptionsController* {
+                                    return options_ ? &options_->controller() : nullptr;
+                                },
+                                [svc] { return svc->echo; }};
+        quickStart_ = std::make_unique<QuickStartService>(std::move(wctx), ctx_.editor);
+        services.wizards = quickStart_.get();
     }
 }
 

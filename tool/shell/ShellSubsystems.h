@@ -3,7 +3,7 @@
 // interfaces: the parameter files (the model's default set at start-up, the
 // off-line Load and Save commands), the report export and the start of the
 // reports program, the product options with their dialogs, the port
-// settings dialog, and the Modbus layer (so that the end of the program
+// settings dialog, the quick-start wizards, and the Modbus layer (so that the end of the program
 // releases it). ShellApplication makes one when asked to; a subsystem whose
 // service was given already (a test's fake) is not installed.
 #include "ShellServices.h"
@@ -40,6 +40,7 @@ class ModbusFlashDownload;
 class ModbusShellLayer;
 class ParamFileCommands;
 class ProductOptionsService;
+class QuickStartService;
 class ShellModbusHost;
 class ShellParamFileHost;
 class StatusPanels;
@@ -99,6 +100,7 @@ public:
     ModbusFlashDownload* modbusDownload() const { return modbusDownload_.get(); }
     ConnectionController* connection() const { return connection_.get(); }
     ParamFileCommands* fileCommands() const { return fileCommands_.get(); }
+    QuickStartService* quickStart() const { return quickStart_.get(); }
 
 private:
     Context ctx_;
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<ModbusShellLayer> modbusLayer_;
     std::unique_ptr<ModbusFlashDownload> modbusDownload_;
     std::unique_ptr<ConnectionController> connection_;
+    std::unique_ptr<QuickStartService> quickStart_;
 };
 
 } // namespace kv::shell

@@ -182,7 +182,14 @@ void WizardForm::setUpPainter(const std::vector<int>& walkPages) {
     setFixedSize(host_->size());
     host_->setPaintHandler([this] {
         host_->painter().WizardDraw();
-        if (btnNext_->isEnabled() && isVisible()) btnNext_->setFocus();
+        // Next takes the focus once per page shown. Not on every paint: a
+        // button or field taking the focus repaints the frame, and moving
+        // the focus away then would swallow that button's click.
+        const int page = host_->painter().Index();
+        if (page != focusedPage_ && btnNext_->isEnabled() && isVisible()) {
+            focusedPage_ = page;
+            btnNext_->setFocus();
+        }
     });
 }
 

@@ -135,6 +135,8 @@ protected:
     QLabel* lblMessage_ = nullptr;
     QRadioButton* optOffline_[2] = {nullptr, nullptr};
     bool finished_ = false;
+    // The page for which Next last took the focus (0: none yet).
+    int focusedPage_ = 0;
 };
 
 } // namespace kv::wizards

@@ -1,0 +1,128 @@
+#include "ShellWizardHost.h"
+
+#include "ConnectionController.h"
+#include "HelpLayer.h"
+#include "Main.h"
+#include "ParamsEditorWindow.h"
+#include "ShellState.h"
+#include "ToolStates.h"
+
+#include "ErrorReporter.h"
+#include "EventPump.h"
+#include "Params.h"
+#include "ProductOptions.h"
+#include "ProgramDirectory.h"
+#include "RunCalMode.h"
+#include "UserInteraction.h"
+#include "comio.h"
+
+#include <QTimer>
+
+namespace kv::shell {
+
+ShellWizardHost::ShellWizardHost(ShellWizardContext context, kv::editor::frmParams& editor)
+    : EditorWizardHost(editor), ctx_(std::move(context)) {}
+
+bool ShellWizardHost::online() const { return ctx_.tools.checked("mnuLive"); }
+
+bool ShellWizardHost::portEnabled() const { return ctx_.link.comport.enabled; }
+
+int ShellWizardHost::xferState() const { return ctx_.link.xfer_state; }
+
+bool ShellWizardHost::warnAndGetResponse() {
+    if (auto* c = ctx_.connection ? ctx_.connection() : nullptr) return c->modes().WarnAndGetResponse() == 6;
+    return ctx_.ui.message(kv::RunCalMode::kWarningText, kv::RunCalMode::kWarningTitle, kv::MsgButtons::YesNo,
+                           kv::MsgIcon::None) == kv::MsgResult::Yes;
+}
+
+void ShellWizardHost::toggleConnection(bool skipWarning) {
+    if (auto* m = ctx_.main ? ctx_.main() : nullptr) m->ToggleConnection(skipWarning);
+    else if (auto* o = ctx_.online ? ctx_.online() : nullptr) o->ToggleConnection(skipWarning);
+}
+
+void ShellWizardHost::setConnectInProgress(bool on) { ctx_.shell.connect_in_progress = on; }
+
+// One round as the program's own waits make it: events, the port, the tick
+// when due, then the clock's idle step (so a loop of rounds does not spin,
+// and a test's clock moves on to the link's time-outs).
+void ShellWizardHost::pumpEvents() {
+    auto& pump = ctx_.service.pump();
+    pump.pumpOnce();
+    pump.clock().idle();
+}
+
+bool ShellWizardHost::vqk500Phase2Instrument() const {
+    if (auto* c = ctx_.optionsController ? ctx_.optionsController() : nullptr) return c->VQK500Phase2Instrument();
+    return kv::VQK500Phase2Instrument(ctx_.defs, online(), ctx_.shell.product_display_name);
+}
+
+void ShellWizardHost::getHardwareFeaturesForRaradiz() {
+    if (auto* o = ctx_.options ? ctx_.options() : nullptr) o->GetHardwareFeaturesForRaradiz();
+}
+
+void ShellWizardHost::setToolBarModulesAndFeatures() {
+    if (auto* c = ctx_.optionsController ? ctx_.optionsController() : nullptr) c->SetToolBarModulesAndFeatures();
+    else ctx_.tools.setEnabled("mnuModulesAndFeatures", !online());
+}
+
+void ShellWizardHost::setRunCalMode(int mode) {
+    if (auto* o = ctx_.online ? ctx_.online() : nullptr) o->SetRunCalMode(mode);
+}
+
+void ShellWizardHost::uploadAllParams() {
+    if (auto* c = ctx_.connection ? ctx_.connection() : nullptr) c->UploadAllParams();
+}
+
+void ShellWizardHost::updateGraphs() {
+    if (auto* e = ctx_.echo ? ctx_.echo() : nullptr) e->updateGraphs();
+}
+
+bool ShellWizardHost::windowFlag(int index) const {
+    return index >= 0 && index < static_cast<int>(ctx_.link.window_flags.size()) && ctx_.link.window_flags[index];
+}
+
+void ShellWizardHost::setWindowFlag(int index, bool on) {
+    if (index >= 0 && index < static_cast<int>(ctx_.link.window_flags.size())) ctx_.link.window_flags[index] = on;
+}
+
+void ShellWizardHost::focusMainWindow() {
+    if (auto* m = ctx_.main ? ctx_.main() : nullptr) {
+        m->raise();
+        m->activateWindow();
+    }
+}
+
+void ShellWizardHost::refreshSendPage(bool send, int pointRequest) { editor_.RefreshSendPage(send, pointRequest); }
+
+void ShellWizardHost::setHelpFile(const std::string& path) { ctx_.help.setHelpFile(path); }
+
+std::string ShellWizardHost::helpFile() const { return ctx_.help.helpFile(); }
+
+void ShellWizardHost::showHelpContext(int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); }
+
+QuickStartService::QuickStartService(ShellWizardContext context, std::function<ParameterEditor*()> editor)
+    : ctx_(std::move(context)), editor_(std::move(editor)) {}
+
+QuickStartService::~QuickStartService() = default;
+
+void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
+    auto* window = dynamic_cast<ParamsEditorWindow*>(editor_ ? editor_() : nullptr);
+    if (!window) {
+        kv::ErrorReporter::log("Quick Start Wizard not shown: the parameter editor window is not installed");
+        ctx_.service.SetMousePointer(0);
+        return;
+    }
+    ShellWizardHost host(ctx_, window->params());
+    kv::wizards::WizardContext wctx{ctx_.defs, host, ctx_.ui, kv::programDirectory(), nullptr,
+                                    ctx_.shell.product_help_file};
+    ++shown_;
+    // The busy pointer stays while the wizard loads; once it is up (its
+    // modal loop runs) the normal pointer returns.
+    if (owner) QTimer::singleShot(0, owner, [service = &ctx_.service] { service->SetMousePointer(0); });
+    kv::wizards::RunQuickStartWizard(massIntegration, owner, wctx);
+    ctx_.service.SetMousePointer(0);
+    // The general help file is in effect again after the wizard.
+    ctx_.help.setHelpFile("kv.hlp");
+}
+
+} // namespace kv::shell

@@ -1,0 +1,101 @@
+#pragma once
+// The quick-start wizards inside the program: the wizard host answered by
+// the real main window, the connection controller, the link, the product
+// options, the echo views and the parameter editor window, and the
+// WizardLauncher service that shows the wizard of the model's family.
+#include "ShellServices.h"
+
+#include "QuickStart.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kv {
+struct Definitions;
+struct LinkState;
+class ProductOptionsController;
+class ServiceLink;
+class UserInteraction;
+} // namespace kv
+
+namespace kv::shell {
+
+class ConnectionController;
+class HelpLayer;
+class MainWindow;
+class ParamsEditorWindow;
+class ToolStateModel;
+struct ShellState;
+
+// Where the wizards reach the program. Getters may answer null (a subsystem
+// not installed, or a test's fake in its place).
+struct ShellWizardContext {
+    kv::Definitions& defs;
+    kv::LinkState& link;
+    ShellState& shell;
+    kv::ServiceLink& service;
+    kv::UserInteraction& ui;
+    ToolStateModel& tools;
+    HelpLayer& help;
+    std::function<MainWindow*()> main;
+    std::function<OnlineController*()> online;
+    std::function<ConnectionController*()> connection;
+    std::function<ProductOptions*()> options;
+    // The options controller behind the Modules and Features tool; null: the
+    // tool follows the on-line state directly.
+    std::function<kv::ProductOptionsController*()> optionsController;
+    std::function<EchoCommands*()> echo;
+};
+
+class ShellWizardHost final : public kv::wizards::EditorWizardHost {
+public:
+    ShellWizardHost(ShellWizardContext context, kv::editor::frmParams& editor);
+
+    // main window and link
+    bool online() const override;
+    bool portEnabled() const override;
+    int xferState() const override;
+    bool warnAndGetResponse() override;
+    void toggleConnection(bool skipWarning) override;
+    void setConnectInProgress(bool on) override;
+    void pumpEvents() override;
+    bool vqk500Phase2Instrument() const override;
+    void getHardwareFeaturesForRaradiz() override;
+    void setToolBarModulesAndFeatures() override;
+    void setRunCalMode(int mode) override;
+    void uploadAllParams() override;
+    void updateGraphs() override;
+    bool windowFlag(int index) const override;
+    void setWindowFlag(int index, bool on) override;
+    void focusMainWindow() override;
+    // the editor's page transfer
+    void refreshSendPage(bool send, int pointRequest) override;
+    // help
+    void setHelpFile(const std::string& path) override;
+    std::string helpFile() const override;
+    void showHelpContext(int contextId) override;
+
+private:
+    ShellWizardContext ctx_;
+};
+
+// The quick-start tool and the start-up wizard. The wizard needs the
+// program's own parameter editor window; with another editor it is not
+// shown (and the reason is logged).
+class QuickStartService final : public WizardLauncher {
+public:
+    QuickStartService(ShellWizardContext context, std::function<ParameterEditor*()> editor);
+    ~QuickStartService() override;
+
+    void runQuickStart(bool massIntegration, QWidget* owner) override;
+    // How many wizards were shown so far (tests).
+    int shown() const { return shown_; }
+
+private:
+    ShellWizardContext ctx_;
+    std::function<ParameterEditor*()> editor_;
+    int shown_ = 0;
+};
+
+} // namespace kv::shell

@@ -1,0 +1,285 @@
+// The quick-start wizards in the whole program: the start-up wizard of the
+// model's family when the tick box was ticked (cancelled, and finished
+// off-line into the parameter table), the Quick Start tool, and on-line the
+// Finish that sends the "Basic Setup" page to the simulated instrument.
+#include "OnlineFixture.h"
+
+#include "ShellWizardHost.h"
+#include "WizLevelQS.h"
+#include "WizQmiQS.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace kv::shell;
+using kv::wizards::wizLevelQS;
+using kv::wizards::wizQmiQS;
+using shelltest::OnlineFixture;
+
+namespace {
+
+// Picks the model and ticks "Run Quick Start Wizard on startup".
+kv::shell::DialogRunner chooseWithWizard(const std::string& model) {
+    return [model](ChooseInstrumentDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        d.cmbProduct()->setCurrentIndex(d.cmbProduct()->findText(QString::fromStdString(model)));
+        d.chkRunQSWonStartup()->click();
+        d.cmdOK_Click();
+        d.hide();
+    };
+}
+
+// Runs act on the quick-start wizard once it is up as the modal window.
+// Gives up (act never runs) after about 4 s.
+void whenWizard(std::function<void(kv::wizards::WizardForm*)> act, bool* ran) {
+    *ran = false;
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, ran, act = std::move(act)] {
+        auto* form = qobject_cast<kv::wizards::WizardForm*>(QApplication::activeModalWidget());
+        if (!form && ++*tries < 800) return;
+        timer->stop();
+        timer->deleteLater();
+        if (form) {
+            *ran = true;
+            act(form);
+        }
+    });
+    timer->start();
+}
+
+void typeInto(QLineEdit* box, const QString& text) {
+    box->clear();
+    QTest::keyClicks(box, text);
+}
+
+// Next until the last page (Finish): the two level distances and the
+// mass-integration design rate are typed on their pages on the way.
+bool walkToFinish(kv::wizards::WizardForm* form) {
+    for (int i = 0; i < 25; ++i) {
+        if (form->btnCancel()->text() == QStringLiteral("&Finish")) return true;
+        if (auto* level = qobject_cast<wizLevelQS*>(form)) {
+            if (level->model().page() == kv::wizards::LevelWizard::Empty) typeInto(level->txtEmpty(), "5.5");
+            if (level->model().page() == kv::wizards::LevelWizard::Span) typeInto(level->txtSpan(), "4");
+        } else if (auto* qmi = qobject_cast<wizQmiQS*>(form)) {
+            if (qmi->model().pages().index() == qmi->model().steps.stepDesignRate)
+                typeInto(qmi->txtDesignRate(), "1500");
+        }
+        if (!form->btnNext()->isEnabled()) {
+            qWarning("Next disabled at step %d", form->pageWalk().index());
+            return false;
+        }
+        form->btnNext()->click();
+    }
+    return false;
+}
+
+std::string paramValue(kv::Definitions& defs, const std::string& name, int point = 1) {
+    std::string v;
+    defs.getparamvalue(name, v, point, 1);
+    return v;
+}
+
+} // namespace
+
+class ShellWizardsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OnlineFixture> fx_;
+    OnlineFixture& fx() { return *fx_; }
+
+    kv::shell::ShellApplication::Outcome startWithWizard(const std::string& model) {
+        auto o = fx().options(model);
+        o.chooserRunner = chooseWithWizard(model);
+        return fx().start(std::move(o));
+    }
+
+private slots:
+    void init() { fx_ = std::make_unique<OnlineFixture>(); }
+    void cleanup() { fx_.reset(); }
+
+    // The wizard of the family comes up at start-up; Cancel leaves the table.
+    void startupWizardOfTheFamilyCancelled_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("mass");
+        QTest::newRow("level") << "RHT 300" << false;
+        QTest::newRow("mass integration") << "RI500" << true;
+    }
+    void startupWizardOfTheFamilyCancelled() {
+        QFETCH(QString, model);
+        QFETCH(bool, mass);
+        bool ran = false;
+        bool isMass = false, isLevel = false, flagWhileOpen = false;
+        QString title;
+        std::optional<kv::DynaTable> before;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                isMass = qobject_cast<wizQmiQS*>(form) != nullptr;
+                isLevel = qobject_cast<wizLevelQS*>(form) != nullptr;
+                title = form->windowTitle();
+                flagWhileOpen = fx().app->link().window_flags[kv::WF_QUICK_START];
+                before = fx().app->defs().dc;
+                form->btnCancel()->click();
+            },
+            &ran);
+        QCOMPARE(startWithWizard(model.toStdString()), ShellApplication::Outcome::Running);
+        QVERIFY(ran);
+        QCOMPARE(isMass, mass);
+        QCOMPARE(isLevel, !mass);
+        QCOMPARE(title, QStringLiteral("Quick Start Wizard"));
+        QVERIFY(flagWhileOpen);
+        QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
+        QCOMPARE(fx().app->wizardPlaceholders(), 0);
+        QCOMPARE(fx().app->subsystems()->quickStart()->shown(), 1);
+        QCOMPARE(fx().ui.pointer, 0);
+        // Nothing written into the parameter table.
+        QVERIFY(before.has_value());
+        QVERIFY(fx().app->defs().dc == *before);
+    }
+
+    // Finish off-line writes the wizard's values into the parameter table.
+    void startupWizardFinishedOfflineCommitsTheTable_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("level") << "RHT 300" << "P006" << 5.5;
+        QTest::newRow("mass integration") << "RI500" << "P011" << 1500.0;
+    }
+    void startupWizardFinishedOfflineCommitsTheTable() {
+        QFETCH(QString, model);
+        QFETCH(QString, param);
+        QFETCH(double, expected);
+        bool ran = false, walked = false, closed = false;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                walked = walkToFinish(form);
+                fx().ui.answers = {kv::MsgResult::No};  // no other point
+                form->btnCancel()->click();
+                closed = form->isHidden();
+            },
+            &ran);
+        QCOMPARE(startWithWizard(model.toStdString()), ShellApplication::Outcome::Running);
+        QVERIFY(ran);
+        QVERIFY(walked);
+        QVERIFY(closed);
+        QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), param.toStdString())).toDouble(), expected);
+        // Nothing went to the port.
+        QVERIFY(fx().received().empty());
+        QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
+    }
+
+    void theToolOpensTheWizard() {
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        QVERIFY(fx().tools().enabled("mnuQuickStartWiz"));
+        bool ran = false, isLevel = false, closedByPointer = false;
+        std::vector<int> pagesByPointer;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                isLevel = qobject_cast<wizLevelQS*>(form) != nullptr;
+                // Clicks through the window, as the pointer makes them: the
+                // button pressed takes the focus and keeps it to its release.
+                auto pointerClick = [form](QPushButton* b) {
+                    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, b->mapTo(form, b->rect().center()));
+                };
+                pointerClick(form->btnNext());
+                pagesByPointer.push_back(form->pageWalk().index());
+                pointerClick(form->btnBack());
+                pagesByPointer.push_back(form->pageWalk().index());
+                pointerClick(form->btnCancel());
+                closedByPointer = form->isHidden();
+                if (!closedByPointer) form->btnCancel()->click();
+            },
+            &ran);
+        fx().main()->barMain_Click("mnuQuickStartWiz");
+        QVERIFY(ran);
+        QVERIFY(isLevel);
+        QCOMPARE(pagesByPointer, (std::vector<int>{2, 1}));
+        QVERIFY(closedByPointer);
+        QCOMPARE(fx().ui.pointer, 0);
+    }
+
+    // The welcome page's on-line choice connects through the real link: the
+    // warning, the identification and the full upload before the next page.
+    void theWelcomePageConnects() {
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        fx().sim.setValue("P001", 1, 1, "4");
+        bool ran = false, onlineAfter = false, inProgressAfter = true;
+        int stepAfter = 0;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                form->optOffline(1)->click();
+                form->btnNext()->click();
+                onlineAfter = fx().tools().checked("mnuLive");
+                inProgressAfter = fx().app->shell().connect_in_progress;
+                stepAfter = form->pageWalk().index();
+                form->btnCancel()->click();
+            },
+            &ran);
+        fx().main()->barMain_Click("mnuQuickStartWiz");
+        QVERIFY(ran);
+        QCOMPARE(fx().shownCount(kv::RunCalMode::kWarningText), 1);  // asked once, by the wizard
+        QVERIFY(onlineAfter);
+        QVERIFY(!inProgressAfter);
+        QCOMPARE(stepAfter, 2);
+        QCOMPARE(fx().link().xfer_state, std::int16_t(kv::XFER_IDLE));
+        QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), "P001")).trimmed(), QStringLiteral("4"));
+        QVERIFY(fx().index("\\50\\S000\\") >= 0);
+    }
+
+    // On-line, Finish sends the "Basic Setup" page to the instrument.
+    void finishOnlineSendsTheBasicSetupPage_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("level") << "RHT 300" << "rht300.cfg" << "P006" << 5.5;
+        QTest::newRow("mass integration") << "RI500" << "ri500.cfg" << "P011" << 1500.0;
+    }
+    void finishOnlineSendsTheBasicSetupPage() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QFETCH(QString, param);
+        QFETCH(double, expected);
+        const std::string name = param.toStdString();
+        QVERIFY(fx().startWith(model.toStdString(), script.toStdString()));
+        // An instrument set to metric rate units (the wizard's lists start
+        // from the instrument's values).
+        if (model == "RI500") {
+            fx().sim.setValue("P004", 1, 1, "2");
+            fx().sim.setValue("P005", 1, 1, "1");
+        }
+        fx().link_();
+        QVERIFY(fx().runUntilIdle());
+        QVERIFY(fx().tools().checked("mnuLive"));
+        QVERIFY(QString::fromStdString(fx().sim.value(name)).toDouble() != expected);
+        bool ran = false, walked = false, onlineChoice = false;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                onlineChoice = form->optOffline(1)->isChecked();
+                walked = walkToFinish(form);
+                fx().ui.answers = {kv::MsgResult::No};
+                form->btnCancel()->click();
+            },
+            &ran);
+        fx().main()->barMain_Click("mnuQuickStartWiz");
+        QVERIFY(ran);
+        QVERIFY(onlineChoice);
+        QVERIFY(walked);
+        QVERIFY(fx().runUntilIdle());
+        // The instrument holds the new value, and so does memory after the
+        // read-back that follows.
+        QCOMPARE(QString::fromStdString(fx().sim.value(name)).toDouble(), expected);
+        QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), name)).toDouble(), expected);
+        if (model == "RHT 300") QCOMPARE(QString::fromStdString(fx().sim.value("P007")).toDouble(), 4.0);
+        QVERIFY(fx().tools().checked("mnuLive"));
+        QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 0);
+        QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
+    }
+};
+
+QTEST_MAIN(ShellWizardsTest)
+#include "shell_wizards_test.moc"
