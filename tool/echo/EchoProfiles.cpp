@@ -110,7 +110,10 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
         st_.echo_ticks = 0;
     }
     link.SetMousePointer(0);
-    if (raw.valid) link.UpdateGraphs();
+    if (raw.valid) {
+        new_profile = true;
+        link.UpdateGraphs();
+    }
     st_.link_busy = false;
     return raw.valid;
 }

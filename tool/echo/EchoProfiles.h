@@ -113,6 +113,11 @@ public:
     TIMEDMEASUREINFO tminfo;
     ReferenceStore refs;
     TextEnv textEnv;
+    // Set when a measurement delivered a valid profile; the horizontal view
+    // clears it once it has drawn that profile's Empty mark.
+    bool new_profile = false;
+    TimedSetupValues timed_setup;
+    ReadingValues reading;
 
 private:
     DecodeEnv decodeEnv();

@@ -116,4 +116,20 @@ struct TIMEDMEASUREINFO {
     std::int16_t savemode = 0;  // -1 cancelled, 0 no files, 1 one trio overwritten, 2 time-stamped trios
 };
 
+// The timed-measurement setup dialog's working values; they keep their
+// values from one opening of the dialog to the next.
+struct TimedSetupValues {
+    std::string chosen_dir;
+    std::string chosen_title;
+    std::int32_t entered_interval = 0;
+    std::int32_t entered_totaltime = 0;
+    std::int32_t entered_samples = 0;
+};
+
+// The reading monitor's last readings; kept across openings.
+struct ReadingValues {
+    double read_distance = 0;
+    double read_mA = 0;
+};
+
 } // namespace kv::echo

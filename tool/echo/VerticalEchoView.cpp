@@ -1,5 +1,6 @@
 #include "VerticalEchoView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,12 +82,23 @@ void VerticalEchoView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Qt::darkGreen, 2));
         painter.drawLine(toPoint(plot_.markerX, lower_), toPoint(plot_.markerX, plot_.markerLevel));
         painter.setPen(Qt::black);
-        painter.drawText(toPoint(plot_.labelX, plot_.labelY), QString::fromLatin1(plot_.label));
+        // The label stays whole inside the chart.
+        const QString label = QString::fromLatin1(plot_.label);
+        QPointF at = toPoint(plot_.labelX, plot_.labelY);
+        const double w = painter.fontMetrics().horizontalAdvance(label);
+        at.setX(std::clamp(at.x(), area.left() + 2, std::max(area.left() + 2, area.right() - w - 2)));
+        at.setY(std::clamp(at.y(), area.top() + painter.fontMetrics().ascent(), area.bottom() - 2));
+        painter.drawText(at, label);
     }
     const std::uint32_t cc = plot_.cursorColour;
     painter.setPen(QPen(QColor((cc >> 16) & 0xFF, (cc >> 8) & 0xFF, cc & 0xFF), 1));
     painter.drawLine(toPoint(plot_.cursorX, lower_), toPoint(plot_.cursorX, upper_));
     painter.restore();
+}
+
+void VerticalEchoView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit clicked();
+    QWidget::mousePressEvent(event);
 }
 
 void PlainEchoViews::setAmplitudeRange(int view, std::int16_t lower, std::int16_t upper) {

@@ -26,8 +26,12 @@ public:
     // The colour of a trace (0xRRGGBB).
     static std::uint32_t traceColour(int trace);
 
+signals:
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     ProfilePlot plot_;

@@ -90,9 +90,9 @@ public:
         std::string product_help_file;     // the model's help file, no directory
         Splash splash;
         // ShowThisFrame of the product options; unset: every page is built.
-        std::function<bool(const std::string&)> showThisFrame;
+        std::function<bool(const std::string&)> showThisFrame{};
         // Where the script, pictures and cache lie; empty: the program directory.
-        std::filesystem::path programDir;
+        std::filesystem::path programDir{};
         // Key reader for the script; null: the window's own ScriptIniIndex.
         IniReader* ini = nullptr;
         // The service link for on-line commits and auto-refresh; null: the
@@ -104,9 +104,9 @@ public:
         // status-bar panel 4 and the link's EnableAll (page transfers), and
         // "Send All" (the whole set from memory to the instrument). Null:
         // nothing shown, nothing enabled, "Send All" does nothing.
-        std::function<void(int percent)> updateProgress;
-        std::function<void()> enableAll;
-        std::function<void()> sendAll;
+        std::function<void(int percent)> updateProgress{};
+        std::function<void()> enableAll{};
+        std::function<void()> sendAll{};
     };
 
     // The value entry and commit code plugs in here. Unset hooks: option

@@ -6,6 +6,7 @@
 #include "ToolStates.h"
 
 #include "EditorLinkBridge.h"
+#include "FindParam.h"
 #include "Params.h"
 
 #include "ErrorReporter.h"
@@ -96,14 +97,14 @@ ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context
         if (auto* s = ctx_.splash ? ctx_.splash() : nullptr) s->close();
     };
 
-    kv::editor::frmParams::Context pctx{ctx_.defs,
-                                        flags_,
-                                        *host_,
-                                        ctx_.ui,
-                                        ctx_.shell.cfg_file_name,
-                                        ctx_.shell.product_display_name,
-                                        ctx_.shell.product_help_file,
-                                        std::move(splash)};
+    kv::editor::frmParams::Context pctx{.defs = ctx_.defs,
+                                        .flags = flags_,
+                                        .host = *host_,
+                                        .ui = ctx_.ui,
+                                        .cfg_file_name = ctx_.shell.cfg_file_name,
+                                        .product_display_name = ctx_.shell.product_display_name,
+                                        .product_help_file = ctx_.shell.product_help_file,
+                                        .splash = std::move(splash)};
     if (ctx_.options) {
         auto* options = ctx_.options;
         pctx.showThisFrame = [options](const std::string& page) { return options->ShowThisFrame(page); };
@@ -187,6 +188,17 @@ void ParamsEditorWindow::tabProps_Update() {
 }
 void ParamsEditorWindow::showFindParameter() {
     if (params_) params_->showFindParameter();
+}
+void ParamsEditorWindow::FindParameter(const std::string& name) {
+    if (!params_) return;
+    showEditor();
+    kv::editor::frmFindParam finder(*params_);
+    finder.FindParameter(name);
+}
+void ParamsEditorWindow::beginTvtWrite(std::int16_t point, std::int16_t breakpoint) {
+    flags_.tvt_update = true;
+    flags_.tvt_point = point;
+    flags_.tvt_breakpoint = breakpoint;
 }
 void ParamsEditorWindow::unload() {
     if (params_) params_->unload();

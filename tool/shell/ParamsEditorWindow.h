@@ -49,15 +49,15 @@ public:
         ToolStateModel& tools;
         HelpLayer& help;
         std::function<KavelinSplash*()> splash;  // may answer null
-        std::function<void(const std::string&)> setMainCaption;
+        std::function<void(const std::string&)> setMainCaption{};
         // The product options (null: every page is built, no notices).
         kv::ProductOptionsController* options = nullptr;
         // The full upload (null: "Get All" and the commit's advice do nothing).
-        std::function<void()> uploadAllParams;
+        std::function<void()> uploadAllParams{};
         // Saves memory to a file (every value) for "Send All"; null: not offered.
-        std::function<bool(const std::string& file)> saveAllParams;
+        std::function<bool(const std::string& file)> saveAllParams{};
         // Starts the packet transfer xfer_state names on the file.
-        std::function<void(const std::string& file)> initPackets;
+        std::function<void(const std::string& file)> initPackets{};
     };
 
     explicit ParamsEditorWindow(Context context);
@@ -86,6 +86,9 @@ public:
     void unload() override;
     void setTabsEnabled(bool on) override;
     void setGetAllHighlight(bool on) override;
+    double unitsPerUsec() const override { return flags_.units_per_usec; }
+    void FindParameter(const std::string& name) override;
+    void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) override;
     // kv::EditorServices
     void UpdateControl(int i, int point, int mark) override;
     void setCurUnits(const std::string& units) override;

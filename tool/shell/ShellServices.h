@@ -58,6 +58,14 @@ public:
     virtual void setTabsEnabled(bool on) { (void)on; }
     // The "Get All" highlight (red, bold) while a full upload is advised.
     virtual void setGetAllHighlight(bool on) { (void)on; }
+    // Sound velocity in the units of the units label per microsecond (what
+    // the echo views use for a profile without a velocity of its own).
+    virtual double unitsPerUsec() const { return 0.0; }
+    // frmFindParam.FindParameter: shows the editor with the named parameter.
+    virtual void FindParameter(const std::string& name) { (void)name; }
+    // A threshold-breakpoint write ("P832") begins: the next reply of it is
+    // checked against this point and mark.
+    virtual void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) { (void)point, (void)breakpoint; }
 };
 
 // Going on-line and off-line, the quick connection for Flash ROM transfers

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "ParamFileCommands.h"
 #include "ProductOptionsService.h"
+#include "ShellEchoCommands.h"
 #include "ShellModbusHost.h"
 #include "ShellState.h"
 #include "ShellWizardHost.h"
@@ -28,6 +29,7 @@ ShellSubsystems::ShellSubsystems(Context context, SubsystemOptions options)
     : ctx_(std::move(context)), opts_(std::move(options)) {}
 
 ShellSubsystems::~ShellSubsystems() {
+    echo_.reset();
     quickStart_.reset();
     connection_.reset();
     // The Modbus layer first: its port thread may still post completions.
@@ -102,6 +104,13 @@ void ShellSubsystems::install(ShellServices& services) {
         modbusLayer_ = std::make_unique<ModbusShellLayer>(*modbusConnection_);
         services.modbus = modbusLayer_.get();
         modbusDownload_ = std::make_unique<ModbusFlashDownload>(*modbusConnection_);
+    }
+    if (!services.echo) {
+        ShellServices* svc = &services;
+        echo_ = std::make_unique<ShellEchoCommands>(ShellEchoCommands::Context{
+            ctx_.defs, ctx_.link, ctx_.shell, ctx_.service, ctx_.ui, ctx_.help, ctx_.editor,
+            [svc] { return svc->online; }, ctx_.main});
+        services.echo = echo_.get();
     }
     if (!services.online) {
         ShellServices* svc = &services;

@@ -3,7 +3,8 @@
 // interfaces: the parameter files (the model's default set at start-up, the
 // off-line Load and Save commands), the report export and the start of the
 // reports program, the product options with their dialogs, the port
-// settings dialog, the quick-start wizards, and the Modbus layer (so that the end of the program
+// settings dialog, the quick-start wizards, the echo-profile windows and
+// files, and the Modbus layer (so that the end of the program
 // releases it). ShellApplication makes one when asked to; a subsystem whose
 // service was given already (a test's fake) is not installed.
 #include "ShellServices.h"
@@ -41,6 +42,7 @@ class ModbusShellLayer;
 class ParamFileCommands;
 class ProductOptionsService;
 class QuickStartService;
+class ShellEchoCommands;
 class ShellModbusHost;
 class ShellParamFileHost;
 class StatusPanels;
@@ -101,6 +103,7 @@ public:
     ConnectionController* connection() const { return connection_.get(); }
     ParamFileCommands* fileCommands() const { return fileCommands_.get(); }
     QuickStartService* quickStart() const { return quickStart_.get(); }
+    ShellEchoCommands* echo() const { return echo_.get(); }
 
 private:
     Context ctx_;
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<ModbusFlashDownload> modbusDownload_;
     std::unique_ptr<ConnectionController> connection_;
     std::unique_ptr<QuickStartService> quickStart_;
+    std::unique_ptr<ShellEchoCommands> echo_;
 };
 
 } // namespace kv::shell

@@ -1,0 +1,141 @@
+#pragma once
+// The small echo windows: the echo info editor (the seven user-information
+// texts), the timed-measurement setup dialog and the reading values monitor,
+// with the text rules they use as plain functions.
+#include "EchoProfiles.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kv {
+class UserInteraction;
+}
+
+namespace kv::echo {
+
+// ---- Text rules ----
+// Interval seconds as "mm:ss" (minutes at least two digits).
+std::string IntervalText(std::int32_t seconds);
+// Total seconds as "hh:mm" (seconds dropped).
+std::string TotalTimeText(std::int32_t seconds);
+// One part of a time text as a whole number (blanks around allowed, a
+// fraction rounded halves to even); nothing when empty or no number.
+std::optional<std::int64_t> ReadWholeNumber(const std::string& text);
+
+enum class TimeEntry { Empty, Ok, BelowMinimum, FormatError };
+// "mm:ss": seconds and minutes up to 60 each; below 30 s is a warning.
+TimeEntry ParseIntervalText(const std::string& text, std::int32_t& seconds);
+// "hh:mm": minutes up to 60; below 300 s is a warning.
+TimeEntry ParseTotalTimeText(const std::string& text, std::int32_t& seconds);
+
+inline constexpr const char* kIntervalFormat = "Please use following format: 'mm:ss' for specifying time interval";
+inline constexpr const char* kIntervalMinimum = "Please enter an interval larger than 30 seconds ";
+inline constexpr const char* kTotalFormat = "Please use following format: 'hh:mm' for specifying time interval";
+inline constexpr const char* kTotalMinimum = "Please enter an interval larger than 5 min.";
+inline constexpr const char* kTimedMissing = "Please enter total time and interval or number of samples and interval";
+
+// "##0.000" and the suffix; "----" for 0.
+std::string ReadingText(double value, const std::string& suffix);
+
+// ---- Echo info editor ----
+class EchoInfoEditor final : public QDialog {
+    Q_OBJECT
+public:
+    EchoInfoEditor(USERINFO& user_info, LinkState& st, QWidget* parent = nullptr);
+    ~EchoInfoEditor() override;
+    // Fills the boxes from the user information (also each time it is shown).
+    void Form_Load();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QLineEdit *txtPersonnel, *txtRoped, *txtLocation, *txtXducer, *txtMaterial, *txtBin, *txtComment;
+    QPushButton *cmdOK, *cmdCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    USERINFO& user_info_;
+    LinkState& st_;
+};
+
+// ---- Timed measurement setup ----
+class TimedMeasureSetup final : public QDialog {
+    Q_OBJECT
+public:
+    // runCalToggle: switches an instrument in program mode to Run mode.
+    TimedMeasureSetup(EchoProfiles& echo, LinkState& st, UserInteraction& ui, std::function<void()> runCalToggle,
+                      QWidget* parent = nullptr);
+    ~TimedMeasureSetup() override;
+
+    void txtInterval_LostFocus();
+    void txtTotalTime_LostFocus();
+    void txtSamples_LostFocus();
+    void chkSaveFile_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QLineEdit *txtInterval, *txtTotalTime, *txtSamples;
+    QCheckBox* chkSaveFile;
+    std::array<QRadioButton*, 2> optFileOption{};
+    QPushButton *cmdOK, *cmdCancel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void unload();
+    EchoProfiles& echo_;
+    LinkState& st_;
+    UserInteraction& ui_;
+    std::function<void()> runCalToggle_;
+    bool unloaded_ = false;
+};
+
+// ---- Reading values monitor ----
+class ReadingMonitor final : public QWidget {
+    Q_OBJECT
+public:
+    // unitsCaption: the editor's units label; productDisplayName: the model
+    // chosen at start-up.
+    ReadingMonitor(EchoProfiles& echo, LinkState& st, const Definitions& defs,
+                   std::function<std::string()> unitsCaption, std::string productDisplayName,
+                   QWidget* parent = nullptr);
+    ~ReadingMonitor() override;
+
+    void SetReadValues(const std::string& smAOutput, const std::string& sDistance);
+    void ReadDstAndmA();
+    void RefreshDisplay();
+
+    QLabel *Label1, *Label2, *lblDistance, *lblOutput;
+    QComboBox* cmbPoint;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    EchoProfiles& echo_;
+    LinkState& st_;
+    const Definitions& defs_;
+    std::function<std::string()> units_;
+    std::string display_;
+    bool unloaded_ = false;
+};
+
+} // namespace kv::echo

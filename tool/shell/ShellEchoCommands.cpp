@@ -1,0 +1,73 @@
+#include "ShellEchoCommands.h"
+
+#include "HelpLayer.h"
+#include "Main.h"
+#include "ShellState.h"
+
+#include "comio.h"
+
+namespace kv::shell {
+
+ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context)) {
+    profiles_ = std::make_unique<kv::echo::EchoProfiles>(ctx_.link, ctx_.defs);
+    profiles_->textEnv.app_title = kProgramTitle;
+    profiles_->attachLink(ctx_.service);
+
+    kv::echo::EchoEnvironment env;
+    env.parent = [this]() -> QWidget* { return ctx_.main ? static_cast<QWidget*>(ctx_.main()) : nullptr; };
+    env.unitsCaption = [this] {
+        auto* e = ctx_.editor ? ctx_.editor() : nullptr;
+        return e ? e->unitsLabel() : std::string("m");
+    };
+    env.unitsPerUsec = [this] {
+        auto* e = ctx_.editor ? ctx_.editor() : nullptr;
+        return e ? e->unitsPerUsec() : 0.0;
+    };
+    env.productDisplayName = [this] { return ctx_.shell.product_display_name; };
+    env.enableEditorTabs = [this](bool on) {
+        if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
+    };
+    env.findParameter = [this](const std::string& name) {
+        if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->FindParameter(name);
+    };
+    env.showHelp = [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); };
+    env.runCalToggle = [this] {
+        if (auto* o = ctx_.online ? ctx_.online() : nullptr) o->RunCalToggle();
+    };
+    env.beginTvtWrite = [this](std::int16_t point, std::int16_t breakpoint) {
+        if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->beginTvtWrite(point, breakpoint);
+    };
+    suite_ = std::make_unique<kv::echo::EchoSuite>(*profiles_, ctx_.link, ctx_.defs, &ctx_.service, ctx_.ui,
+                                                   std::move(env));
+}
+
+ShellEchoCommands::~ShellEchoCommands() {
+    suite_.reset();
+    ctx_.service.setEcho(nullptr);
+}
+
+void ShellEchoCommands::InitEncryptArray() { profiles_->InitEncryptArray(); }
+void ShellEchoCommands::mnuLdVelmora_Click() { suite_->mnuLdVelmora_Click(); }
+void ShellEchoCommands::mnuSvVelmora_Click() { suite_->mnuSvVelmora_Click(); }
+bool ShellEchoCommands::verticalViewOpen() const { return suite_->verticalViewOpen(); }
+void ShellEchoCommands::unloadVerticalView() { suite_->unloadVerticalView(); }
+void ShellEchoCommands::mnuVelmora_Click() { suite_->mnuVelmora_Click(); }
+bool ShellEchoCommands::horizontalViewOpen() const { return suite_->horizontalViewOpen(); }
+void ShellEchoCommands::unloadHorizontalView() { suite_->unloadHorizontalView(); }
+void ShellEchoCommands::showHorizontalView() { suite_->showHorizontalView(); }
+void ShellEchoCommands::showVerticalView() { suite_->showVerticalView(); }
+void ShellEchoCommands::showReadingMonitor() { suite_->showReadingMonitor(); }
+void ShellEchoCommands::showEchoInfoEditor() { suite_->showEchoInfoEditor(); }
+void ShellEchoCommands::measure() { suite_->measure(); }
+void ShellEchoCommands::printHorizontalChart(QPainter& painter, const QRectF& inches) {
+    suite_->printHorizontalChart(painter, inches);
+}
+void ShellEchoCommands::setTimedMeasureEnabled(bool on) { suite_->setTimedMeasureEnabled(on); }
+void ShellEchoCommands::showGaugeOffline() { suite_->showGaugeOffline(); }
+void ShellEchoCommands::prepareModeGauge() { suite_->prepareModeGauge(); }
+void ShellEchoCommands::setModeGauge(std::uint32_t rgb, const std::string& caption) {
+    suite_->setModeGauge(rgb, caption);
+}
+void ShellEchoCommands::updateGraphs() { suite_->updateGraphs(); }
+
+} // namespace kv::shell
