@@ -14,18 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "EchoTestApp.h"
+
+using kv::echo::test::App;
+
 using namespace kv;
 using namespace kv::echo;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "echo_dialogs_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class EchoDialogs : public ::testing::Test {
 protected:

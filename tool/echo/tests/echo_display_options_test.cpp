@@ -15,19 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EchoTestApp.h"
+
 using namespace kv;
 using namespace kv::echo;
 using namespace kv::echo::test;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "echo_display_options_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class EchoDisplayOptionsTest : public ::testing::Test {
 protected:

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EchoTestApp.h"
+
 #include <cmath>
 
 using namespace kv;
@@ -22,14 +24,6 @@ using namespace kv::echo;
 using namespace kv::echo::test;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "echo_horizontal_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class EchoHorizontal : public kv::test::LinkFixture {
 protected:

@@ -14,19 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EchoTestApp.h"
+
 using namespace kv;
 using namespace kv::echo;
 using namespace kv::echo::test;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "echo_suite_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class EchoSuiteTest : public ::testing::Test {
 protected:

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EchoTestApp.h"
+
 #include <cmath>
 
 using namespace kv;
@@ -23,14 +25,6 @@ using namespace kv::echo;
 using namespace kv::echo::test;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "echo_vertical_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 int CountColour(const QImage& img, QRgb rgb) {
     int n = 0;
