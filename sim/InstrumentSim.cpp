@@ -1,8 +1,10 @@
 #include "InstrumentSim.h"
+#include "EchoProfileStream.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -191,6 +193,8 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
         ok = count(faults_.hangupAfterPackets);
     } else if (name == "block") {
         ok = count(downloadBlock_) && downloadBlock_ > 0;
+    } else if (name == "echobad") {
+        faults_.echoBadChecksum = arg != "0";
     } else if (name == "clear") {
         faults_ = Faults{};
     } else if (name.size() == 4 && name[0] == 's') {
@@ -310,6 +314,21 @@ bool InstrumentSim::checksumOk(const std::string& f) {
 void InstrumentSim::feed(const std::string& bytes) {
     rx_ += bytes;
     for (;;) {
+        if (awaitingShot_) {
+            const auto end = rx_.find(kCr);
+            const auto stx = rx_.find(kStx);
+            if (stx != std::string::npos && (end == std::string::npos || stx < end)) {
+                awaitingShot_ = false;  // a new frame instead of the shot line
+                rx_.erase(0, stx);
+                continue;
+            }
+            if (end == std::string::npos) return;
+            const std::string shot = rx_.substr(0, end);
+            rx_.erase(0, end + 1);
+            awaitingShot_ = false;
+            answerMeasure(1, shot);
+            continue;
+        }
         const auto stx = rx_.find(kStx);
         if (stx == std::string::npos) {
             rx_.clear();  // wake-up characters and noise
@@ -320,8 +339,55 @@ void InstrumentSim::feed(const std::string& bytes) {
         if (cr == std::string::npos) return;
         const std::string f = rx_.substr(0, cr + 1);
         rx_.erase(0, cr + 1);
+        if (takeMeasureRequest(f)) continue;
         handleFrame(f);
     }
+}
+
+bool InstrumentSim::takeMeasureRequest(const std::string& f) {
+    const auto first = f.find_first_not_of(kStx);
+    if (first == std::string::npos) return false;
+    const std::string body = f.substr(first, f.size() - 1 - first);  // without the CR
+    if (body == "16" || body == "VELMORA") {
+        received_.push_back(f);
+        awaitingShot_ = true;  // the shot letter follows on its own line
+        return true;
+    }
+    // Point as three digits, then the shot letter.
+    if (body.size() >= 6 && body.compare(0, 2, "16") == 0 &&
+        std::all_of(body.begin() + 2, body.begin() + 5, [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        received_.push_back(f);
+        answerMeasure(std::stoi(body.substr(2, 3)), body.substr(5));
+        return true;
+    }
+    return false;
+}
+
+std::string InstrumentSim::echoProfile(int point, const std::string& shot) const {
+    EchoShot s;
+    s.deviceCode = "SIM";
+    if (!productName_.empty()) s.model = productName_;
+    s.withEcho = shot != "I";  // a noise shot hears no echo
+    s.badChecksum = faults_.echoBadChecksum;
+    std::string text = value("P006", point, 1);
+    if (text.empty()) text = value("P006", 1, 1);
+    std::replace(text.begin(), text.end(), ',', '.');
+    char* end = nullptr;
+    const double empty = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end != text.c_str() && empty > 0 && empty < 1000) s.emptyMetres = empty;
+    return buildEchoProfileStream(s);
+}
+
+void InstrumentSim::answerMeasure(int point, const std::string& shot) {
+    lastShot_ = shot;
+    lastMeasurePoint_ = point;
+    if (faults_.silentForever) return;
+    if (faults_.silentRequests > 0) {
+        --faults_.silentRequests;
+        return;
+    }
+    ++measures_;
+    send(echoProfile(point, shot));
 }
 
 bool InstrumentSim::resolveIndex(const SimParam& p, const std::string& pointField, const std::string& markField,

@@ -13,6 +13,11 @@
 // damaged packet) and ends them with "\24\"; after a Flash ROM download it
 // restarts in run mode with the new image.
 //
+// Echo profiles: it answers the three forms of the measure request
+// (STX "16" CR shot CR; 11 STX "16" point shot CR LF; STX "VELMORA" CR shot
+// CR) with an echo-profile stream whose echo lies at the point's P006
+// ("Empty") value less a fixed level (see EchoProfileStream.h).
+//
 // The simulator keeps its own frame code on purpose: it checks the
 // program's frames independently of the program's codec.
 #include <cstdint>
@@ -55,6 +60,7 @@ struct Faults {
     int silenceAfterPackets = -1; // after n packets: silence for good (0: at once)
     int cutAfterPackets = -1;     // after n packets: half a packet, rest of block lost
     int hangupAfterPackets = -1;  // after n packets: half a packet, then silence
+    bool echoBadChecksum = false; // echo profiles go out with a wrong checksum byte
 };
 
 class InstrumentSim {
@@ -71,7 +77,7 @@ public:
     bool loadProfile(const std::filesystem::path& profile, std::string* error = nullptr);
     // One option "name=value" or "name": silence=N|all, badchecksum=N,
     // lowercase, echo, stray=TEXT, split=N, pointoffset=N, drop=N, cut=N,
-    // clear (every fault off). Also "S002=1"-style register settings.
+    // echobad=1|0, clear (every fault off). Also "S002=1"-style register settings.
     bool applyFault(const std::string& option, std::string* error = nullptr);
 
     void setOutput(Output out) { out_ = std::move(out); }
@@ -110,6 +116,13 @@ public:
     const std::string& productName() const { return productName_; }
 
     // Observations.
+    int measuresAnswered() const { return measures_; }
+    // The shot letter and point of the last measure request (point 1 for
+    // the forms that carry none).
+    const std::string& lastShot() const { return lastShot_; }
+    int lastMeasurePoint() const { return lastMeasurePoint_; }
+    // The echo profile the simulator sends for a measurement at that point.
+    std::string echoProfile(int point, const std::string& shot) const;
     int requestsSeen() const { return requests_; }
     int framesRejected() const { return rejected_; }
     const std::vector<std::string>& framesReceived() const { return received_; }
@@ -121,6 +134,9 @@ public:
 private:
     enum class PacketMode { None, ParamUpload, FlashUpload, ParamDownload, FlashDownload };
     void handleFrame(const std::string& frame);
+    // True when the frame was a measure request (answered or awaiting its shot).
+    bool takeMeasureRequest(const std::string& frame);
+    void answerMeasure(int point, const std::string& shot);
     bool handlePacketFrame(const std::string& cmd, const std::vector<std::string>& fields, bool damaged);
     void startUpload(PacketMode mode);
     void sendBlock();
@@ -158,6 +174,10 @@ private:
     int blocksResent_ = 0;
     std::map<std::string, std::string> status_;
     int requests_ = 0;
+    bool awaitingShot_ = false;  // a measure request waits for its shot line
+    int measures_ = 0;
+    std::string lastShot_;
+    int lastMeasurePoint_ = 0;
     int rejected_ = 0;
     std::vector<std::string> received_;
 };

@@ -6,7 +6,8 @@
 // Prints "READY <device>" when the program can open <device> as its serial
 // port. Each line on standard input is a fault option (silence=N|all,
 // badchecksum=N, lowercase, echo, stray=TEXT, split=N, pointoffset=N,
-// drop=N, cut=N, clear, or a register setting such as S002=1; in packet
+// drop=N, cut=N, echobad=1|0 (echo profiles with a wrong checksum), clear,
+// or a register setting such as S002=1; in packet
 // mode damage=N, loseblock=N, packetpause=N, packetsilence=N, packetcut=N,
 // hangup=N, block=N); "quit" or the end of input ends the simulator.
 // --flash gives the Flash ROM image that an upload sends.
