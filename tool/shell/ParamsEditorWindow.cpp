@@ -74,6 +74,9 @@ ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context
     host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.tools(), std::move(hooks));
     kv::editor::LinkEditorLink::Hooks linkHooks;
     linkHooks.UploadAllParams = ctx_.uploadAllParams;
+    linkHooks.SetGauges = [this] {
+        if (setGauges_) setGauges_();
+    };
     link_ = std::make_unique<kv::editor::LinkEditorLink>(service, std::move(linkHooks));
 
     kv::editor::frmParams::Splash splash;

@@ -70,6 +70,10 @@ public:
     // "Send All": memory to the instrument as one packet download.
     void sendAll();
 
+    // The vertical echo view's gauge update, run when a committed value
+    // the gauges show changes on-line (null: nothing follows).
+    void setGaugeFollowUp(std::function<void()> setGauges) { setGauges_ = std::move(setGauges); }
+
     // ParameterEditor
     QWidget* window() override;
     bool load() override;
@@ -104,6 +108,7 @@ private:
     QPointer<kv::editor::frmParams> params_;  // a child of the main window's workspace once added
     std::unique_ptr<kv::editor::ParamsLinkServices> linkServices_;
     std::unique_ptr<OptionsView> optionsView_;
+    std::function<void()> setGauges_;
 };
 
 } // namespace kv::shell

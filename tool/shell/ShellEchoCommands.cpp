@@ -4,9 +4,18 @@
 #include "Main.h"
 #include "ShellState.h"
 
+#include "StartupRules.h"
+
 #include "comio.h"
 
+#include <QMdiSubWindow>
+
 namespace kv::shell {
+namespace {
+// Where the editor goes (twips) before the vertical view finds a parameter in it.
+constexpr int kFindEditorLeft = 50;
+constexpr int kFindEditorTop = 300;
+} // namespace
 
 ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context)) {
     profiles_ = std::make_unique<kv::echo::EchoProfiles>(ctx_.link, ctx_.defs);
@@ -27,8 +36,17 @@ ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context))
     env.enableEditorTabs = [this](bool on) {
         if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
     };
+    // The vertical view asks for a parameter (P740) when timed measurement
+    // needs it changed: the editor comes up near the top left first, so that
+    // it and the view (which moves to the top left) both stay in sight.
     env.findParameter = [this](const std::string& name) {
-        if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->FindParameter(name);
+        auto* e = ctx_.editor ? ctx_.editor() : nullptr;
+        if (!e) return;
+        if (QWidget* w = e->window()) {
+            QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
+            frame->move(twipsToPixels(kFindEditorLeft), twipsToPixels(kFindEditorTop));
+        }
+        e->FindParameter(name);
     };
     env.showHelp = [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); };
     env.runCalToggle = [this] {
@@ -69,5 +87,8 @@ void ShellEchoCommands::setModeGauge(std::uint32_t rgb, const std::string& capti
     suite_->setModeGauge(rgb, caption);
 }
 void ShellEchoCommands::updateGraphs() { suite_->updateGraphs(); }
+void ShellEchoCommands::SetGauges() {
+    if (auto* v = suite_->vertical()) v->SetGauges();
+}
 
 } // namespace kv::shell

@@ -63,6 +63,8 @@ public:
     void prepareModeGauge() override;
     void setModeGauge(std::uint32_t rgb, const std::string& caption) override;
     void updateGraphs() override;
+    // The vertical view's gauge update when the view is open.
+    void SetGauges();
 
 private:
     Context ctx_;

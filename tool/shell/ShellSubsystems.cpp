@@ -4,6 +4,8 @@
 #include "HelpLayer.h"
 #include "Main.h"
 #include "ParamFileCommands.h"
+#include "ParamsEditorWindow.h"
+#include "Params.h"
 #include "ProductOptionsService.h"
 #include "ShellEchoCommands.h"
 #include "ShellModbusHost.h"
@@ -156,6 +158,14 @@ void ShellSubsystems::modelChosen(const std::string& product_display_name) {
 }
 
 void ShellSubsystems::attachMainWindow(MainWindow* main) {
+    // The editor exists by now: its commits of the gauges' parameters
+    // refresh the vertical view's gauges.
+    if (echo_) {
+        if (auto* editor = dynamic_cast<ParamsEditorWindow*>(ctx_.editor ? ctx_.editor() : nullptr)) {
+            ShellEchoCommands* echo = echo_.get();
+            editor->setGaugeFollowUp([echo] { echo->SetGauges(); });
+        }
+    }
     if (options_) {
         options_->attachDialogs(main,
                                 [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); });

@@ -1,15 +1,24 @@
 // The echo-profile tools in the whole program, off-line: the vertical and
 // horizontal views from the toolbar, the echo-profile file commands (save
 // refused without a profile, a trio saved and loaded back into the views)
-// and the reading monitor.
+// and the reading monitor; the parameter editor's gauge follow-up and the
+// vertical view's look-up of P740 in the editor.
 #include "ShellAppFixture.h"
 
+#include "ParamsEditorWindow.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
+#include "StartupRules.h"
+
+#include "Params.h"
 
 #include "EchoStreams.h"
+#include "VerticalEchoLogic.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 
 using namespace kv::shell;
@@ -23,6 +32,23 @@ class ShellEchoTest : public QObject {
     std::unique_ptr<ShellAppFixture> fx_;
     ShellAppFixture& fx() { return *fx_; }
     ShellEchoCommands& echo() { return *fx_->app->subsystems()->echo(); }
+
+    static constexpr const char* kUntouched = "untouched";
+
+    // Types into the value box of name on its page (the view's mA gauge
+    // caption set aside first), as the user would.
+    void typeValue(VerticalEchoWindow& view, const std::string& name, const std::string& text) {
+        auto* editor = fx().app->paramsEditor();
+        const auto& defs = fx().app->defs();
+        const int i = defs.getdynactlbyname(name);
+        QVERIFY2(i > 0, name.c_str());
+        editor->ShowFrame(defs.dc[i].tabname);
+        const int box = defs.dc[i].txtValue;
+        QVERIFY2(box > 0, name.c_str());
+        // Only the follow-up may change the mA gauge from here on.
+        view.LGmaOut->setCaption(kUntouched);
+        editor->params().txtValue(box)->setText(QString::fromStdString(text));
+    }
 
 private slots:
     void init() {
@@ -51,6 +77,64 @@ private slots:
         // The reading monitor (its tool is an on-line one).
         echo().showReadingMonitor();
         QVERIFY(st.window_flags[kv::WF_READING_MONITOR]);
+    }
+
+    // On-line, a change of one of the values the gauges show updates the open
+    // vertical view's gauges; other values, off-line or a closed view do not.
+    void gaugeFollowUp_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("viewOpen");
+        QTest::addColumn<bool>("updated");
+        QTest::newRow("P006 on-line") << "P006" << true << true << true;
+        QTest::newRow("P911 on-line") << "P911" << true << true << true;
+        QTest::newRow("P923 on-line") << "P923" << true << true << true;
+        QTest::newRow("other parameter") << "P740" << true << true << false;
+        QTest::newRow("off-line") << "P006" << false << true << false;
+        QTest::newRow("view closed") << "P006" << true << false << false;
+    }
+    void gaugeFollowUp() {
+        QFETCH(QString, name);
+        QFETCH(bool, online);
+        QFETCH(bool, viewOpen);
+        QFETCH(bool, updated);
+        auto& st = fx().app->link();
+        fx().main()->barMain_Click("tlbVelmora");
+        auto* view = echo().suite().vertical();
+        QVERIFY(view);
+        if (!viewOpen) st.window_flags[kv::WF_VERT_ECHO] = false;
+        // In program mode on-line the gauge says it is not in run mode.
+        st.run_cal_mode = 1;
+        fx().app->tools().setChecked("mnuLive", online);
+        typeValue(*view, name.toStdString(), "5");
+        const std::string expected = updated ? "(not in Run)" : kUntouched;
+        QCOMPARE(view->LGmaOut->model().caption, expected);
+        fx().app->tools().setChecked("mnuLive", false);
+    }
+
+    // "No" to the timed measurement's P740 warning: the editor comes up at
+    // 50, 300 twips on P740's page, the view goes to the top left.
+    void timedMeasureP740() {
+        auto& st = fx().app->link();
+        fx().main()->barMain_Click("tlbVelmora");
+        auto* view = echo().suite().vertical();
+        QVERIFY(view);
+        auto* editor = fx().app->paramsEditor();
+        QWidget* w = editor->window();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
+        frame->move(200, 150);
+        st.inst_product_name = "RHT 300";
+        const int i = fx().app->defs().getdynactlbyname("P740");
+        QVERIFY(i > 0);
+        fx().app->defs().dc[i].values.set(1, 1, "1");  // peripheral communications on
+        fx().ui.answers = {kv::MsgResult::No};
+        view->chkTimed->setChecked(true);
+        QVERIFY(fx().ui.sawText(P740Warning("RHT 300")));
+        QCOMPARE(frame->pos(), QPoint(twipsToPixels(50), twipsToPixels(300)));
+        QVERIFY(editor->params().editorVisible());
+        QCOMPARE(fx().app->defs().fm[fx().app->paramsEditor()->flags().cur_tab].name,
+                 fx().app->defs().dc[i].tabname);
+        QVERIFY(!view->chkTimed->isChecked());
     }
 
     void fileCommands() {
