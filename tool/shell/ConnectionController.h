@@ -69,16 +69,16 @@ public:
         std::function<EchoCommands*()> echo;       // may answer null
         // LoadParams of the parameter store (a finished parameter download
         // reads its file back); null: 0.
-        std::function<int(const std::string&)> loadParams;
+        std::function<int(const std::string&)> loadParams{};
         // Ends a Modbus connection a firmware download may have left, so
         // the service port can take the device; null: nothing to end.
-        std::function<void()> releaseModbus;
+        std::function<void()> releaseModbus{};
         // The Modbus port gives the device up at once (between attempts).
-        std::function<void()> hangupModbus;
+        std::function<void()> hangupModbus{};
         // The firmware download over Modbus; null: not installed.
-        std::function<void()> dnloadFlashViaModbus;
+        std::function<void()> dnloadFlashViaModbus{};
         // The port settings dialog; null: not installed.
-        std::function<void()> showCommProps;
+        std::function<void()> showCommProps{};
     };
 
     explicit ConnectionController(Context context);
