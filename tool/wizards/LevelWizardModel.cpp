@@ -74,7 +74,7 @@ double LimitScale(int position) {
 
 // ---- the wizard ----
 
-LevelWizard::LevelWizard(WizardContext ctx, WizardPages& pages) : ctx_(std::move(ctx)), pages_(pages) {
+LevelWizard::LevelWizard(WizardContext ctx, WizardPages& pages) : WizardModelBase(std::move(ctx), pages) {
     cmbUnits.placeholder = "Units";
     cmbOperation.placeholder = "Operation";
     cmbMaterial.placeholder = "12345678901234567890123456789012345678901234567890";
@@ -86,10 +86,6 @@ int LevelWizard::param(const char* name) const { return ctx_.defs.getdynactlbyna
 
 const std::string& LevelWizard::stored(int idyna, int point, int mark) const {
     return ctx_.defs.dc[idyna].values.get(point, mark);
-}
-
-void LevelWizard::changed() {
-    if (onChange) onChange();
 }
 
 void LevelWizard::load() {
@@ -440,55 +436,26 @@ bool LevelWizard::checkSpan() {
     return true;
 }
 
-int LevelWizard::ConnectToProduct() {
-    return wizards::ConnectToProduct(
-        ctx_.host,
-        [this](bool on) {
-            nextEnabled = on;
-            changed();
-        },
-        [this] { return closed; });
-}
-
 // ---- buttons ----
 
 void LevelWizard::btnNext_Click() {
     moving_forward = true;
     focusCancel = false;
     if (!Wiz1ValidatePage()) return changed();
-    const int n = pages_.next();
-    progress = pages_.index();
-    if (n > 1) backEnabled = true;
-    changed();
+    stepNext();
 }
 
 void LevelWizard::btnBack_Click() {
     moving_forward = false;
     focusCancel = false;
     if (!Wiz1ValidatePage()) return changed();
-    const int n = pages_.back();
-    progress = pages_.index();
-    if (n == 1) backEnabled = false;
-    if (n < pages_.count()) {
-        nextEnabled = true;
-        cancelCaption = "&Cancel";
-    }
-    changed();
+    stepBack();
 }
-
-void LevelWizard::btnHelp_Click() { ctx_.host.showHelpContext(kWizardHelpContext); }
 
 void LevelWizard::closeWizard() {
     unload();
     ctx_.host.focusMainWindow();
     changed();
-}
-
-void LevelWizard::unload() {
-    if (closed) return;
-    closed = true;
-    ctx_.host.setWindowFlag(kWizardOpenFlag, false);
-    FieldLostFocus(ctx_);
 }
 
 void LevelWizard::btnCancel_Click() {

@@ -27,7 +27,7 @@ std::optional<float> DistanceFactor(int fromPosition, int toPosition);
 // Factor from metres to the units at a position (1 for m and any other).
 double LimitScale(int position);
 
-class LevelWizard {
+class LevelWizard : public WizardModelBase {
 public:
     static constexpr int kPages = 10;
     enum Page { Welcome = 1, Units, Point, Operation, Material, Response, Transducer, Empty, Span, Congrats };
@@ -58,13 +58,6 @@ public:
     std::string lblEmptyforSpan = "Empty";
     std::string lblPointNr = "Point 1";
     bool pointIndicatorVisible = false;
-    bool nextEnabled = true;
-    bool backEnabled = false;
-    bool cancelEnabled = true;
-    std::string cancelCaption = kCancelCaption;
-    bool focusCancel = false;  // the Finish button should take the focus
-    bool sendingPanelVisible = false;
-    int progress = 1;
 
     // Product variants (set by load()).
     bool radar = false;
@@ -76,11 +69,6 @@ public:
     int last_units_index = -1;
     std::string max_distance;
     std::string blanking_distance;
-    bool closed = false;  // unloaded
-
-    // Runs whenever the state changed and the user is about to see it (before
-    // a message box, a wait or the end of a step): the form refreshes.
-    std::function<void()> onChange;
 
     // ---- operations ----
     void load();
@@ -101,35 +89,27 @@ public:
     bool getTransducerInfo();
     void convert(int newUnits, int oldUnits);
     void AutomaticConversion();
-    int ConnectToProduct();
     void ShowCurrentPoint() { pointIndicatorVisible = true; }
     void HideCurrentPoint() { pointIndicatorVisible = false; }
 
     void btnNext_Click();
     void btnBack_Click();
     void btnCancel_Click();
-    void btnHelp_Click();
     void CommitChangesToMemory();
     // Unload: window_flags(9) cleared, the general help file in effect.
-    void unload();
 
     int point() const { return cmbPoint.selected + 1; }
     int page() const { return pages_.index(); }
-    WizardPages& pages() { return pages_; }
-    const WizardContext& context() const { return ctx_; }
 
 private:
     int param(const char* name) const;
     const std::string& stored(int idyna, int point, int mark) const;
-    void changed();
     bool limitsAvailable() const;
     bool checkEmpty();
     bool checkSpan();
     void finishState();
     void closeWizard();
 
-    WizardContext ctx_;
-    WizardPages& pages_;
 };
 
 } // namespace kv::wizards

@@ -40,15 +40,11 @@ QmiSteps QmiStepsFor(QmiLayout layout) {
     return s;
 }
 
-QmiWizard::QmiWizard(WizardContext ctx, WizardPages& pages) : ctx_(std::move(ctx)), pages_(pages) {
+QmiWizard::QmiWizard(WizardContext ctx, WizardPages& pages) : WizardModelBase(std::move(ctx), pages) {
     cmbUnits.placeholder = "Units";
 }
 
 int QmiWizard::param(const char* name) const { return ctx_.defs.getdynactlbyname(name); }
-
-void QmiWizard::changed() {
-    if (onChange) onChange();
-}
 
 int QmiWizard::page() const {
     const int i = pages_.index();
@@ -204,44 +200,15 @@ bool QmiWizard::Wiz1ValidatePage() {
     return true;
 }
 
-int QmiWizard::ConnectToProduct() {
-    return wizards::ConnectToProduct(
-        ctx_.host,
-        [this](bool on) {
-            nextEnabled = on;
-            changed();
-        },
-        [this] { return closed; });
-}
-
 void QmiWizard::btnNext_Click() {
     focusCancel = false;
     if (!Wiz1ValidatePage()) return changed();
-    const int n = pages_.next();
-    progress = pages_.index();
-    if (n > 1) backEnabled = true;
-    changed();
+    stepNext();
 }
 
 void QmiWizard::btnBack_Click() {
     focusCancel = false;
-    const int n = pages_.back();
-    progress = pages_.index();
-    if (n == 1) backEnabled = false;
-    if (n < pages_.count()) {
-        nextEnabled = true;
-        cancelCaption = "&Cancel";
-    }
-    changed();
-}
-
-void QmiWizard::btnHelp_Click() { ctx_.host.showHelpContext(kWizardHelpContext); }
-
-void QmiWizard::unload() {
-    if (closed) return;
-    closed = true;
-    ctx_.host.setWindowFlag(kWizardOpenFlag, false);
-    FieldLostFocus(ctx_);
+    stepBack();
 }
 
 void QmiWizard::closeWizard() {

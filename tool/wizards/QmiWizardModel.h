@@ -30,7 +30,7 @@ QmiSteps QmiStepsFor(QmiLayout layout);
 inline constexpr int kImperialLabels = 1002;
 inline constexpr int kMetricLabels = 1001;
 
-class QmiWizard {
+class QmiWizard : public WizardModelBase {
 public:
     static constexpr int kPages = 17;
     static constexpr const char* kImperialOnly = "Selection only allowed for imperial system!";
@@ -54,20 +54,9 @@ public:
     bool lblSpeedCons2Visible = true;
     bool lblTestLoadNoteVisible = true;
     bool optOnline = false;
-    bool nextEnabled = true;
-    bool backEnabled = false;
-    bool cancelEnabled = true;
-    std::string cancelCaption = kCancelCaption;
-    bool focusCancel = false;
-    bool sendingPanelVisible = false;
-    int progress = 1;
-    bool closed = false;
-
     QmiLayout layout = QmiLayout::VA100;
     QmiSteps steps;
     std::vector<int> walk;  // page numbers in walk order
-
-    std::function<void()> onChange;
 
     // The model's walk and text changes (the form registers walk pages with
     // the painter in this order), then the load's own steps.
@@ -76,30 +65,22 @@ public:
     void loadOptions();
     void SetUnitLabels(int iunitstype);
     bool Wiz1ValidatePage();
-    int ConnectToProduct();
 
     void btnNext_Click();
     void btnBack_Click();
     void btnCancel_Click();
-    void btnHelp_Click();
     void CommitChangesToMemory();
-    void unload();
 
     int page() const;  // the page (1..17) of the step shown
-    WizardPages& pages() { return pages_; }
-    const WizardContext& context() const { return ctx_; }
 
 private:
     int param(const char* name) const;
-    void changed();
     void fillList(WizList& list, const char* name);
     void fillBox(std::string& box, const char* name);
     void loadRI500Options();
     void loadZA500Options();
     void closeWizard();
 
-    WizardContext ctx_;
-    WizardPages& pages_;
 };
 
 } // namespace kv::wizards

@@ -223,4 +223,49 @@ int ConnectToProduct(WizardHost& host, const std::function<void(bool)>& setNextE
     return host.portEnabled() ? 1 : 0;
 }
 
+// ---- shared model ----
+
+WizardModelBase::WizardModelBase(WizardContext ctx, WizardPages& pages) : ctx_(std::move(ctx)), pages_(pages) {}
+
+void WizardModelBase::changed() {
+    if (onChange) onChange();
+}
+
+int WizardModelBase::ConnectToProduct() {
+    return wizards::ConnectToProduct(
+        ctx_.host,
+        [this](bool on) {
+            nextEnabled = on;
+            changed();
+        },
+        [this] { return closed; });
+}
+
+void WizardModelBase::btnHelp_Click() { ctx_.host.showHelpContext(kWizardHelpContext); }
+
+void WizardModelBase::unload() {
+    if (closed) return;
+    closed = true;
+    ctx_.host.setWindowFlag(kWizardOpenFlag, false);
+    FieldLostFocus(ctx_);
+}
+
+void WizardModelBase::stepNext() {
+    const int n = pages_.next();
+    progress = pages_.index();
+    if (n > 1) backEnabled = true;
+    changed();
+}
+
+void WizardModelBase::stepBack() {
+    const int n = pages_.back();
+    progress = pages_.index();
+    if (n == 1) backEnabled = false;
+    if (n < pages_.count()) {
+        nextEnabled = true;
+        cancelCaption = "&Cancel";
+    }
+    changed();
+}
+
 } // namespace kv::wizards

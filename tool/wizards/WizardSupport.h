@@ -142,4 +142,39 @@ void FieldLostFocus(const WizardContext& ctx);
 int ConnectToProduct(WizardHost& host, const std::function<void(bool)>& setNextEnabled,
                      const std::function<bool()>& closed);
 
+// What both wizards share: the button row and progress the form shows, the
+// page walk, help and the unload.
+class WizardModelBase {
+public:
+    bool nextEnabled = true;
+    bool backEnabled = false;
+    bool cancelEnabled = true;
+    std::string cancelCaption = kCancelCaption;
+    bool focusCancel = false;  // the Finish button should take the focus
+    bool sendingPanelVisible = false;
+    int progress = 1;
+    bool closed = false;  // unloaded
+
+    // Runs whenever the state changed and the user is about to see it (before
+    // a message box, a wait or the end of a step): the form refreshes.
+    std::function<void()> onChange;
+
+    int ConnectToProduct();
+    void btnHelp_Click();
+    void unload();
+
+    WizardPages& pages() { return pages_; }
+    const WizardContext& context() const { return ctx_; }
+
+protected:
+    WizardModelBase(WizardContext ctx, WizardPages& pages);
+    void changed();
+    // The page walk of Next (after the page validated) and of Back.
+    void stepNext();
+    void stepBack();
+
+    WizardContext ctx_;
+    WizardPages& pages_;
+};
+
 } // namespace kv::wizards

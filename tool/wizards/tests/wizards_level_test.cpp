@@ -246,12 +246,16 @@ TEST(LevelEmptyCheck, EntriesAgainstTheLimits) {
         EXPECT_EQ(w.txtEmpty, c.after) << c.entry;
         ASSERT_EQ(rig.ui.shown.size(), c.messages.size()) << c.entry;
         for (std::size_t i = 0; i < c.messages.size(); ++i)
-            if (c.messages[i] != "*") EXPECT_EQ(rig.ui.shown[i].text, c.messages[i]) << c.entry;
+            if (c.messages[i] != "*") {
+                EXPECT_EQ(rig.ui.shown[i].text, c.messages[i]) << c.entry;
+            }
         if (c.pass) {
             EXPECT_EQ(w.lblEmptyforSpan, std::string("Empty = ") + c.after + " m.");
             EXPECT_EQ(w.lblSpanUnits, "m.");
         }
-        if (std::string(c.entry) == "abc" || std::string(c.entry).empty()) EXPECT_FALSE(w.nextEnabled);
+        if (std::string(c.entry) == "abc" || std::string(c.entry).empty()) {
+            EXPECT_FALSE(w.nextEnabled);
+        }
     }
 }
 
@@ -287,7 +291,9 @@ TEST(LevelSpanCheck, EntriesAgainstEmptyAndBlanking) {
         EXPECT_EQ(w.txtSpan, c.after) << c.span;
         ASSERT_EQ(rig.ui.shown.size(), c.messages.size()) << c.span;
         for (std::size_t i = 0; i < c.messages.size(); ++i)
-            if (c.messages[i] != "*") EXPECT_EQ(rig.ui.shown[i].text, c.messages[i]) << c.span;
+            if (c.messages[i] != "*") {
+                EXPECT_EQ(rig.ui.shown[i].text, c.messages[i]) << c.span;
+            }
         EXPECT_EQ(w.cancelCaption, c.pass ? "&Finish" : "Cancel") << c.span;
     }
 }

@@ -154,7 +154,9 @@ TEST(QmiUnitLabels, SystemAndCodeChooseTheTexts) {
         EXPECT_EQ(w.lblDRUnits, c.rate) << c.product << c.code;
         EXPECT_EQ(w.lblDSUnits, c.speed) << c.product << c.code;
         EXPECT_EQ(w.lblBLUnits, c.length) << c.product << c.code;
-        if (std::string(c.product) != "VA100") EXPECT_EQ(w.lblTRUnitsZN, c.rate) << c.product;
+        if (std::string(c.product) != "VA100") {
+            EXPECT_EQ(w.lblTRUnitsZN, c.rate) << c.product;
+        }
     }
 }
 
