@@ -40,4 +40,6 @@ std::string executableName() {
 
 std::filesystem::path programFile(const std::string& name) { return programDirectory() / name; }
 
+std::filesystem::path programIniFile() { return programFile(executableName() + ".ini"); }
+
 } // namespace kv

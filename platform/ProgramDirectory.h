@@ -15,5 +15,8 @@ void setProgramDirectoryOverride(const std::filesystem::path& dir);
 std::string executableName();
 // programDirectory() / name
 std::filesystem::path programFile(const std::string& name);
+// The program's INI file: the executable's name with ".ini", in the program
+// directory ([Communication] Comport and our Device<n> keys).
+std::filesystem::path programIniFile();
 
 } // namespace kv

@@ -615,7 +615,7 @@ int16_t ReadIniInt(const std::string& inifname, const std::string& section,
 
 int16_t GetCOMport()
 {
-    const std::string ini = programFile(executableName() + ".ini").string();
+    const std::string ini = programIniFile().string();
     int16_t port = 0;
     if (ReadIniInt(ini, "Communication", "Comport", port) != 0) return port;
     return 0;

@@ -203,8 +203,6 @@ void StoreFormInComport(const PortSettingsForm& f, COMMPORTINFO& c)
 
 // ---- the program INI file ----------------------------------------------------
 
-fs::path ProgramIniPath() { return programFile(executableName() + ".ini"); }
-
 namespace {
 
 std::string fold(std::string_view s)

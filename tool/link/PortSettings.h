@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgramDirectory.h"
 #include "morglbls.h"
 
 namespace kv {
@@ -88,8 +89,7 @@ void StoreFormInComport(const PortSettingsForm& form, COMMPORTINFO& comport);
 
 // ---- the program INI file ----------------------------------------------------
 
-// The program's INI file: program directory, executable name + ".ini".
-std::filesystem::path ProgramIniPath();
+// The program's INI file is kv::programIniFile() (ProgramDirectory.h).
 
 // Sets one key of an INI file and keeps every other byte of it: an existing
 // key (section and key names compared without regard to case, as the readers

@@ -28,7 +28,7 @@ class PortSettingsDialog final : public QDialog {
     Q_OBJECT
 public:
     PortSettingsDialog(COMMPORTINFO& comport, PortDialogLink& link, UserInteraction& ui,
-                       std::filesystem::path iniFile = ProgramIniPath(), QWidget* parent = nullptr);
+                       std::filesystem::path iniFile = programIniFile(), QWidget* parent = nullptr);
 
     // Fills the lists and shows the current settings of comport.
     void LoadPropertySettings();
@@ -69,7 +69,7 @@ private:
 // brings it forward when it is already open. open keeps track of it.
 PortSettingsDialog* ShowCommProps(QPointer<PortSettingsDialog>& open, COMMPORTINFO& comport, PortDialogLink& link,
                                   UserInteraction& ui, QWidget* parent,
-                                  std::filesystem::path iniFile = ProgramIniPath());
+                                  std::filesystem::path iniFile = programIniFile());
 
 // A PortDialogLink made of callbacks (the shell wires them to the link, the
 // packet transfers and the main window). An unset callback answers false or

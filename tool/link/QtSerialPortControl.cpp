@@ -55,8 +55,6 @@ std::string ReadIniValue(const std::filesystem::path& file, const std::string& s
     return {};
 }
 
-std::filesystem::path ProgramIniFile() { return programFile(executableName() + ".ini"); }
-
 std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile) {
     std::string dev = ReadIniValue(iniFile, "Communication", "Device" + std::to_string(port));
     if (!dev.empty()) return dev;

@@ -3,6 +3,7 @@
 // COM port n is /dev/ttyS<n-1> unless the program INI file's [Communication]
 // section names another device with Device<n>= (a USB adaptor, or the
 // simulator's pseudo-terminal).
+#include "ProgramDirectory.h"
 #include "SerialPortControl.h"
 
 #include <filesystem>
@@ -18,15 +19,13 @@ namespace kv {
 // value removed. Empty when the file, section or key is missing.
 std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
                          const std::string& key);
-// The program INI file: the executable's name with ".ini" in the program directory.
-std::filesystem::path ProgramIniFile();
 // Device path of COM port n as the INI file maps it.
 std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile);
 
 class QtSerialPortControl final : public SerialPortControl {
 public:
     // iniFile: where Device<n>= is looked up (the program INI file by default).
-    explicit QtSerialPortControl(std::filesystem::path iniFile = ProgramIniFile());
+    explicit QtSerialPortControl(std::filesystem::path iniFile = programIniFile());
     ~QtSerialPortControl() override;
 
     bool isOpen() const override;

@@ -4,7 +4,7 @@
 #include "ShellState.h"
 #include "StartupRules.h"
 
-#include "QtSerialPortControl.h"  // ReadIniValue, ProgramIniFile
+#include "QtSerialPortControl.h"  // ReadIniValue
 
 #include <QFrame>
 #include <QLabel>
@@ -28,7 +28,7 @@ QLabel* label(QWidget* parent, const char* name, const QRect& r, Qt::Alignment a
 } // namespace
 
 std::string supportEmailSetting() {
-    const std::string v = kv::ReadIniValue(kv::ProgramIniFile(), "About", "SupportEmail");
+    const std::string v = kv::ReadIniValue(kv::programIniFile(), "About", "SupportEmail");
     return v.empty() ? std::string(kDefaultSupportEmail) : v;
 }
 

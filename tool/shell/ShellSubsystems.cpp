@@ -95,7 +95,7 @@ void ShellSubsystems::install(ShellServices& services) {
     if (!services.modbus) {
         auto resolver = opts_.modbusDevice ? kv::modbus::DeviceResolver(opts_.modbusDevice)
                                            : kv::modbus::DeviceResolver([](int port) {
-                                                 return kv::ComPortDevicePath(port, kv::ProgramIniFile());
+                                                 return kv::ComPortDevicePath(port, kv::programIniFile());
                                              });
         modbusKit_ = std::make_unique<kv::modbus::LibModbusKit>(std::move(resolver));
         modbusState_ = std::make_unique<ModbusState>(ctx_.link.mb_request_pending);

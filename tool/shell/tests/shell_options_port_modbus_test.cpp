@@ -126,7 +126,7 @@ private slots:
         port->setCurrentIndex(port->findText(QStringLiteral("COM: 4")));
         dialog->cmdOK_Click();
         QCOMPARE(fx().app->link().comport.CommPort, std::int16_t(4));
-        QCOMPARE(kv::ReadIniValue(kv::ProgramIniPath(), "Communication", "Comport"), std::string("4"));
+        QCOMPARE(kv::ReadIniValue(kv::programIniFile(), "Communication", "Comport"), std::string("4"));
         QVERIFY(fx().ui.shown.empty());  // off-line: no connection to drop
         QTest::qWait(0);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
