@@ -1,13 +1,16 @@
 # kv_add_gtest(NAME SOURCES ... LIBS ...)
 # A GoogleTest executable run by CTest, headless, with the Tabrel library
-# and the bundled data reachable through the environment.
+# and the bundled data reachable through the environment, and the shared
+# test support (testsupport/: a temporary folder of its own, file helpers,
+# the simulator on a pseudo-terminal, where screenshots go).
 function(kv_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}")
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}"
+    KV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${name}")
   add_test(NAME ${name} COMMAND ${name})
   kv_test_environment(${name})
 endfunction()
@@ -17,9 +20,10 @@ function(kv_add_qttest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport Qt6::Test Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE
-    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}")
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}"
+    KV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${name}")
   add_test(NAME ${name} COMMAND ${name})
   kv_test_environment(${name})
 endfunction()

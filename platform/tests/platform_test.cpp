@@ -1,6 +1,7 @@
 #include "Ansi.h"
 #include "EventPump.h"
 #include "ProgramDirectory.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +56,11 @@ TEST(EventPump, TickIsNotReentered) {
 }
 
 TEST(ProgramDirectory, OverrideWins) {
-    setProgramDirectoryOverride("/tmp/kvtest");
-    EXPECT_EQ(programFile("products.dat"), std::filesystem::path("/tmp/kvtest/products.dat"));
+    kvtest::TempFolder dir;
+    setProgramDirectoryOverride(dir.path());
+    EXPECT_EQ(programFile("products.dat"), dir.path() / "products.dat");
     setProgramDirectoryOverride({});
-    EXPECT_NE(programDirectory(), std::filesystem::path("/tmp/kvtest"));
+    EXPECT_NE(programDirectory(), dir.path());
 }
 
 TEST(ScriptedUserInteraction, RecordsAndAnswers) {

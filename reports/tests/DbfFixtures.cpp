@@ -4,7 +4,6 @@
 
 #include <shapefil.h>
 
-#include <random>
 #include <stdexcept>
 
 namespace kv::rpt::test {
@@ -65,16 +64,6 @@ void WriteDescriptionTable(const std::filesystem::path& file, const std::vector<
         putText(h, i, 1, rows[i].description);
     }
     DBFClose(h);
-}
-
-std::filesystem::path MakeTempFolder(const std::string& tag) {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("kv_rpt_" + tag + "_" + std::to_string(rd()));
-        if (std::filesystem::create_directory(p)) return p;
-    }
-    throw std::runtime_error("no temporary folder");
 }
 
 void WriteSampleTables(const std::filesystem::path& folder, bool withFactory, bool withFile) {

@@ -28,9 +28,6 @@ void WriteValueTable(const std::filesystem::path& file, const std::vector<ValueR
 void WriteOptionTable(const std::filesystem::path& file, const std::vector<OptionRow>& rows);
 void WriteDescriptionTable(const std::filesystem::path& file, const std::vector<DescriptionRow>& rows);
 
-// A fresh empty folder below the system's temporary folder.
-std::filesystem::path MakeTempFolder(const std::string& tag);
-
 // A small model: descriptions, options (P005 units, P001 mode), memory,
 // factory and file sets with known differences. Writes all five tables.
 void WriteSampleTables(const std::filesystem::path& folder, bool withFactory = true, bool withFile = true);

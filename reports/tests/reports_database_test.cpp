@@ -3,6 +3,7 @@
 #include "DbfFixtures.h"
 #include "DbfTable.h"
 #include "dbcreation.h"
+#include "TempFolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using namespace kv::rpt;
 using namespace kv::rpt::test;
@@ -43,12 +43,9 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 
 class ReportDatabase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        EnsureQtApp();
-        dir = MakeTempFolder("db");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    void SetUp() override { EnsureQtApp(); }
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = folder.path();
 };
 
 } // namespace
@@ -66,7 +63,7 @@ TEST_F(ReportDatabase, ReadsDbfTablesAsExported) {
     const DbfReadResult missing = ReadDbfTable(dir / "memory.dbf", {{"NOPE", DbfColumnKind::Text}});
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("NOPE"), std::string::npos);
-    std::ofstream(dir / "broken.dbf") << "not a table";
+    kvtest::writeBytes(dir / "broken.dbf", "not a table");
     EXPECT_FALSE(ReadDbfTable(dir / "broken.dbf", {{"PRMNAME", DbfColumnKind::Text}}).ok);
 }
 
@@ -206,7 +203,7 @@ TEST_F(ReportDatabase, FolderAndTextsWithQuotesAreData) {
 
 TEST_F(ReportDatabase, DamagedTableIsReportedNotIgnored) {
     WriteSampleTables(dir);
-    std::ofstream(dir / "memory.dbf", std::ios::trunc) << "garbage";
+    kvtest::writeBytes(dir / "memory.dbf", "garbage");
     const ReportDatabaseResult r = CreateReportDatabase(dir);
     EXPECT_EQ(r.outcome, DatabaseOutcome::Failed);
     EXPECT_NE(r.error.find("memory.dbf"), std::string::npos) << r.error;

@@ -2,6 +2,7 @@
 // the point filter, report runs and failures, the closing steps.
 #include "DbfFixtures.h"
 #include "ReportPreviewDialog.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "frmReports.h"
 #include "utils.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 
 using namespace kv::rpt;
@@ -29,14 +29,12 @@ class ReportsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApp();
-        dir = MakeTempFolder("form");
         CopyTemplates(dir);
         form = std::make_unique<frmReports>(dir, "KV_RPT", ui);
         form->setPreviewer([this](const RenderedReport& r) { shown.push_back(r); });
     }
     void TearDown() override {
         form.reset();
-        std::filesystem::remove_all(dir);
     }
     template <class T> T* child(const char* name) {
         T* w = form->findChild<T*>(name);
@@ -54,7 +52,8 @@ protected:
     }
     bool enabled(ReportKind k) const { return form->reportButton(k)->isEnabled(); }
 
-    std::filesystem::path dir;
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = folder.path();
     kv::ScriptedUserInteraction ui;
     std::unique_ptr<frmReports> form;
     std::vector<RenderedReport> shown;
@@ -110,7 +109,7 @@ TEST_F(ReportsWindow, ControlsCarryTheirTexts) {
 
 TEST_F(ReportsWindow, StartsAndEnablesReportsByTables) {
     WriteSampleTables(dir, true, false);
-    std::ofstream(dir / "KV_RPT.ini") << "[UserInfo]\r\ncompany=From Ini\r\ninstrument=Old\r\n";
+    kvtest::writeBytes(dir / "KV_RPT.ini", "[UserInfo]\r\ncompany=From Ini\r\ninstrument=Old\r\n");
     ASSERT_EQ(load(mainProgramArgs), frmReports::LoadResult::Show);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(form->paramFileName(), "Unavailable ");
@@ -231,8 +230,8 @@ TEST_F(ReportsWindow, FailedRunIsReportedOnEveryButton) {
 
 TEST_F(ReportsWindow, ClosingSavesTitlesAndDeletesFilesOnce) {
     WriteSampleTables(dir);
-    std::ofstream(dir / "KV_RPT.ini") << "[Other]\r\nkeep=1\r\n";
-    std::ofstream(dir / "unrelated.txt") << "x";
+    kvtest::writeBytes(dir / "KV_RPT.ini", "[Other]\r\nkeep=1\r\n");
+    kvtest::writeBytes(dir / "unrelated.txt", "x");
     ASSERT_EQ(load(mainProgramArgs), frmReports::LoadResult::Show);
     child<QLineEdit>("txtTag")->setText("LT-101");
     form->show();

@@ -2,6 +2,7 @@
 // arguments, a second instance, and the main program's close request.
 #include "DbfFixtures.h"
 #include "ReportsInstance.h"
+#include "TempFolder.h"
 #include "utils.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@ class ReportsProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQtApp();
-        dir = MakeTempFolder("process");
         std::filesystem::copy_file(KV_RPT_EXECUTABLE, dir / "KV_RPT");
         CopyTemplates(dir);
     }
@@ -31,7 +31,6 @@ protected:
                 p->kill();
                 p->waitForFinished(5000);
             }
-        std::filesystem::remove_all(dir);
     }
     QProcess& start(const QStringList& args) {
         procs.push_back(std::make_unique<QProcess>());
@@ -60,7 +59,8 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
         return out;
     }
-    std::filesystem::path dir;
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = folder.path();
     std::vector<std::unique_ptr<QProcess>> procs;
 };
 

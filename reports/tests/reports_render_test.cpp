@@ -3,13 +3,13 @@
 #include "DbfFixtures.h"
 #include "ReportRenderer.h"
 #include "dbcreation.h"
+#include "TempFolder.h"
 
 #include <QFile>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using namespace kv::rpt;
 using namespace kv::rpt::test;
@@ -20,12 +20,13 @@ class Reports : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnsureQtApp();
-        dir = MakeTempFolder("render");
+        folder = std::make_unique<kvtest::TempFolder>();
+        dir = folder->path();
         WriteSampleTables(dir);
         CopyTemplates(dir);
         ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+    static void TearDownTestSuite() { folder.reset(); }
 
     static ReportRunResult run(ReportKind kind, SortOrder sort = SortOrder::Parameter,
                                std::optional<int> point = std::nullopt) {
@@ -40,8 +41,10 @@ protected:
         for (const QStringList& row : r.rows) out.push_back((row[0] + "/" + row[2]).toStdString());
         return out;
     }
+    static std::unique_ptr<kvtest::TempFolder> folder;
     static std::filesystem::path dir;
 };
+std::unique_ptr<kvtest::TempFolder> Reports::folder;
 std::filesystem::path Reports::dir;
 
 using Keys = std::vector<std::string>;
@@ -135,7 +138,7 @@ TEST_F(Reports, FailuresCarryANumber) {
     // A template naming a column the view lacks.
     const auto other = dir / "bad";
     std::filesystem::create_directories(other);
-    std::ofstream(other / "palvexmem.rpt") << "query=PALVEXMEMCRYSTAL\ncolumn=X|FACVALUE\n";
+    kvtest::writeBytes(other / "palvexmem.rpt", "query=PALVEXMEMCRYSTAL\ncolumn=X|FACVALUE\n");
     r = MakeReportRequest(ReportKind::Memory, other, SortOrder::Parameter, {}, {}, "", "", "");
     EXPECT_EQ(RunReport(r, dir / "rprt.mdb").error, kReportColumnError);
 }

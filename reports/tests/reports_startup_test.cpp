@@ -2,25 +2,19 @@
 #include "DbfFixtures.h"
 #include "ReportsStartup.h"
 #include "dbcreation.h"
+#include "TempFolder.h"
 #include "utils.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace kv::rpt;
 using namespace kv::rpt::test;
 
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void writeAll(const std::filesystem::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-}
+using kvtest::readBytes;
+using kvtest::writeBytes;
 
 struct CommandLineCase {
     const char* what;
@@ -99,15 +93,16 @@ TEST(ReportsCommandLine, TitleOptionsReplaceTheirBoxes) {
 }
 
 TEST(ReportsIni, ReadsLikeTheProfileReader) {
-    const auto dir = MakeTempFolder("ini");
+    kvtest::TempFolder folder;
+    const auto dir = folder.path();
     const auto ini = dir / "KV_RPT.ini";
     std::string v = "unchanged";
     EXPECT_EQ(ReadIniKey(ini, "UserInfo", "company", v), 0);  // no file
     EXPECT_EQ(v, "unchanged");
-    writeAll(ini,
-             "; comment\r\n[Other]\r\ncompany=wrong\r\n[userinfo]\r\n  Company  =  Acme \xC4 Ltd  \r\n"
-             "tag=\"  quoted \"\r\nplant=\r\ninstrument=" +
-                 std::string(300, 'x') + "\r\n");
+    writeBytes(ini,
+               "; comment\r\n[Other]\r\ncompany=wrong\r\n[userinfo]\r\n  Company  =  Acme \xC4 Ltd  \r\n"
+               "tag=\"  quoted \"\r\nplant=\r\ninstrument=" +
+                   std::string(300, 'x') + "\r\n");
     EXPECT_EQ(ReadIniKey(ini, "UserInfo", "company", v), 1);
     EXPECT_EQ(v, "Acme \xC4 Ltd");
     EXPECT_EQ(ReadIniKey(ini, "UserInfo", "tag", v), 1);
@@ -118,7 +113,6 @@ TEST(ReportsIni, ReadsLikeTheProfileReader) {
     EXPECT_EQ(ReadIniKey(ini, "UserInfo", "instrument", v), 1);
     EXPECT_EQ(v.size(), kIniValueMax);
     EXPECT_EQ(ReadIniKey(ini, "UserInfo", "missing", v), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ReportsIni, WritesInPlaceAndKeepsTheRest) {
@@ -141,11 +135,12 @@ TEST(ReportsIni, WritesInPlaceAndKeepsTheRest) {
 }
 
 TEST(ReportsIni, TitleTextsRoundTripThroughTheFile) {
-    const auto dir = MakeTempFolder("titles");
+    kvtest::TempFolder folder;
+    const auto dir = folder.path();
     const auto ini = IniFileOf(dir, "KV_RPT");
     EXPECT_EQ(ini.filename(), "KV_RPT.ini");
     EXPECT_EQ(IniFileOf(dir, "KV_RPT.EXE").filename(), "KV_RPT.ini");
-    writeAll(ini, "[Keep]\r\nme=1\r\n");
+    writeBytes(ini, "[Keep]\r\nme=1\r\n");
     TitleTexts t{"Caf\xE9 Co", "Plant 7", "Model-X ", "T-1"};
     ASSERT_TRUE(SaveTitleTexts(ini, t));
     TitleTexts back;
@@ -154,24 +149,23 @@ TEST(ReportsIni, TitleTextsRoundTripThroughTheFile) {
     EXPECT_EQ(back.plant, t.plant);
     EXPECT_EQ(back.instrument, "Model-X");  // blanks trimmed on reading
     EXPECT_EQ(back.tag, t.tag);
-    EXPECT_EQ(readAll(ini).rfind("[Keep]\r\nme=1\r\n[UserInfo]\r\ncompany=Caf\xE9 Co\r\n", 0), 0u);
+    EXPECT_EQ(readBytes(ini).rfind("[Keep]\r\nme=1\r\n[UserInfo]\r\ncompany=Caf\xE9 Co\r\n", 0), 0u);
     // An empty box writes an empty value, which reads as absent.
     ASSERT_TRUE(SaveTitleTexts(ini, {}));
     TitleTexts keep{"c", "p", "i", "t"};
     ReadTitleTexts(ini, keep);
     EXPECT_EQ(keep, (TitleTexts{"c", "p", "i", "t"}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ReportsClosing, DeletesDatabaseAndWhateverTablesArePresent) {
-    const auto dir = MakeTempFolder("kill");
+    kvtest::TempFolder folder;
+    const auto dir = folder.path();
     WriteSampleTables(dir, true, false);  // no file.dbf
-    writeAll(dir / "rprt.mdb", "x");
-    writeAll(dir / "other.dbf", "x");
+    writeBytes(dir / "rprt.mdb", "x");
+    writeBytes(dir / "other.dbf", "x");
     EXPECT_TRUE(DeleteReportFiles(dir).empty());
     for (const char* f : kReportTableFiles) EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
     EXPECT_FALSE(std::filesystem::exists(dir / "rprt.mdb"));
     EXPECT_TRUE(std::filesystem::exists(dir / "other.dbf"));
     EXPECT_TRUE(DeleteReportFiles(dir).empty());  // nothing left: no complaint
-    std::filesystem::remove_all(dir);
 }

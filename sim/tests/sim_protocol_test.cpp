@@ -1,11 +1,11 @@
 // The simulator alone: its answers on the service protocol and its faults.
 #include "InstrumentSim.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 using kv::sim::InstrumentSim;
 
@@ -17,22 +17,19 @@ class SimProtocol : public ::testing::Test {
 protected:
     InstrumentSim sim;
     std::vector<std::string> out;
-    std::filesystem::path dir;
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = folder.path();
 
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("sim_protocol_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream cfg(dir / "model.cfg", std::ios::binary);
-        cfg << "[Info]\r\nproduct_name=TESTSIM\r\nsoftware_version=2.10\r\nboot_version=B1\r\n"
-               "nr_of_params=3\r\n[Params]\r\nprm1=P001\r\nprm2=P010\r\nprm3=P999\r\n"
-               "[P001]\r\nnr_of_points=2\r\nnr_of_marks=3\r\nunits=m\r\n"
-               "[P010]\r\nnr_of_points=2\r\nnr_of_marks=20\r\nmapPTM=1\r\n[P999]\r\n";
-        cfg.close();
+        folder.write("model.cfg",
+                     "[Info]\r\nproduct_name=TESTSIM\r\nsoftware_version=2.10\r\nboot_version=B1\r\n"
+                     "nr_of_params=3\r\n[Params]\r\nprm1=P001\r\nprm2=P010\r\nprm3=P999\r\n"
+                     "[P001]\r\nnr_of_points=2\r\nnr_of_marks=3\r\nunits=m\r\n"
+                     "[P010]\r\nnr_of_points=2\r\nnr_of_marks=20\r\nmapPTM=1\r\n[P999]\r\n");
         std::string error;
         ASSERT_TRUE(sim.loadDefinition(dir / "model.cfg", &error)) << error;
         sim.setOutput([this](const std::string& b) { out.push_back(b); });
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string all() {
         std::string s;
         for (auto& o : out) s += o;
@@ -127,9 +124,8 @@ TEST_F(SimProtocol, Faults) {
 }
 
 TEST_F(SimProtocol, ProfileSetsRegistersValuesAndFaults) {
-    std::ofstream p(dir / "profile.ini", std::ios::binary);
-    p << "[Status]\nS002=1\nS007=0\n[Values]\nP001=1.5\nP001/2/3=7\n[Units]\nP001=cm\n[Faults]\nlowercase=1\n";
-    p.close();
+    folder.write("profile.ini",
+                 "[Status]\nS002=1\nS007=0\n[Values]\nP001=1.5\nP001/2/3=7\n[Units]\nP001=cm\n[Faults]\nlowercase=1\n");
     std::string error;
     ASSERT_TRUE(sim.loadProfile(dir / "profile.ini", &error)) << error;
     EXPECT_EQ(sim.status("S002"), "1");
@@ -220,7 +216,7 @@ TEST_F(SimProtocol, MemoryFilledFromAParameterFileInEitherForm) {
         file += record("P777", 1, 1, "", "9", valueLen);          // not in the model: ignored
         file += record("P999", -1, -1, "", "", valueLen);         // empty: ignored
         const auto path = dir / "values.prm";
-        std::ofstream(path, std::ios::binary) << file;
+        kvtest::writeBytes(path, file);
         EXPECT_EQ(s.loadParameterFile(path), 6 + 1 + 1) << valueLen;
         EXPECT_EQ(s.value("P001", 1, 1), "4.5");
         EXPECT_EQ(s.value("P001", 2, 3), "7.25");

@@ -9,7 +9,7 @@
 #include "qzAdditions.h"
 
 using namespace kv;
-using kvtest::TempDir;
+using kvtest::TempFolder;
 using kvtest::writeBytes;
 using kvtest::writeScript;
 namespace fs = std::filesystem;
@@ -154,7 +154,7 @@ TEST(DefinitionsCache, CacheName)
 
 TEST(DefinitionsCache, FreshnessInWholeSeconds)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string cfg = dir.file("m.cfg");
     const std::string bin = dir.file("m.bin");
     writeScript(cfg, {"[Info]"});
@@ -214,7 +214,7 @@ TEST(DefinitionsCache, DamagedCachesAreRejectedWithoutChangingTheTables)
 
 TEST(DefinitionsCache, StartUpLoadsScriptThenCacheAndRecoversFromDamage)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string cfg = dir.file("level.cfg");
     const std::string bin = dir.file("level.bin");
     writeScript(cfg, {"[Info]", "nr_of_frames=1", "nr_of_params=2", "product_name=Level", "nr_of_labels=1",
@@ -274,7 +274,7 @@ TEST(DefinitionsCache, StartUpLoadsScriptThenCacheAndRecoversFromDamage)
 
 TEST(DefinitionsCache, FailedWriteLeavesNoCache)
 {
-    TempDir dir;
+    TempFolder dir;
     const Definitions d = twoParameters();
     std::string error;
     EXPECT_FALSE(SaveBinFile(dir.file("no-folder/level.cfg"), d, &error));

@@ -11,7 +11,7 @@
 #include "tabrel.h"
 
 using namespace kv;
-using kvtest::TempDir;
+using kvtest::TempFolder;
 using kvtest::writeBytes;
 using kvtest::writeScript;
 
@@ -113,7 +113,7 @@ void writeModel(const std::string& path)
 
 TEST(DefinitionsLoader, ReadersFollowTheLibraryScanRules)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("rules.cfg");
     writeBytes(f,
                "[info]\r\n"
@@ -173,7 +173,7 @@ TEST(DefinitionsLoader, ReadersFollowTheLibraryScanRules)
 
 TEST(DefinitionsLoader, ReadersCutLongValuesToTheBuffer)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("long.cfg");
     writeScript(f, {"[S]", "k=" + std::string(300, 'v')});
     Readers readers;
@@ -188,7 +188,7 @@ TEST(DefinitionsLoader, ReadersCutLongValuesToTheBuffer)
 
 TEST(DefinitionsLoader, NReadIniStringAndInt)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("keys.cfg");
     writeScript(f, {"[S]", "text=  \"Level units\"  ", "pair=\"\"", "half=\"open", "n=12", "frac=2.5",
                     "frac2=3.5", "neg=-7", "big=40000", "hex=&HFFFF", "word=abc", "exp=1E2"});
@@ -238,7 +238,7 @@ TEST(DefinitionsLoader, ParseNumericalValues)
 
 TEST(DefinitionsLoader, LoadsSettingsPagesAndParameters)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("model.cfg");
     writeModel(f);
     Readers readers;
@@ -330,7 +330,7 @@ TEST(DefinitionsLoader, LoadsSettingsPagesAndParameters)
 
 TEST(DefinitionsLoader, UnusableScriptsLoadNothing)
 {
-    TempDir dir;
+    TempFolder dir;
     struct Case { const char* name; std::initializer_list<std::string> lines; } cases[] = {
         {"noparams.cfg", {"[Info]", "nr_of_frames=1", "product_name=X", "[Frames]", "frm1=A"}},
         {"noframes.cfg", {"[Info]", "nr_of_params=1", "product_name=X", "[Params]", "prm1=P001"}},
@@ -358,7 +358,7 @@ TEST(DefinitionsLoader, UnusableScriptsLoadNothing)
 
 TEST(DefinitionsLoader, PicturesAndLabels)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("pics.cfg");
     writeScript(f, {"[Info]", "nr_of_pictures=1", "nr_of_labels=2",
                     "[pict1]", "frame_name=Basic Setup", "picture_file=tank.bmp", "left=10", "top=20",
@@ -388,7 +388,7 @@ TEST(DefinitionsLoader, PicturesAndLabels)
 
 TEST(DefinitionsLoader, GetCOMportReadsTheProgramIniFile)
 {
-    TempDir dir;
+    TempFolder dir;
     setProgramDirectoryOverride(dir.path());
     EXPECT_EQ(GetCOMport(), 0);  // no file
     const std::string ini = programFile(executableName() + ".ini").string();
@@ -407,7 +407,7 @@ TEST(DefinitionsLoader, GetCOMportReadsTheProgramIniFile)
 // index must answer every section and key exactly as the library does.
 TEST(DefinitionsLoader, IndexMatchesLibraryOnGeneratedScripts)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string f = dir.file("gen.cfg");
     const char* pieces[] = {"[", "]", "=", "\r\n", "\r", "\n", ";", " ", "a", "A", "b", "ab", "[a]", "[b]",
                             "a=", "b=", "=x", "[A]\r\n"};

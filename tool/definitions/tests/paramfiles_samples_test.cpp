@@ -92,7 +92,7 @@ TEST(ParamFilesSamples, CheckedInFactorySetsLoadAndMatchTheCode)
         EXPECT_GT(filled, 10);
 
         // The file is what the code writes today.
-        TempDir dir;
+        TempFolder dir;
         std::string error;
         const std::string again = dir.file("again.fac");
         ASSERT_TRUE(kv::WriteSampleFactorySet(s.cfg.string(), s.displayName, again, error)) << error;
@@ -125,7 +125,7 @@ TEST(ParamFilesSamples, SaveAndLoadAgainIsIdenticalForEveryModel)
                     d.values.set(p, d.nr_of_marks, padded(std::to_string(n) + "." + std::to_string(p), 20));
             }
             const auto before = m.defs.dc;
-            TempDir dir;
+            TempFolder dir;
             const std::string file = dir.file("set.prm");
             ASSERT_TRUE(m.files.SaveParams(file, mode));
             for (auto& d : m.defs.dc) {

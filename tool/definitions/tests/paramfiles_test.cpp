@@ -21,7 +21,7 @@ struct Fixture {
     kv::FakeParamFileHost host;
     kv::FakeParamValueLink link;
     kv::ParamFiles files{defs, ui, host, &link};
-    TempDir dir;
+    TempFolder dir;
 
     explicit Fixture(const std::string& displayName = "Testmodel") { files.setProductDisplayName(displayName); }
     kv::DynaControl& p(const char* name) { return defs.dc[defs.getdynactlbyname(name)]; }

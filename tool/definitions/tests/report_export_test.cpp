@@ -22,7 +22,7 @@ using namespace kvtest;
 namespace {
 
 struct ExportFixture {
-    TempDir programDir;
+    TempFolder programDir;
     kv::Definitions defs = smallModel();
     kv::ScriptedUserInteraction ui;
     kv::FakeParamFileHost host;
@@ -227,7 +227,7 @@ TEST(ReportExportClose, CloseRequestIsAwaitedUntilTheTablesAreGone)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    TempDir dir;
+    TempFolder dir;
     const fs::path table = dir.path() / "memory.dbf";
     writeBytes(table.string(), "OLD");
     std::atomic<int> listening{0};  // 1 listening, 2 could not

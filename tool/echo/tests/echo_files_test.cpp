@@ -1,12 +1,11 @@
 // The profile file trio, byte for byte.
 #include "EchoStreams.h"
+#include "TempFolder.h"
 
 #include <ErrorReporter.h>
 #include <UserInteraction.h>
 #include <VelmoraText.h>
 #include <vlmfileio.h>
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,15 +29,14 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 class EchoFiles : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    kvtest::TempFolder dir;
     Encrypt enc;
     TVelmoraFile v;
     kv::ScriptedUserInteraction ui;
 
-    std::string path(const char* name) { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string path(const char* name) { return dir.file(name); }
 
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         AddEntry(v, "AA", "QVRT");
         AddEntry(v, "AM", "2.03");
         AddEntry(v, "AD", std::string(29, 'd'));  // 29 characters: 30 bytes with the zero

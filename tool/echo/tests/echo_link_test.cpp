@@ -2,11 +2,11 @@
 // reception, the link's tick decoding and logging, time-outs.
 #include "EchoStreams.h"
 #include "LinkFixture.h"
+#include "TempFolder.h"
 
 #include <EchoProfiles.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -154,10 +154,9 @@ TEST_F(EchoLink, StreamInSeveralReceiveEvents) {
 }
 
 TEST_F(EchoLink, TimedMeasurementSavesTheTrio) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    kvtest::TempFolder dir;
     reply = GoodStream();
-    echo->tminfo.dir = dir.path().toStdString();
+    echo->tminfo.dir = dir.path().string();
     echo->tminfo.title = "tank.raw";
     struct Case {
         int savemode;
@@ -170,19 +169,19 @@ TEST_F(EchoLink, TimedMeasurementSavesTheTrio) {
         {2, {"tank_121726_101112.msc", "tank_121726_101112.raw", "tank_121726_101112.txt"}},
     };
     for (const auto& c : cases) {
-        for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             std::filesystem::remove(e.path());
         echo->tminfo.savemode = static_cast<std::int16_t>(c.savemode);
         ASSERT_TRUE(echo->GetEcho(3, "N"));
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.files) << c.savemode;
     }
     // The saved trio loads back as the same profile.
     EchoProfiles other(st, defs);
-    ASSERT_TRUE(other.LoadProfileFiles(dir.filePath("tank_121726_101112.raw").toStdString(), ui));
+    ASSERT_TRUE(other.LoadProfileFiles(dir.file("tank_121726_101112.raw"), ui));
     EXPECT_EQ(other.cur_profile.P0, echo->cur_profile.P0);
     EXPECT_EQ(other.cur_profile.P2, echo->cur_profile.P2);
     EXPECT_EQ(other.cur_profile.lines, echo->cur_profile.lines);

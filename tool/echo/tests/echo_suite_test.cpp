@@ -2,15 +2,16 @@
 // and closing the views, Measure loading the vertical view, redraws reaching
 // the open views, the mode gauge and the printed horizontal chart.
 #include "EchoStreams.h"
+#include "TempFolder.h"
 
 #include <EchoSuite.h>
 #include <UserInteraction.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
     ScriptedUserInteraction ui;
     std::vector<std::string> messages;
     std::unique_ptr<EchoSuite> suite;
-    QTemporaryDir dir;
+    kvtest::TempFolder dir;
 
     void SetUp() override {
         App();
@@ -52,7 +53,7 @@ protected:
         echo.ExtractRawAndTvt();
         ASSERT_TRUE(echo.raw.valid && echo.tvt.valid);
     }
-    std::string path(const char* name) { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string path(const char* name) { return dir.file(name); }
 };
 
 } // namespace
@@ -68,7 +69,7 @@ TEST_F(EchoSuiteTest, SaveAndLoadTheTrio) {
     suite->mnuSvVelmora_Click();
     EXPECT_EQ(ui.fileRequests.back().title, "Save Echo Profile...");
     EXPECT_EQ(messages.back(), "Saving Echo Profile to file...");
-    for (const char* f : {"tank.raw", "tank.msc", "tank.txt"}) EXPECT_TRUE(QFile::exists(dir.filePath(f))) << f;
+    for (const char* f : {"tank.raw", "tank.msc", "tank.txt"}) EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file(f)))) << f;
 
     const TVelmoraFile saved = echo.cur_profile;
     echo.cur_profile = TVelmoraFile{};
@@ -88,7 +89,7 @@ TEST_F(EchoSuiteTest, SaveAndLoadTheTrio) {
     ui.fileAnswers = {std::nullopt};
     suite->mnuLdVelmora_Click();
     EXPECT_EQ(messages.back(), "Reading Echo Profile from file...");
-    QFile bad(dir.filePath("bad.raw"));
+    QFile bad(QString::fromStdString(dir.file("bad.raw")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("xx");
     bad.close();

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -20,6 +19,7 @@
 #include "FindParam.h"
 #include "ParamCommit.h"
 #include "Params.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 
 using namespace kv;
@@ -75,13 +75,12 @@ struct Ed {
 
 class EditorCommitTest : public QObject {
     Q_OBJECT
-    QTemporaryDir tmp_;
+    kvtest::TempFolder tmp_;
     fs::path dir_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        dir_ = fs::path(tmp_.path().toStdString());
+        dir_ = tmp_.path();
         writeCommitModel(dir_);
     }
 
@@ -445,8 +444,8 @@ private slots:
     }
 
     void qmiCaptionsFollowTheUnitsSystem() {
-        QTemporaryDir d;
-        const fs::path dir(d.path().toStdString());
+        kvtest::TempFolder d;
+        const fs::path dir = d.path();
         writeCommitModel(dir, "QMI", "ZA500");
         Ed e(dir);
         e.w->setUnitsCode(2);
@@ -464,8 +463,8 @@ private slots:
     void everyPageOfTheSampleModelsTakesValuesOffline() {
         const QByteArray env = qgetenv("KV_DATA_DIR");
         const fs::path data = env.isEmpty() ? fs::path(KV_SOURCE_DIR) / "data" : fs::path(env.toStdString());
-        QTemporaryDir d;
-        const fs::path dir(d.path().toStdString());
+        kvtest::TempFolder d;
+        const fs::path dir = d.path();
         std::vector<std::string> models;
         for (const auto& f : fs::directory_iterator(data)) {
             const auto name = f.path().filename().string();

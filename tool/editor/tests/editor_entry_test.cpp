@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "AutoRefresh.h"
 #include "EditorTestSupport.h"
 #include "FindParam.h"
 #include "ParamCommit.h"
+#include "TempFolder.h"
 #include "UnitsConversion.h"
 #include "Validation.h"
 #include "ValueEntry.h"
@@ -101,16 +101,14 @@ namespace {
 
 struct ValidationFixture : ::testing::Test {
     Definitions defs;
-    fs::path dir;
+    kvtest::TempFolder folder;
+    fs::path dir = folder.path();
     std::string transducerShown = "BNV-3";
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("editor_entry_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::ofstream f(dir / "trnsduc.cfg", std::ios::binary);
-        f << "; limits\r\n[BNV-3]\r\nmax=10\r\nblank=0.3\r\n[BNV-12-RHT]\r\nmax=12.0\r\nblank=0.25\r\n"
-             "[Broken]\r\nmax=abc\r\nblank=0.3\r\n";
-        f.close();
+        folder.write("trnsduc.cfg",
+                     "; limits\r\n[BNV-3]\r\nmax=10\r\nblank=0.3\r\n[BNV-12-RHT]\r\nmax=12.0\r\nblank=0.25\r\n"
+                     "[Broken]\r\nmax=abc\r\nblank=0.3\r\n");
         defs.product_name = "VQK 500";
         defs.decsep.win_dec_separator = ".";
         using test::addParam;

@@ -3,13 +3,13 @@
 #include <QtTest>
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <filesystem>
 
 #include "EditorLinkBridge.h"
 #include "EventPump.h"
 #include "Params.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "comio.h"
 
@@ -21,8 +21,8 @@ class EditorLinkReplyTest : public QObject {
     Q_OBJECT
 private slots:
     void replyThroughTheLink() {
-        QTemporaryDir tmp;
-        const fs::path dir(tmp.path().toStdString());
+        kvtest::TempFolder tmp;
+        const fs::path dir = tmp.path();
         const QByteArray env = qgetenv("KV_DATA_DIR");
         const fs::path data = env.isEmpty() ? fs::path(KV_SOURCE_DIR) / "data" : fs::path(env.toStdString());
         fs::copy_file(data / "vqk500p2.cfg", dir / "vqk500p2.cfg");

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "InstrumentSim.h"
 #include "ParamCommit.h"
 #include "Params.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "comio.h"
 
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Rig {
-    QTemporaryDir tmp;
+    kvtest::TempFolder tmp;
     fs::path dir;
     LinkState st;
     Definitions defs;
@@ -51,7 +51,7 @@ struct Rig {
     int uploads = 0;
 
     explicit Rig(const std::string& type = "LEVEL") {
-        dir = fs::path(tmp.path().toStdString());
+        dir = tmp.path();
         test::writeCommitModel(dir, type);
         defs.decsep.win_dec_separator = ".";
         link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "Ansi.h"
 #include "ErrorReporter.h"
 #include "Params.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "qzAdditions.h"
 
@@ -76,7 +76,7 @@ class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir tmp_;
+    kvtest::TempFolder tmp_;
     fs::path dir_;
 
     std::unique_ptr<Editor> loaded() {
@@ -87,8 +87,7 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        dir_ = fs::path(tmp_.path().toStdString());
+        dir_ = tmp_.path();
         for (const char* f : {"vqk500p2.cfg", "tank.bmp", "vessel.bmp"}) fs::copy_file(dataDir() / f, dir_ / f);
         // The cache counts as newer only in a later second than the script.
         fs::last_write_time(dir_ / "vqk500p2.cfg", fs::file_time_type::clock::now() - std::chrono::seconds(30));

@@ -2,13 +2,13 @@
 // held elsewhere, on a pseudo-terminal opened in the test.
 #include "PtyServer.h"
 #include "QtSerialPortControl.h"
+#include "TempFolder.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace kv;
 
@@ -21,17 +21,9 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     }
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("link_port_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path writeIni(const std::string& text) {
-        const auto p = dir / "prog.ini";
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = folder.path();
+    std::filesystem::path writeIni(const std::string& text) { return folder.write("prog.ini", text); }
 };
 } // namespace
 

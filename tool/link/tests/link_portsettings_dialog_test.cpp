@@ -10,11 +10,10 @@
 #include <QtTest>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <optional>
 
 #include "PortSettingsDialog.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 
 using namespace kv;
@@ -37,11 +36,7 @@ QStringList items(QComboBox* box)
     return out;
 }
 
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kvtest::readBytes;
 
 struct FakeLink final : PortDialogLink {
     bool online = false;
@@ -71,16 +66,13 @@ class PortSettingsDialogTest : public QObject {
 private slots:
     void init()
     {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("kvportdlg-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        ini_ = dir_ / "KavelinPlus_150.ini";
+        folder_.emplace();
+        ini_ = folder_->path() / "KavelinPlus_150.ini";
     }
     void cleanup()
     {
         flushDeletes();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        folder_.reset();
     }
     void listsAndTooltips();
     void showsTheSettings_data();
@@ -93,7 +85,7 @@ private slots:
     void openedOnce();
 
 private:
-    fs::path dir_;
+    std::optional<kvtest::TempFolder> folder_;
     fs::path ini_;
 };
 
@@ -231,7 +223,7 @@ void PortSettingsDialogTest::modemWritesZero()
 void PortSettingsDialogTest::cancelChangesNothing()
 {
     {
-        std::ofstream(ini_, std::ios::binary) << "[Communication]\r\nComport=2\r\nDevice2=/dev/ttyUSB0\r\n";
+        kvtest::writeBytes(ini_, "[Communication]\r\nComport=2\r\nDevice2=/dev/ttyUSB0\r\n");
     }
     COMMPORTINFO c;
     c.CommPort = 2;

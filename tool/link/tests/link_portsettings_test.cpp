@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "PortSettings.h"
 #include "PortSettingsDialog.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "tabrel.h"
 
@@ -20,36 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("kvport-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path file(const std::string& n) const { return path_ / n; }
-
-private:
-    fs::path path_;
-};
-
-void writeBytes(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kvtest::readBytes;
+using kvtest::TempFolder;
+using kvtest::writeBytes;
 
 struct RecordingLink final : PortDialogLink {
     bool online = false;
@@ -173,7 +144,7 @@ TEST(PortSettingsForm, NumberBoxes)
 
 TEST(PortSettingsOk, EveryFieldValidatedBeforeAnythingIsStored)
 {
-    TempDir dir;
+    TempFolder dir;
     const fs::path ini = dir.file("KavelinPlus_150.ini");
     struct Case {
         const char* field;
@@ -212,7 +183,7 @@ TEST(PortSettingsOk, EveryFieldValidatedBeforeAnythingIsStored)
 
 TEST(PortSettingsOk, OfflineChangesComportAndThePortKeyOnly)
 {
-    TempDir dir;
+    TempFolder dir;
     const fs::path ini = dir.file("KavelinPlus_150.ini");
     const std::string original =
         "; port settings\r\n[Communication]\r\nDevice1=/dev/ttyUSB0\r\nComport=1\r\nDevice3 = /dev/ttyACM0\r\n"
@@ -251,7 +222,7 @@ TEST(PortSettingsOk, OfflineChangesComportAndThePortKeyOnly)
 
 TEST(PortSettingsOk, ModemWritesZero)
 {
-    TempDir dir;
+    TempFolder dir;
     const fs::path ini = dir.file("KavelinPlus_150.ini");
     PortSettingsForm f = validForm();
     f.port = 0;
@@ -267,7 +238,7 @@ TEST(PortSettingsOk, OnlineStopsTheTransferAndDropsTheConnection)
 {
     for (bool transfer : {true, false}) {
         SCOPED_TRACE(transfer);
-        TempDir dir;
+        TempFolder dir;
         const fs::path ini = dir.file("KavelinPlus_150.ini");
         COMMPORTINFO port;
         RecordingLink link;
@@ -311,7 +282,7 @@ TEST(IniWriter, KeepsEverythingElse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const fs::path ini = dir.file("p.ini");
         if (c.before) writeBytes(ini, c.before);
         std::string error;
@@ -326,8 +297,8 @@ TEST(IniWriter, KeepsEverythingElse)
 
 TEST(IniWriter, UnwritableFolderLeavesNothing)
 {
-    TempDir dir;
-    const fs::path ini = dir.file("missing-folder") / "p.ini";
+    TempFolder dir;
+    const fs::path ini = dir.path() / "missing-folder" / "p.ini";
     std::string error;
     EXPECT_FALSE(WriteIniKey(ini, "Communication", "Comport", "5", &error));
     EXPECT_FALSE(error.empty());

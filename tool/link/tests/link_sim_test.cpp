@@ -2,12 +2,12 @@
 // and every fault of the simulator ending in the state the link promises.
 #include "InstrumentSim.h"
 #include "LinkFixture.h"
+#include "TempFolder.h"
 
 #include <ErrorReporter.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 
 using namespace kv;
 using namespace kv::test;
@@ -19,19 +19,17 @@ class LinkSim : public LinkFixture {
 protected:
     InstrumentSim sim;
     std::deque<std::string> pieces;  // what the simulator sent, one read each
-    std::filesystem::path dir;
+    kvtest::TempFolder folder;
 
     void SetUp() override {
         LinkFixture::SetUp();
-        dir = std::filesystem::temp_directory_path() / ("link_sim_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream cfg(dir / "model.cfg", std::ios::binary);
-        cfg << "[Info]\r\nproduct_name=Testmodel\r\nsoftware_version=1.30\r\nboot_version=1.00\r\n"
-               "nr_of_params=5\r\n[Params]\r\nprm1=P001\r\nprm2=P005\r\nprm3=P010\r\nprm4=P999\r\nprm5=P020\r\n"
-               "[P001]\r\nnr_of_points=32\r\nnr_of_marks=2\r\nunits=m\r\n[P005]\r\n"
-               "[P010]\r\nnr_of_points=2\r\nnr_of_marks=20\r\nmapPTM=1\r\n[P999]\r\n[P020]\r\n";
-        cfg.close();
-        ASSERT_TRUE(sim.loadDefinition(dir / "model.cfg"));
+        const auto model = folder.write(
+            "model.cfg",
+            "[Info]\r\nproduct_name=Testmodel\r\nsoftware_version=1.30\r\nboot_version=1.00\r\n"
+            "nr_of_params=5\r\n[Params]\r\nprm1=P001\r\nprm2=P005\r\nprm3=P010\r\nprm4=P999\r\nprm5=P020\r\n"
+            "[P001]\r\nnr_of_points=32\r\nnr_of_marks=2\r\nunits=m\r\n[P005]\r\n"
+            "[P010]\r\nnr_of_points=2\r\nnr_of_marks=20\r\nmapPTM=1\r\n[P999]\r\n[P020]\r\n");
+        ASSERT_TRUE(sim.loadDefinition(model));
         port.onWrite = [this](const std::string& b) { sim.feed(b); };
         sim.setOutput([this](const std::string& b) { pieces.push_back(b); });
         pump.setSerialDrain([this] {
@@ -43,7 +41,6 @@ protected:
         });
         goOnline();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // The parameter editor's commit: send, then wait up to 3 s for the reply.
     bool commit(const char* name, int point, int mark, const char* value) {

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "ShellApplication.h"
 #include "Startup.h"
+#include "TempFolder.h"
 
 #include "EventPump.h"
 #include "ProgramDirectory.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <filesystem>
@@ -53,7 +53,7 @@ inline void whenModal(std::function<void(QWidget*)> act) {
 }
 
 struct ShellAppFixture {
-    QTemporaryDir dir;
+    kvtest::TempFolder dir;
     kv::ScriptedUserInteraction ui;
     kv::FakeSerialPort port;
     kv::FakeClock clock{10};
@@ -71,7 +71,7 @@ struct ShellAppFixture {
         kv::setProgramDirectoryOverride({});
     }
 
-    fs::path programDir() const { return fs::path(dir.path().toStdString()); }
+    fs::path programDir() const { return dir.path(); }
 
     kv::shell::ShellOptions options(const std::string& model) {
         kv::shell::ShellOptions o;

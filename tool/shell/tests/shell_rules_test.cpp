@@ -3,6 +3,7 @@
 #include "HelpLayer.h"
 #include "ProductList.h"
 #include "StartupRules.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,9 @@ TEST(ShellStartupRules, WindowHeightByScreenHeight) {
 }
 
 TEST(ShellHelpLayer, ResolvesPagesWithoutRegardToCase) {
-    const auto dir = std::filesystem::temp_directory_path() / "kv_shell_help_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "KV.HTML") << "<html></html>";
+    kvtest::TempFolder folder;
+    const auto& dir = folder.path();
+    folder.write("KV.HTML", "<html></html>");
     std::vector<std::string> opened, status;
     HelpLayer help(dir, [&](const std::string& u) { opened.push_back(u); return true; },
                    [&](const std::string& s) { status.push_back(s); });

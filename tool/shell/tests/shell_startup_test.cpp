@@ -9,6 +9,7 @@
 #include "ShellApplication.h"
 #include "StartupRules.h"
 #include "modbus.h"
+#include "TempFolder.h"
 
 #include "EventPump.h"
 #include "ProgramDirectory.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -129,7 +129,7 @@ public:
 class ShellStartupTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    kvtest::TempFolder dir_;
     kv::ScriptedUserInteraction ui_;
     kv::FakeSerialPort port_;
     kv::FakeClock clock_{10};
@@ -173,11 +173,10 @@ class ShellStartupTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
         const fs::path data = qEnvironmentVariable("KV_DATA_DIR").toStdString();
         for (const char* f : {"products.dat", "va100.cfg", "rht300.cfg", "vqk500p2.cfg", "quin200.cfg", "torv200.cfg"})
-            fs::copy_file(data / f, fs::path(dir_.path().toStdString()) / f, fs::copy_options::overwrite_existing);
-        kv::setProgramDirectoryOverride(dir_.path().toStdString());
+            fs::copy_file(data / f, dir_.path() / f, fs::copy_options::overwrite_existing);
+        kv::setProgramDirectoryOverride(dir_.path());
     }
 
     void cleanupTestCase() { kv::setProgramDirectoryOverride({}); }

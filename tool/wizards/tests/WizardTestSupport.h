@@ -1,13 +1,13 @@
 #pragma once
 // Small parameter tables and a wired-up context for the wizard tests.
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "DefinitionLoader.h"
 #include "Globals.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 #include "WizardHost.h"
 #include "WizardSupport.h"
@@ -37,22 +37,21 @@ inline std::string value(const Definitions& defs, const std::string& name, int p
     return defs.dc[defs.getdynactlbyname(name)].values.get(point, mark);
 }
 
-// A folder with a trnsduc.cfg of two transducers.
-inline std::filesystem::path transducerDir() {
-    const auto dir = std::filesystem::temp_directory_path() / "kv_wizards_test";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "trnsduc.cfg", std::ios::binary)
-        << "[BNV-3]\r\nmax=8.0\r\nblank=0.30\r\n[BNV-12]\r\nmax=12\r\nblank=0.25\r\n";
-    return dir;
+// Fills a folder with a trnsduc.cfg of two transducers; returns the folder.
+inline std::filesystem::path transducerDir(const kvtest::TempFolder& folder) {
+    folder.write("trnsduc.cfg", "[BNV-3]\r\nmax=8.0\r\nblank=0.30\r\n[BNV-12]\r\nmax=12\r\nblank=0.25\r\n");
+    return folder.path();
 }
 
-// Everything a wizard needs, owned in one place.
+// Everything a wizard needs, owned in one place; the program folder is the
+// rig's own.
 struct Rig {
     Definitions defs;
     RecordingWizardHost host;
     ScriptedUserInteraction ui;
     ScriptIniIndex ini;
-    std::filesystem::path dir = transducerDir();
+    kvtest::TempFolder folder;
+    std::filesystem::path dir = transducerDir(folder);
 
     Rig() { defs.decsep.win_dec_separator = "."; }
     WizardContext context() { return WizardContext{defs, host, ui, dir, &ini, "model.hlp"}; }

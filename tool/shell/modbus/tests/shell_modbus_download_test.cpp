@@ -7,12 +7,12 @@
 #include "FlashLoaderSim.h"
 #include "ModbusAddressing.h"
 #include "ModbusFlashDownload.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace kv::shell;
 using kv::modbus::FakeModbusKit;
@@ -39,7 +39,7 @@ struct Download : ::testing::Test {
     ModbusConnection conn{kit.kit(), st, host, ui};
     ModbusFlashDownload dl{conn};
     FlashLoaderSim sim;
-    fs::path dir;
+    kvtest::TempFolder folder;
     // Fault hooks: a status for the next reads of the block control.
     int failedReadbacks = 0;
     std::vector<std::int32_t> readbackExpectations;  // flash_file_pos at each read-back
@@ -71,18 +71,11 @@ struct Download : ::testing::Test {
             a.status = rc;
             return a;
         };
-        dir = fs::temp_directory_path() / ("kv_mbdl_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         host.online = false;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string writeFile(const std::vector<std::uint8_t>& bytes, const std::string& name = "image.BSR") {
-        const auto p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
-        return p.string();
+        return folder.write(name, std::string(bytes.begin(), bytes.end()));
     }
     // Starts the command and runs the event loop until nothing moves; when
     // only time can help, the watchdog ticks.
