@@ -265,7 +265,7 @@ TEST_F(ReportsWindow, PreviewPaginatesAndSavesPdf) {
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].initialName, "cfacmem.pdf");
     EXPECT_GT(std::filesystem::file_size(dir / "out.pdf"), 1000u);
-    ui.fileAnswers.push_back(std::string("/nonexistent-dir/out.pdf"));
+    ui.fileAnswers.push_back((dir / "no-such-folder" / "out.pdf").string());
     preview.saveAsPdf();
     EXPECT_FALSE(ui.shown.empty());
 }

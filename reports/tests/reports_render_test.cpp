@@ -123,7 +123,7 @@ TEST_F(Reports, EveryReportWritesAPdf) {
         EXPECT_GT(bytes.size(), 1000);
     }
     QString error;
-    EXPECT_FALSE(WriteReportPdf(run(ReportKind::Memory).report, "/nonexistent-dir/x.pdf", &error));
+    EXPECT_FALSE(WriteReportPdf(run(ReportKind::Memory).report, QString::fromStdString((dir / "no-such-folder" / "x.pdf").string()), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -3,12 +3,12 @@
 // write, and a picture of a decoded profile.
 #include "EchoStreams.h"
 #include "LinkFixture.h"
+#include "Screenshots.h"
 
 #include <HorizontalEchoWindow.h>
 #include <VerticalEchoLogic.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -227,7 +227,7 @@ TEST_F(EchoHorizontal, LoadTimerAndKey) {
     QApplication::processEvents();
     win->DisplayAllProfiles();
     const QImage img = win->grab().toImage();
-    img.save(QDir::temp().filePath("echo_horizontal_window.png"));
+    img.save(kvtest::screenshotPath("echo_horizontal_window.png"));
     EXPECT_FALSE(img.isNull());
 }
 

@@ -4,13 +4,13 @@
 // the gauges' show and hide, and a picture of a decoded profile.
 #include "EchoStreams.h"
 #include "LinkFixture.h"
+#include "Screenshots.h"
 
 #include <VerticalEchoWindow.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -194,7 +194,7 @@ TEST_F(EchoVerticalWindow, MeasureByKeyDrawsTheProfile) {
     EXPECT_EQ(port.written, request);
 
     const QImage img = win->grab().toImage();
-    img.save(QDir::temp().filePath("echo_vertical_window.png"));
+    img.save(kvtest::screenshotPath("echo_vertical_window.png"));
     EXPECT_GT(CountColour(img, qRgb(0, 0, 0x80)), 100);  // raw echo
     EXPECT_GT(CountColour(img, qRgb(0xFF, 0, 0)), 50);   // threshold curve and the red mA pointer
 }

@@ -17,6 +17,7 @@
 #include "Ansi.h"
 #include "ErrorReporter.h"
 #include "Params.h"
+#include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "qzAdditions.h"
@@ -446,7 +447,6 @@ private slots:
         dc[e->param("P001")].values.set(1, 1, "1");
         e->w->UpdateControls();
         e->w->showEditor();
-        const QString outDir = QCoreApplication::applicationDirPath();
         for (const char* name : {"Basic Setup", "Volume"}) {
             e->w->ShowFrame(name);
             QApplication::processEvents();
@@ -472,7 +472,8 @@ private slots:
                 QLabel* l = e->w->lblDescription(n);
                 QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(), qPrintable(l->text()));
             }
-            const QString file = outDir + QStringLiteral("/editor_page_%1.png").arg(QString::fromLatin1(name).replace(' ', '_'));
+            const QString file =
+                kvtest::screenshotPath(QStringLiteral("editor_page_%1.png").arg(QString::fromLatin1(name).replace(' ', '_')));
             QVERIFY(e->w->grab().save(file));
         }
     }

@@ -2,8 +2,8 @@
 // switching by mouse and keyboard, the scroll buttons, and screenshots of
 // both demonstration hosts for checking by eye.
 #include "PainterDemo.h"
+#include "Screenshots.h"
 
-#include <QDir>
 #include <QPixmap>
 #include <QTest>
 
@@ -11,13 +11,6 @@ using namespace kv::painter;
 
 class PainterHostTest : public QObject {
     Q_OBJECT
-
-private:
-    static QString shotPath(const QString& name) {
-        QDir dir(QStringLiteral(KV_BUILD_PROGRAM_DIR "/../painter_screens"));
-        dir.mkpath(".");
-        return dir.filePath(name);
-    }
 
 private slots:
     void wizardFrameMatchesTheWorkedExample() {
@@ -61,7 +54,7 @@ private slots:
         QTest::mouseClick(d.next, Qt::LeftButton);
         QCOMPARE(tab.Index(), 5);
         QVERIFY(!d.next->isEnabled());
-        host->grab().save(shotPath("wizard_frame.png"));
+        host->grab().save(kvtest::screenshotPath("wizard_frame.png"));
     }
 
     void stripSwitchesPagesByMouseAndKeyboard() {
@@ -72,7 +65,7 @@ private slots:
         const tTab& c = tab.state();
         QCOMPARE(tab.Index(), 2);
         QVERIFY(c.TabsWidth > c.Width);  // scroll buttons showing
-        host->grab().save(shotPath("tab_strip.png"));
+        host->grab().save(kvtest::screenshotPath("tab_strip.png"));
 
         QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(c.TabLeft[1] + 6, c.Top + 8));
         QCOMPARE(tab.Index(), 1);
@@ -101,7 +94,7 @@ private slots:
         QCOMPARE(tab.Index(), 10);
         QTest::mouseRelease(host.get(), Qt::LeftButton, {}, leftButton);
         QVERIFY(!tab.captured());
-        host->grab().save(shotPath("tab_strip_scrolled.png"));
+        host->grab().save(kvtest::screenshotPath("tab_strip_scrolled.png"));
     }
 
     void keyMapping() {

@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "Params.h"
 #include "ParamsEditorWindow.h"
+#include "Screenshots.h"
 #include "ShellApplication.h"
 #include "StartupRules.h"
 #include "modbus.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -198,7 +198,7 @@ private slots:
 
     void closingTheChooserAsksAgainUntilAModelIsChosen() {
         ChooserScript script{{"", "", "", "VA100"}};
-        script.grabPath = QDir::temp().filePath(QStringLiteral("kv_shell_chooser.png"));
+        script.grabPath = kvtest::screenshotPath(QStringLiteral("kv_shell_chooser.png"));
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
         QCOMPARE(app_->chooserShowings(), 4);
         int asks = 0;
@@ -266,12 +266,12 @@ private slots:
 
         // A look at it (not compared): the main window after start-up.
         QApplication::processEvents();
-        main->grab().save(QDir::temp().filePath(QStringLiteral("kv_shell_main.png")));
+        main->grab().save(kvtest::screenshotPath(QStringLiteral("kv_shell_main.png")));
         for (const char* band : {"pupFile", "pupSetup", "pupHelp"}) {
             QMenu* menu = main->popup(band);
             menu->popup(QPoint(0, 0));
             QApplication::processEvents();
-            menu->grab().save(QDir::temp().filePath(QStringLiteral("kv_shell_%1.png").arg(QLatin1String(band))));
+            menu->grab().save(kvtest::screenshotPath(QStringLiteral("kv_shell_%1.png").arg(QLatin1String(band))));
             menu->hide();
         }
     }
@@ -467,7 +467,7 @@ private slots:
         splash.SetProgres(4);
         QVERIFY(!splash.pbLoaded()->isHidden());
         splash.showWarning();
-        splash.grab().save(QDir::temp().filePath(QStringLiteral("kv_shell_splash.png")));
+        splash.grab().save(kvtest::screenshotPath(QStringLiteral("kv_shell_splash.png")));
 
         AboutBox about("1.5.0", "help@example.org");
         QCOMPARE(about.windowTitle(), QStringLiteral("About Kavelin Plus"));
@@ -476,7 +476,7 @@ private slots:
         QCOMPARE(about.lblEmail()->text(), QStringLiteral("Questions or Feedback: help@example.org"));
         QCOMPARE(about.lblDescription()->text(), QStringLiteral("Configuration tool for Tolvane instruments"));
         about.show();
-        about.grab().save(QDir::temp().filePath(QStringLiteral("kv_shell_about.png")));
+        about.grab().save(kvtest::screenshotPath(QStringLiteral("kv_shell_about.png")));
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
         about.show();
@@ -489,7 +489,7 @@ private slots:
         for (auto orientation : {QPageLayout::Landscape, QPageLayout::Portrait}) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QDir::temp().filePath(QStringLiteral("kv_shell_chart.pdf")));
+            printer.setOutputFileName(kvtest::screenshotPath(QStringLiteral("kv_shell_chart.pdf")));
             printer.setPageOrientation(orientation);
             MainWindow::printEchoChart(printer, echo);
             if (orientation == QPageLayout::Landscape)

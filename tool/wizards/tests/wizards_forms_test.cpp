@@ -1,9 +1,8 @@
 // The two wizard forms on the painter: page placement, buttons, key filter,
 // field help, and a full walk to Finish; each page is rendered to PNG into
-// the build tree for a look.
+// the build tree (screenshots/) for a look.
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -11,6 +10,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "Screenshots.h"
 #include "WizLevelQS.h"
 #include "WizQmiQS.h"
 #include "WizardTestSupport.h"
@@ -53,9 +53,7 @@ void qmiModel(Definitions& defs, const std::string& product) {
 
 QString shotPath(const QString& name) {
     QCoreApplication::processEvents();
-    QDir dir(QString::fromUtf8(KV_BUILD_PROGRAM_DIR) + "/../wizard-shots");
-    dir.mkpath(".");
-    return dir.filePath(name);
+    return kvtest::screenshotPath(name);
 }
 
 } // namespace
