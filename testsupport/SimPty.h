@@ -4,12 +4,16 @@
 // COM 1. Every wait is bounded; the simulator ends at the end of its input.
 #include "TempFolder.h"
 
+#include <EventPump.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace kvtest {
 
@@ -21,6 +25,19 @@ inline void ensureCoreApplication() {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
+
+// Time for the program's side of a link to the simulator on a real device:
+// ten times faster than the wall clock, so the link's time-outs pass quickly
+// while the simulator still answers in real time.
+class FastClock final : public kv::Clock {
+public:
+    static constexpr std::int64_t kScale = 10;
+    std::int64_t nowMs() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * kScale;
+    }
+    void idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
 
 class SimPty {
 public:

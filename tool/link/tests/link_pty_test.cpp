@@ -3,12 +3,7 @@
 #include "Cmonitor.h"
 #include "LinkFixture.h"
 #include "QtSerialPortControl.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-
-#include <filesystem>
-#include <fstream>
+#include "SimPty.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -17,15 +12,8 @@ namespace {
 
 class LinkPty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "link_pty_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
-
-    std::filesystem::path dir;
-    QProcess sim;
+    kvtest::TempFolder folder;
+    kvtest::SimPty sim;
     LinkState st;
     Definitions defs;
     std::unique_ptr<QtSerialPortControl> port;
@@ -39,26 +27,14 @@ protected:
     std::unique_ptr<ServiceLink> link;
 
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("link_pty_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        {
-            std::ofstream cfg(dir / "model.cfg", std::ios::binary);
-            cfg << "[Info]\r\nproduct_name=Testmodel\r\nsoftware_version=1.30\r\nboot_version=1.00\r\n"
-                   "nr_of_params=2\r\n[Params]\r\nprm1=P001\r\nprm2=P005\r\n"
-                   "[P001]\r\nnr_of_points=2\r\nnr_of_marks=1\r\nunits=m\r\n[P005]\r\n";
-        }
-        const std::string device = (dir / "ttySIM").string();
-        sim.setProgram(QString::fromStdString(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim"));
-        sim.setArguments({"--definition", QString::fromStdString((dir / "model.cfg").string()), "--link",
-                          QString::fromStdString(device), "--fault", "S002=1", "--piece-delay", "0"});
-        sim.start();
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(readSimLine().starts_with("READY "));
-        {
-            std::ofstream ini(dir / "KavelinPlus_150.ini", std::ios::binary);
-            ini << "[Communication]\r\nComport=1\r\nDevice1=" << device << "\r\n";
-        }
-        port = std::make_unique<QtSerialPortControl>(dir / "KavelinPlus_150.ini");
+        const auto model = folder.write(
+            "model.cfg", "[Info]\r\nproduct_name=Testmodel\r\nsoftware_version=1.30\r\nboot_version=1.00\r\n"
+                         "nr_of_params=2\r\n[Params]\r\nprm1=P001\r\nprm2=P005\r\n"
+                         "[P001]\r\nnr_of_points=2\r\nnr_of_marks=1\r\nunits=m\r\n[P005]\r\n");
+        ASSERT_TRUE(sim.start(folder.path(), {"--definition", QString::fromStdString(model), "--fault", "S002=1",
+                                              "--piece-delay", "0"}))
+            << sim.error();
+        port = std::make_unique<QtSerialPortControl>(sim.writeProgramIni(folder.path() / "KavelinPlus_150.ini"));
         defs.redimParams(2);
         defs.dc[1].name = "P001";
         defs.dc[2].name = "P005";
@@ -82,22 +58,10 @@ protected:
             st.comport.enabled = false;
             link->OpenCloseComm();
         }
-        sim.closeWriteChannel();  // the simulator ends at the end of its input
-        if (!sim.waitForFinished(3000)) sim.kill();
-        sim.waitForFinished(1000);
-        std::filesystem::remove_all(dir);
+        sim.stop();
     }
 
-    std::string readSimLine() {
-        for (int i = 0; i < 50 && !sim.canReadLine(); ++i) sim.waitForReadyRead(100);
-        return sim.readLine().trimmed().toStdString();
-    }
-
-    void simCommand(const std::string& line) {
-        sim.write((line + "\n").c_str());
-        sim.waitForBytesWritten(1000);
-        ASSERT_EQ(readSimLine(), "OK " + line);
-    }
+    void simCommand(const std::string& line) { ASSERT_EQ(sim.command(line), "OK " + line); }
 
     PARAMVALUE pv(const char* name, int point, const char* value = "") {
         PARAMVALUE p;

@@ -27,18 +27,8 @@ protected:
     // The file an upload of the simulator's memory must give (records up to,
     // not including, the first E record when stopAtE).
     std::string expectedFile(bool stopAtE) const {
-        std::string bytes = prm::encodeRecord({"Testmodel", 0, 0, "1.30", "1.00"}, prm::RecordForm::Short);
-        for (const auto& s : ModelSpecs()) {
-            if (stopAtE && s.name[0] == 'E') break;
-            for (int p = 1; p <= s.points; ++p)
-                for (int m = 1; m <= s.marks; ++m) {
-                    const auto point = static_cast<std::int16_t>(s.ptm || s.points > 1 ? p : -1);
-                    const auto mark = static_cast<std::int16_t>(s.ptm || s.marks > 1 ? m : -1);
-                    bytes += prm::encodeRecord({s.name, point, mark, s.units, sim.value(s.name, p, m)},
-                                               prm::RecordForm::Short);
-                }
-        }
-        return bytes;
+        return ExpectedUpload(
+            ModelSpecs(), [this](const std::string& n, int p, int m) { return sim.value(n, p, m); }, stopAtE);
     }
 };
 

@@ -6,6 +6,7 @@
 // than the wall clock, so time-outs pass quickly while the simulator still
 // answers in real time.
 #include "ShellAppFixture.h"
+#include "SimPty.h"
 
 #include "ConnectionController.h"
 #include "ParamFileCommands.h"
@@ -16,35 +17,17 @@
 #include "PacketTransfers.h"
 #include "comio.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <cstdio>
 
 using namespace kv::shell;
 using shelltest::ShellAppFixture;
 
 namespace {
 
-class FastClock final : public kv::Clock {
-public:
-    std::int64_t nowMs() const override {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * 10;
-    }
-    void idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kvtest::readBytes;
 
 std::string hexImage(int n, unsigned seed) {
     std::string s;
@@ -68,8 +51,8 @@ class ShellOnlinePtyTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ShellAppFixture> fx_;
-    FastClock clock_;
-    QProcess sim_;
+    kvtest::FastClock clock_;
+    kvtest::SimPty sim_;
 
     ShellAppFixture& fx() { return *fx_; }
     kv::LinkState& link() { return fx().app->link(); }
@@ -84,36 +67,23 @@ class ShellOnlinePtyTest : public QObject {
             [this] { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
             600000);
     }
-    std::string readSimLine() {
-        for (int i = 0; i < 50 && !sim_.canReadLine(); ++i) sim_.waitForReadyRead(100);
-        return sim_.readLine().trimmed().toStdString();
-    }
 
 private slots:
     void cleanup() {
         fx_.reset();
-        sim_.closeWriteChannel();
-        if (!sim_.waitForFinished(3000)) sim_.kill();
-        sim_.waitForFinished(1000);
+        sim_.stop();
     }
 
     void aUserSessionFromLinkToOffline() {
         fx_ = std::make_unique<ShellAppFixture>();
         const auto dir = fx().programDir();
-        std::ofstream(dir / "profile.ini", std::ios::binary)
-            << "[Status]\r\nS002=0\r\n[Values]\r\nP001=2\r\nP002=1\r\n";
-        std::ofstream(dir / "rom.hex", std::ios::binary) << hexImage(30, 7919);
-        const std::string device = (dir / "ttySIM").string();
-        sim_.setProgram(QString::fromStdString(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim"));
-        sim_.setArguments({"--definition", QString::fromStdString((dir / "rht300.cfg").string()), "--profile",
-                           QString::fromStdString((dir / "profile.ini").string()), "--flash",
-                           QString::fromStdString((dir / "rom.hex").string()), "--link",
-                           QString::fromStdString(device), "--piece-delay", "0"});
-        sim_.start();
-        QVERIFY(sim_.waitForStarted(5000));
-        QVERIFY(QString::fromStdString(readSimLine()).startsWith("READY "));
-        std::ofstream(kv::programFile(kv::executableName() + ".ini"), std::ios::binary)
-            << "[Communication]\r\nComport=1\r\nDevice1=" << device << "\r\n";
+        kvtest::writeBytes(dir / "profile.ini", "[Status]\r\nS002=0\r\n[Values]\r\nP001=2\r\nP002=1\r\n");
+        kvtest::writeBytes(dir / "rom.hex", hexImage(30, 7919));
+        QVERIFY2(sim_.start(dir, {"--definition", QString::fromStdString((dir / "rht300.cfg").string()), "--profile",
+                                  QString::fromStdString((dir / "profile.ini").string()), "--flash",
+                                  QString::fromStdString((dir / "rom.hex").string()), "--piece-delay", "0"}),
+                 sim_.error().c_str());
+        sim_.writeProgramIni(kv::programIniFile());
 
         auto o = fx().options("RHT 300");
         o.port = nullptr;  // the program's own serial port
@@ -165,9 +135,9 @@ private slots:
         fx().ui.fileAnswers.push_back((dir / "saved.hex").string());
         main->barMain_Click("mnuUploadFlash");
         QVERIFY(runUntilIdle());
-        QCOMPARE(slurp(dir / "saved.hex"), slurp(dir / "rom.hex"));
+        QCOMPARE(readBytes(dir / "saved.hex"), readBytes(dir / "rom.hex"));
         fx().app->pump().waitFor(600);
-        std::ofstream(dir / "new.hex", std::ios::binary) << hexImage(30, 104723);
+        kvtest::writeBytes(dir / "new.hex", hexImage(30, 104723));
         fx().ui.fileAnswers.push_back((dir / "new.hex").string());
         main->barMain_Click("mnuDownloadFlash");
         QVERIFY(runUntilIdle());
@@ -177,7 +147,7 @@ private slots:
         fx().ui.fileAnswers.push_back((dir / "again.hex").string());
         main->barMain_Click("mnuUploadFlash");
         QVERIFY(runUntilIdle());
-        QCOMPARE(slurp(dir / "again.hex"), slurp(dir / "new.hex"));
+        QCOMPARE(readBytes(dir / "again.hex"), readBytes(dir / "new.hex"));
 
         // Off-line.
         fx().app->pump().waitFor(600);
