@@ -2,13 +2,10 @@
 // with CR LF line ends: every call reads and scans the file from its start,
 // so keys near the end cost the most.
 #include "Tabrel.h"
+#include "TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -18,11 +15,6 @@ constexpr int kParameters = 2000;
 class Script {
 public:
     Script() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kv-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir_ = pattern;
-        path_ = (dir_ / "bench.cfg").string();
-
         std::string text = "[Info]\r\nproduct_name=Bench Level 300\r\nnr_of_params=" +
                            std::to_string(kParameters) + "\r\n";
         for (int p = 1; p <= kParameters; ++p) {
@@ -35,18 +27,14 @@ public:
             text += "default=" + std::to_string(p) + "\r\noptions=0\r\n";
             text += "help=" + std::to_string(1000 + p) + "\r\n";
         }
-        std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+        path_ = dir_.write("bench.cfg", text);
         size_ = text.size();
-    }
-    ~Script() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     const char* path() const { return path_.c_str(); }
     size_t size() const { return size_; }
 
 private:
-    std::filesystem::path dir_;
+    kvtest::TempFolder dir_;
     std::string path_;
     size_t size_ = 0;
 };

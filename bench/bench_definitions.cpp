@@ -15,6 +15,7 @@
 
 #include "DefinitionLoader.h"
 #include "ProgramDirectory.h"
+#include "TempFolder.h"
 #include "qzAdditions.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +23,11 @@ using namespace kv;
 
 namespace {
 
-// The largest definition script, copied into a scratch folder so that the
-// cache the benchmark writes does not land beside the shipped files.
+// The largest definition script, copied into a scratch folder of its own
+// (under TMPDIR, removed at the end) so that the cache the benchmark writes
+// does not land beside the shipped files.
 struct Fixture {
+    kvtest::TempFolder dir;
     std::string script;
     std::string cache;
     double plainReadSeconds = 0;
@@ -42,9 +45,7 @@ struct Fixture {
             std::fprintf(stderr, "no definition script in %s\n", data.string().c_str());
             std::exit(1);
         }
-        const fs::path dir = fs::temp_directory_path() / "kv-bench-definitions";
-        fs::create_directories(dir);
-        script = (dir / largest.filename()).string();
+        script = dir.file(largest.filename().string());
         fs::copy_file(largest, script, fs::copy_options::overwrite_existing);
         fs::last_write_time(script, fs::file_time_type::clock::now() - std::chrono::hours(1));
         fs::remove(GetBINFileName(script));

@@ -7,6 +7,7 @@
 #include "LibModbusKit.h"
 #include "ModbusFlashDownload.h"
 #include "ModbusSlaveServer.h"
+#include "TempFolder.h"
 #include "UserInteraction.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace kv::shell;
 using kv::sim::FlashLoaderSim;
@@ -43,7 +43,8 @@ struct OnPty : ::testing::Test {
     std::unique_ptr<ModbusConnection> conn;
     std::unique_ptr<ModbusFlashDownload> dl;
     QElapsedTimer clock;
-    fs::path dir;
+    kvtest::TempFolder folder;
+    fs::path dir = folder.path();
 
     void SetUp() override {
         app();
@@ -63,15 +64,12 @@ struct OnPty : ::testing::Test {
         host.deliver = [this] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
         host.idle = [this] { return !outstanding() || timedOut(); };
         clock.start();
-        dir = fs::temp_directory_path() / ("kv_mbpty_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
     }
     void TearDown() override {
         dl.reset();
         conn.reset();
         lib.reset();
         server.stop();
-        fs::remove_all(dir);
     }
     bool outstanding() {
         auto k = lib->kit();
@@ -107,9 +105,7 @@ struct OnPty : ::testing::Test {
 TEST_F(OnPty, EightKilobyteImageArrivesByteForByteThenGoingOnlineFreesTheDevice) {
     std::vector<std::uint8_t> image(8 * 1024 + 37);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 31 + i / 256) & 0xFF);
-    const auto file = (dir / "firmware.BSR").string();
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    const auto file = folder.write("firmware.BSR", std::string(image.begin(), image.end()));
 
     ui.fileAnswers.push_back(file);
     dl->DnloadFlashViaModbus();
