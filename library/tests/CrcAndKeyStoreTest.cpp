@@ -113,7 +113,9 @@ TEST_F(KeyStore, AtMost39CharactersAreReturned) {
 }
 
 TEST_F(KeyStore, SubkeysCannotLeaveTheStore) {
-    for (const char* subkey : {"..\\..\\..\\escaped", "a/../../../escaped", "\\..\\escaped", "/tmp/escaped"}) {
+    // An absolute path too, naming a place in this test's own folder outside the store.
+    const std::string absolute = (config_.path() / "escaped").string();
+    for (const char* subkey : {"..\\..\\..\\escaped", "a/../../../escaped", "\\..\\escaped", absolute.c_str()}) {
         ASSERT_EQ(SetPalvexKey(subkey, "v"), 1) << subkey;
         char buffer[39];
         EXPECT_EQ(ReadPalvexKey(subkey, "", buffer), 2) << subkey;
