@@ -28,6 +28,12 @@ function(kv_add_qttest name)
   kv_test_environment(${name})
 endfunction()
 
+# Qt's runtime folder for the tests, made before any runs: left unset, every
+# Qt test would make <TMPDIR>/runtime-<user> itself, all at the same moment.
+set(KV_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${KV_TEST_RUNTIME_DIR})
+file(CHMOD ${KV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 function(kv_test_environment name)
   # Tests reach the library and the data through dlopen and files, not by
   # linking: make sure both are built before any test runs.
@@ -38,6 +44,7 @@ function(kv_test_environment name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "KV_TABREL_LIBRARY=$<TARGET_FILE:Tabrel>"
-    "KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data")
+    "KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data"
+    "XDG_RUNTIME_DIR=${KV_TEST_RUNTIME_DIR}")
   set_property(TEST ${name} PROPERTY TIMEOUT 300)
 endfunction()
