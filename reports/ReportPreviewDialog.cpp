@@ -21,8 +21,9 @@ ReportPreviewDialog::ReportPreviewDialog(RenderedReport report, QString pdfName,
     setWindowTitle(report_.title.isEmpty() ? QString::fromLatin1(kProgramTitle) : report_.title);
     printer_.setPageOrientation(report_.orientation());
     preview_ = new QPrintPreviewWidget(&printer_, this);
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { PrintReport(report_, printer); });
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        PrintReport(report_, printer, progress_ ? progress_->callback() : ReportProgressFn{});
+    });
 
     auto* pageLabel = new QLabel(this);
     auto updatePage = [this, pageLabel] {
@@ -61,12 +62,25 @@ ReportPreviewDialog::ReportPreviewDialog(RenderedReport report, QString pdfName,
     resize(900, 700);
 }
 
+void ReportPreviewDialog::generatePages(ReportProgress* progress) {
+    progress_ = progress;
+    preview_->updatePreview();
+    progress_ = nullptr;
+}
+
 void ReportPreviewDialog::printReport() {
     QPrintDialog dialog(&printer_, this);
     dialog.setWindowTitle(tr("Print Report"));
     if (dialog.exec() != QDialog::Accepted) return;
-    PrintReport(report_, &printer_);
-    preview_->updatePreview();
+    bool printed = false;
+    {
+        ReportProgress progress(clock_);
+        ReportProgressDialog view(progress, this);
+        printed = PrintReport(report_, &printer_, progress.callback());
+    }
+    if (!printed)
+        ui_.message("The report could not be printed.", kProgramTitle, MsgButtons::Ok, MsgIcon::Warning);
+    generatePages(nullptr);
 }
 
 void ReportPreviewDialog::saveAsPdf() {
@@ -79,7 +93,13 @@ void ReportPreviewDialog::saveAsPdf() {
     const auto file = ui_.saveFile(request);
     if (!file) return;
     QString error;
-    if (!WriteReportPdf(report_, kv::fromAnsi(*file), &error))
+    bool written = false;
+    {
+        ReportProgress progress(clock_);
+        ReportProgressDialog view(progress, this);
+        written = WriteReportPdf(report_, kv::fromAnsi(*file), &error, progress.callback());
+    }
+    if (!written)
         ui_.message(kv::toAnsi(error), kProgramTitle, MsgButtons::Ok, MsgIcon::Warning);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// The report on screen, page by page, with print and save as PDF.
+// The report on screen, page by page, with print and save as PDF. Pages
+// that take longer than a second to draw show their progress.
+#include "ReportProgress.h"
 #include "ReportRenderer.h"
 
 #include <QDialog>
@@ -20,11 +22,18 @@ public:
     ReportPreviewDialog(RenderedReport report, QString pdfName, kv::UserInteraction& ui,
                         QWidget* parent = nullptr);
 
+    // Draws the preview's pages now (before the dialog shows), telling
+    // progress (may be null) how far it is.
+    void generatePages(ReportProgress* progress);
     void printReport();
     void saveAsPdf();
     QPrintPreviewWidget* previewWidget() const { return preview_; }
+    // The clock of the progress of printing and saving (tests drive it).
+    void setProgressClock(ReportProgress::Clock clock) { clock_ = std::move(clock); }
 
 private:
+    ReportProgress::Clock clock_ = ReportProgress::SteadyClock();
+    ReportProgress* progress_ = nullptr;  // while pages are drawn
     RenderedReport report_;
     QString pdfName_;
     kv::UserInteraction& ui_;

@@ -1,19 +1,19 @@
 #include "ReportRenderer.h"
 
 #include "Ansi.h"
+#include "ReportLayout.h"
 #include "dbcreation.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QLocale>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTextDocument>
 #include <QVariant>
 
 #include <atomic>
@@ -102,7 +102,8 @@ ReportRequest MakeReportRequest(ReportKind kind, const std::filesystem::path& fo
     return r;
 }
 
-ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database) {
+ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database,
+                          const ReportProgressFn& progress) {
     ReportRunResult result;
     const TemplateParseResult parsed = LoadReportTemplate(request.templatePath);
     if (!parsed.report) {
@@ -168,7 +169,11 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
                     QStringList row;
                     for (int i : index) row << fieldText(q.value(i));
                     out.rows.push_back(row);
+                    if (progress && out.rows.size() % 256 == 0)
+                        progress(ReportStage::Reading, static_cast<int>(out.rows.size()), 0);
                 }
+                const int read = static_cast<int>(out.rows.size());
+                if (progress && result.error == kReportOk) progress(ReportStage::Reading, read, read);
                 if (result.error == kReportOk && q.lastError().isValid()) {
                     result.error = kReportQueryError;
                     result.detail = q.lastError().text();
@@ -183,67 +188,42 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
     return result;
 }
 
-QString RenderedReport::toHtml() const {
-    QString h;
-    h += QStringLiteral("<html><body>");
-    h += QStringLiteral("<h2 align=\"center\">%1</h2>").arg(title.toHtmlEscaped());
-    for (const QString& line : headerLines)
-        h += QStringLiteral("<p style=\"margin:0\">%1</p>").arg(line.toHtmlEscaped());
-    h += QStringLiteral("<p></p>");
-    h += QStringLiteral(
-        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-        "style=\"border-collapse:collapse\"><thead><tr>");
-    for (int i = 0; i < columnHeadings.size(); ++i) {
-        const int w = i < static_cast<int>(columnWidths.size()) ? columnWidths[i] : 0;
-        h += w > 0 ? QStringLiteral("<th align=\"left\" width=\"%1%\" bgcolor=\"#e0e0e0\">").arg(w)
-                   : QStringLiteral("<th align=\"left\" bgcolor=\"#e0e0e0\">");
-        h += columnHeadings[i].toHtmlEscaped() + QStringLiteral("</th>");
-    }
-    h += QStringLiteral("</tr></thead><tbody>");
-    for (const QStringList& row : rows) {
-        h += QStringLiteral("<tr>");
-        for (const QString& cell : row) h += QStringLiteral("<td>%1</td>").arg(cell.toHtmlEscaped());
-        h += QStringLiteral("</tr>");
-    }
-    h += QStringLiteral("</tbody></table>");
-    if (rows.empty()) h += QStringLiteral("<p><i>No parameters to report.</i></p>");
-    h += QStringLiteral("</body></html>");
-    return h;
-}
-
-std::unique_ptr<QTextDocument> RenderedReport::toDocument() const {
-    auto doc = std::make_unique<QTextDocument>();
-    QFont font = doc->defaultFont();
-    font.setPointSize(8);
-    doc->setDefaultFont(font);
-    doc->setHtml(toHtml());
-    return doc;
-}
-
-void PrintReport(const RenderedReport& report, QPagedPaintDevice* device) {
-    if (!device) return;
+bool PrintReport(const RenderedReport& report, QPagedPaintDevice* device, const ReportProgressFn& progress) {
+    if (!device) return false;
     device->setPageOrientation(report.orientation());
-    report.toDocument()->print(device);
+    QPainter painter;
+    if (!painter.begin(device)) return false;
+    const ReportLayout layout(report, device, QRectF(0, 0, device->width(), device->height()), progress);
+    for (int page = 0; page < layout.pageCount(); ++page) {
+        if (page > 0 && !device->newPage()) return false;
+        layout.drawPage(painter, page);
+        if (progress) progress(ReportStage::Drawing, page + 1, layout.pageCount());
+    }
+    return painter.end();
 }
 
-bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error) {
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, probe.errorString());
-            return false;
-        }
+bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error,
+                    const ReportProgressFn& progress) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        return false;
     }
+    bool drawn = false;
     {
-        QPdfWriter pdf(path);
+        QPdfWriter pdf(&file);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setResolution(300);
         pdf.setTitle(report.title);
-        PrintReport(report, &pdf);
+        drawn = PrintReport(report, &pdf, progress);
     }
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() == 0) {
+    if (!drawn) {
+        file.cancelWriting();  // the temporary file goes, nothing is renamed
         if (error) *error = QStringLiteral("%1 cannot be written").arg(path);
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
     }
     return true;

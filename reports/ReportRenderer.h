@@ -2,6 +2,7 @@
 // The five parameter reports: which button runs which template and view, the
 // request a click builds (sort, point filter, the seven report fields), the
 // run against rprt.mdb and the rendered pages (preview, printer, PDF).
+#include "ReportProgress.h"
 #include "ReportTemplate.h"
 
 #include <QPageLayout>
@@ -12,12 +13,10 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QTextDocument;
 class QPagedPaintDevice;
 
 namespace kv::rpt {
@@ -74,8 +73,6 @@ struct RenderedReport {
     std::vector<QStringList> rows;
     bool landscape = false;
 
-    QString toHtml() const;
-    std::unique_ptr<QTextDocument> toDocument() const;
     QPageLayout::Orientation orientation() const {
         return landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     }
@@ -96,11 +93,17 @@ struct ReportRunResult {
     RenderedReport report;
 };
 
-ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database);
+// progress: told of the rows read.
+ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database,
+                          const ReportProgressFn& progress = {});
 
-// Lays the report out on the device's pages (page numbers at the foot).
-void PrintReport(const RenderedReport& report, QPagedPaintDevice* device);
-// Writes the report as a PDF file; false with a reason when it cannot.
-bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error = nullptr);
+// Lays the report out on the device's pages (ReportLayout.h) and draws
+// them; false when the device cannot be painted on.
+bool PrintReport(const RenderedReport& report, QPagedPaintDevice* device, const ReportProgressFn& progress = {});
+// Writes the report as a PDF file: under a temporary name beside it, renamed
+// to `path` once complete, so a failed write leaves no partial file and an
+// older file of that name as it was. False with a reason when it cannot.
+bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error = nullptr,
+                    const ReportProgressFn& progress = {});
 
 } // namespace kv::rpt

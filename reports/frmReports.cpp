@@ -126,6 +126,9 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
                                     .completeBaseName() +
                                 QStringLiteral(".pdf");
         ReportPreviewDialog dialog(report, pdfName, ui_, this);
+        if (clock_) dialog.setProgressClock(clock_);
+        dialog.generatePages(progress_.get());
+        progressView_.reset();  // the pages are drawn: the progress closes
         dialog.exec();
     };
 }
@@ -248,8 +251,17 @@ void frmReports::runReport(ReportKind kind) {
     lastRequest_ = MakeReportRequest(kind, folder_, sort, point, titleTexts(), paramFileName_,
                                      paramFileDate_, SystemTimeText(QTime::currentTime()));
     ui_.setMousePointer(11);
-    const ReportRunResult run = RunReport(lastRequest_, folder_ / kReportDatabaseFile);
+    progress_ = std::make_unique<ReportProgress>(clock_ ? clock_ : ReportProgress::SteadyClock());
+    progressView_ = std::make_unique<ReportProgressDialog>(*progress_, this);
+    const ReportRunResult run = RunReport(lastRequest_, folder_ / kReportDatabaseFile, progress_->callback());
     ui_.setMousePointer(0);
+    struct EndOfClick {
+        frmReports* form;
+        ~EndOfClick() {
+            form->progressView_.reset();
+            form->progress_.reset();
+        }
+    } endOfClick{this};
     if (run.error != kReportOk) {
         ui_.message(std::string(kReportErrorPrefix) + std::to_string(run.error) + "\n" +
                         kv::toAnsi(run.detail),

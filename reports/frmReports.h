@@ -3,6 +3,7 @@
 // report buttons, the report options, the four report title boxes and Exit.
 // Start-up (FormLoad) and the closing steps live here; what they decide is
 // in ReportsStartup.h, dbcreation.h and ReportRenderer.h.
+#include "ReportProgress.h"
 #include "ReportRenderer.h"
 #include "ReportsStartup.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,13 @@ public:
 
     // Runs one report as its button does.
     void runReport(ReportKind kind);
-    // Shows a finished report; the default opens the preview window.
+    // Shows a finished report; the default draws the preview's pages (under
+    // the click's progress) and opens the preview window.
     void setPreviewer(std::function<void(const RenderedReport&)> previewer) {
         previewer_ = std::move(previewer);
     }
+    // The clock of a click's progress (tests drive it).
+    void setProgressClock(ReportProgress::Clock clock) { clock_ = std::move(clock); }
 
     const std::filesystem::path& helpFile() const { return helpFile_; }
     const std::string& paramFileName() const { return paramFileName_; }
@@ -82,6 +87,10 @@ private:
     bool closed_ = false;
     std::function<void(const RenderedReport&)> previewer_;
     ReportRequest lastRequest_;
+    ReportProgress::Clock clock_;
+    // The progress of the click being handled, and its dialog.
+    std::unique_ptr<ReportProgress> progress_;
+    std::unique_ptr<ReportProgressDialog> progressView_;
 
     std::map<ReportKind, QPushButton*> buttons_;
     QGroupBox* frame1_ = nullptr;

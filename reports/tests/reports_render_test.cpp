@@ -1,12 +1,17 @@
 // The five reports run against a database built from sample tables: rows,
 // order, point filter, both sides of a comparison, headings, PDF output.
 #include "DbfFixtures.h"
+#include "ReportLayout.h"
 #include "ReportRenderer.h"
 #include "dbcreation.h"
 #include "TempFolder.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTextDocument>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,24 @@ std::unique_ptr<kvtest::TempFolder> Reports::folder;
 std::filesystem::path Reports::dir;
 
 using Keys = std::vector<std::string>;
+
+// An A4 page at 150 dpi (portrait or landscape) to lay reports out on.
+QImage A4Page(bool landscape) {
+    const int dotsPerMetre = qRound(150 / 0.0254);
+    QImage page(landscape ? QSize(1754, 1240) : QSize(1240, 1754), QImage::Format_RGB32);
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    return page;
+}
+
+// The texts one page of the report shows, in the order they are drawn.
+QStringList PageTexts(const RenderedReport& report, int page) {
+    QImage device = A4Page(report.landscape);
+    const ReportLayout layout(report, &device, QRectF(0, 0, device.width(), device.height()));
+    QStringList out;
+    for (const PlacedText& t : layout.page(page).texts) out << t.text;
+    return out;
+}
 
 } // namespace
 
@@ -94,18 +117,17 @@ TEST_F(Reports, ComparisonShowsBothSidesWithOptionTexts) {
     EXPECT_EQ(f.rows[0], (QStringList{"P001", "Operation", "1", "1", "3", "", "Distance", "1", "", "Level"}));
 }
 
-TEST_F(Reports, HeadingsCarryTheFieldsEscaped) {
+TEST_F(Reports, HeadingsCarryTheFieldsAsTyped) {
     const RenderedReport r = run(ReportKind::File).report;
     EXPECT_EQ(r.headerLines, (QStringList{"Company/Site: Acme <Works>", "Plant: Plant 'North'",
                                           "Instrument: Sabrevane 200 ", "Tag: T-7", "File: /data/my-file.prm",
                                           "File date: Unavailable ", "Printed: 10:20:30"}));
-    const QString html = r.toHtml();
-    EXPECT_TRUE(html.contains("Acme &lt;Works&gt;"));
-    EXPECT_FALSE(html.contains("<Works>"));
-    const QString text = r.toDocument()->toPlainText();
-    EXPECT_TRUE(text.contains("Kavelin Plus Parameter Report: File"));
-    EXPECT_TRUE(text.contains("Plant 'North'"));
-    EXPECT_TRUE(text.contains("P009"));
+    // The page shows them as they stand: drawn text, no markup.
+    const QStringList shown = PageTexts(r, 0);
+    EXPECT_TRUE(shown.contains("Kavelin Plus Parameter Report: File"));
+    EXPECT_TRUE(shown.contains("Company/Site: Acme <Works>"));
+    EXPECT_TRUE(shown.contains("Plant: Plant 'North'"));
+    EXPECT_TRUE(shown.contains("P009"));
 }
 
 TEST_F(Reports, EveryReportWritesAPdf) {
@@ -185,4 +207,139 @@ TEST(ReportRequests, PointFilterAndFields) {
     EXPECT_EQ(r.fields.at("filename"), "Debug mode");
     EXPECT_EQ(r.fields.at("cur_time"), "9:00");
     EXPECT_EQ(r.fields.size(), 7u);
+}
+
+namespace {
+
+// A Memory-like report of n rows: every 7th description wraps at its
+// blanks, every 5th option is one word wider than its column.
+RenderedReport ManyRows(int n) {
+    RenderedReport r;
+    r.title = "Kavelin Plus Parameter Report: Memory";
+    r.headerLines = {"Company/Site: Acme", "Printed: 10:20:30"};
+    r.columnHeadings = {"Parameter", "Description", "Point", "Mark", "Value", "Units", "Option"};
+    r.columnWidths = {13, 30, 7, 7, 13, 8, 22};
+    for (int i = 0; i < n; ++i)
+        r.rows.push_back({QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                          i % 7 == 0 ? QStringLiteral("Relay set point on when the level rises above the "
+                                                      "alarm limit of the second measuring point")
+                                     : QStringLiteral("Level"),
+                          QString::number(i % 4 + 1), "1", QString::number(i), "m",
+                          i % 5 == 0 ? QStringLiteral("Averyverylongoptiontextwithoutblanksthatmustbreak") : ""});
+    return r;
+}
+
+constexpr qreal kMarginPx = 2 / 2.54 * 150;  // 2 cm at 150 dpi
+
+} // namespace
+
+TEST(ReportPages, EveryRowOnceInOrderUnderHeadingsOnEveryPage) {
+    EnsureQtApp();
+    const RenderedReport r = ManyRows(400);
+    QImage device = A4Page(false);
+    const ReportLayout layout(r, &device, QRectF(0, 0, device.width(), device.height()));
+    ASSERT_GT(layout.pageCount(), 5);
+
+    QStringList names;  // the first column of every row, page after page
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const PageContent page = layout.page(p);
+        QStringList headings, title;
+        qreal firstColumn = 1e9;
+        for (const PlacedText& t : page.texts) {
+            if (t.role == TextRole::Heading) headings << t.text;
+            if (t.role == TextRole::Title) title << t.text;
+            if (t.role == TextRole::Cell) firstColumn = std::min(firstColumn, t.at.x());
+        }
+        EXPECT_EQ(headings, r.columnHeadings);
+        EXPECT_EQ(title.size(), p == 0 ? 1 : 0);
+        for (const PlacedText& t : page.texts) {
+            if (t.role == TextRole::Cell && t.at.x() == firstColumn) names << t.text;
+            if (t.role == TextRole::PageNumber) {
+                EXPECT_EQ(t.text, QString::number(p + 1));
+                EXPECT_GT(t.at.y(), device.height() - kMarginPx);
+            } else {
+                EXPECT_LE(t.at.y(), device.height() - kMarginPx) << t.text.toStdString();
+            }
+        }
+        EXPECT_EQ(page.headingBackgrounds.size(), 1u);
+    }
+    QStringList expected;
+    for (const QStringList& row : r.rows) expected << row[0];
+    EXPECT_EQ(names, expected);
+}
+
+TEST(ReportPages, LongTextsWrapInsideTheirColumn) {
+    EnsureQtApp();
+    const RenderedReport r = ManyRows(1);
+    QImage device = A4Page(false);
+    const ReportLayout layout(r, &device, QRectF(0, 0, device.width(), device.height()));
+    const QFontMetricsF metrics(layout.font(TextRole::Cell), &device);
+    // Column edges: the widths in percent of the page between the margins.
+    const qreal width = device.width() - 2 * kMarginPx;
+    const qreal descriptionLeft = kMarginPx + width * 0.13, descriptionRight = kMarginPx + width * 0.43;
+    const qreal optionLeft = kMarginPx + width * 0.78, optionRight = kMarginPx + width;
+    QStringList description, option;
+    for (const PlacedText& t : layout.page(0).texts) {
+        if (t.role != TextRole::Cell) continue;
+        const qreal right = t.at.x() + metrics.horizontalAdvance(t.text);
+        if (t.at.x() > descriptionLeft && t.at.x() < descriptionRight) {
+            description << t.text;
+            EXPECT_LE(right, descriptionRight) << t.text.toStdString();
+        } else if (t.at.x() > optionLeft) {
+            option << t.text;
+            EXPECT_LE(right, optionRight) << t.text.toStdString();
+        }
+    }
+    // Word wrap at the blanks: the lines give the text back.
+    ASSERT_GT(description.size(), 1);
+    EXPECT_EQ(description.join(' '), r.rows[0][1]);
+    // A word wider than its column is cut inside the word.
+    ASSERT_GT(option.size(), 1);
+    EXPECT_EQ(option.join(QString()), r.rows[0][6]);
+}
+
+TEST(ReportPages, AnEmptyReportShowsItsHeadingsAndSaysSo) {
+    EnsureQtApp();
+    RenderedReport r = ManyRows(0);
+    r.landscape = true;
+    EXPECT_EQ(PageTexts(r, 0), (QStringList{"Kavelin Plus Parameter Report: Memory", "Company/Site: Acme",
+                                            "Printed: 10:20:30", "Parameter", "Description", "Point", "Mark",
+                                            "Value", "Units", "Option", "No parameters to report.", "1"}));
+}
+
+TEST(ReportPdf, OnePdfPagePerLaidOutPageWrittenUnderATemporaryName) {
+    EnsureQtApp();
+    const kvtest::TempFolder folder;
+    const std::filesystem::path& dir = folder.path();
+    const QString path = QString::fromStdString((dir / "report.pdf").string());
+    kvtest::writeBytes(dir / "report.pdf", "an older report");
+    const RenderedReport r = ManyRows(300);
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(r, path, &error)) << error.toStdString();
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf("/Type /Page\n"); at >= 0; at = bytes.indexOf("/Type /Page\n", at + 1))
+        ++pages;
+    QPdfWriter probe(QString::fromStdString((dir / "probe.pdf").string()));
+    probe.setPageSize(QPageSize(QPageSize::A4));
+    probe.setResolution(300);
+    EXPECT_EQ(pages, ReportLayout(r, &probe, QRectF(0, 0, probe.width(), probe.height())).pageCount());
+    EXPECT_GT(pages, 5);
+
+    // Nothing but the report is left beside it.
+    std::filesystem::remove(dir / "probe.pdf");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
+
+    // A folder in the way: refused, the folder left as it was.
+    std::filesystem::create_directory(dir / "taken.pdf");
+    EXPECT_FALSE(WriteReportPdf(r, QString::fromStdString((dir / "taken.pdf").string()), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.pdf"));
 }
