@@ -153,6 +153,14 @@ ReportDatabaseResult build(QSqlDatabase& db, const std::filesystem::path& folder
         !b.exec("CREATE INDEX POPTIONS_IDX1 ON POPTIONS (PRMNAME)") ||
         !b.exec("CREATE INDEX POPTIONS_IDX2 ON POPTIONS (OPTVALUE)"))
         return failed();
+    // The keys the views join on: a value's option by parameter and option
+    // number (through the option number alone every value would be checked
+    // against every option of that number, which grows with the square of
+    // the model), and the other set's value by parameter, point and mark.
+    if (!b.exec("CREATE INDEX POPTIONS_KEY ON POPTIONS (PRMNAME, OPTVALUE)") ||
+        !b.exec("CREATE INDEX PFAC_KEY ON PFAC (PRMNAME, POINT, MARK)") ||
+        !b.exec("CREATE INDEX PFILE_KEY ON PFILE (PRMNAME, POINT, MARK)"))
+        return failed();
     for (const auto& [name, sql] : ReportViewStatements())
         if (!b.exec(QString::fromStdString(sql))) return failed();
     if (!db.commit()) {

@@ -214,3 +214,28 @@ TEST_F(ReportDatabase, DamagedTableIsReportedNotIgnored) {
     EXPECT_EQ(r2.outcome, DatabaseOutcome::Failed);
     EXPECT_NE(r2.error.find("POINT"), std::string::npos) << r2.error;
 }
+
+TEST_F(ReportDatabase, ReportViewsFindOptionsAndPairsByTheirWholeKey) {
+    // Each lookup of a row's option, and of its pair in the other set, goes
+    // through an index on the whole join key: through the option number
+    // alone every value would be checked against every option of that
+    // number, a cost that grows with the square of the model.
+    WriteSampleTables(dir);
+    ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
+    for (const std::string view : {kViewMemory, kViewFactory, kViewFile, kViewFileComparison, kViewFactoryComparison}) {
+        SCOPED_TRACE(view);
+        QStringList plan;
+        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 ORDER BY PRMNAME").arg(view.c_str());
+        for (const auto& row : query(dir / kReportDatabaseFile, sql)) plan << text(row.back());
+        const QString all = plan.join('\n');
+        EXPECT_TRUE(all.contains("USING INDEX POPTIONS_KEY (PRMNAME=? AND OPTVALUE=?)")) << all.toStdString();
+        EXPECT_FALSE(all.contains("POPTIONS_IDX2")) << all.toStdString();
+        EXPECT_FALSE(all.contains("AUTOMATIC")) << all.toStdString();
+        if (view == kViewFileComparison) {
+            EXPECT_TRUE(all.contains("USING INDEX PFILE_KEY (PRMNAME=? AND POINT=? AND MARK=?)")) << all.toStdString();
+        }
+        if (view == kViewFactoryComparison) {
+            EXPECT_TRUE(all.contains("USING INDEX PFAC_KEY (PRMNAME=? AND POINT=? AND MARK=?)")) << all.toStdString();
+        }
+    }
+}
