@@ -37,9 +37,8 @@ void rememberDialogFile(ShellState& shell, const std::string& path) {
 
 // ---------------------------------------------------------------- host
 
-ShellParamFileHost::ShellParamFileHost(kv::ServiceLink& service, ShellState& shell,
-                                       std::function<ParameterEditor*()> editor)
-    : service_(service), shell_(shell), editor_(std::move(editor)) {}
+ShellParamFileHost::ShellParamFileHost(kv::ServiceLink& service, std::function<ParameterEditor*()> editor)
+    : service_(service), editor_(std::move(editor)) {}
 
 bool ShellParamFileHost::isOnline() const { return service_.isOnline(); }
 
@@ -64,7 +63,9 @@ void ShellParamFileHost::tabProps_Update() {
     if (auto* e = editor_ ? editor_() : nullptr) e->tabProps_Update();
 }
 
-void ShellParamFileHost::setUnitsCode(int16_t units_code) { shell_.units_code = units_code; }
+void ShellParamFileHost::setUnitsCode(int16_t units_code) {
+    if (auto* e = editor_ ? editor_() : nullptr) e->setUnitsCode(units_code);
+}
 
 void ShellParamFileHost::UpdateStatusMsg(const std::string& message) { service_.UpdateStatusMsg(message); }
 

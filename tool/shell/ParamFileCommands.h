@@ -41,7 +41,7 @@ void rememberDialogFile(ShellState& shell, const std::string& path);
 // mass-integration family.
 class ShellParamFileHost final : public kv::ParamFileHost {
 public:
-    ShellParamFileHost(kv::ServiceLink& service, ShellState& shell, std::function<ParameterEditor*()> editor);
+    ShellParamFileHost(kv::ServiceLink& service, std::function<ParameterEditor*()> editor);
 
     bool isOnline() const override;
     int xferState() const override;
@@ -55,7 +55,6 @@ public:
 
 private:
     kv::ServiceLink& service_;
-    ShellState& shell_;
     std::function<ParameterEditor*()> editor_;
 };
 

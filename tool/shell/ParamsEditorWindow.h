@@ -83,6 +83,7 @@ public:
     std::optional<int> selectedOptionValue(const std::string& paramName) const override;
     void UpdateGlobalUnits(int units_value) override;
     void UpdateQmiUnits() override;
+    void setUnitsCode(std::int16_t units_code) override { flags_.units_code = units_code; }
     std::string unitsLabel() const override;
     void tabProps_Update() override;
     bool canFindParameter() const override { return true; }

@@ -324,7 +324,7 @@ void ShellApplication::qmiUnits() {
     if (defs_.product_name == "RI500" || defs_.product_name == "ZA500") {
         std::string v;
         if (defs_.getparamvalue("P004", v, 1, 1))
-            if (auto n = toInt(v)) shell_.units_code = static_cast<std::int16_t>(*n);
+            if (auto n = toInt(v)) services_.editor->setUnitsCode(static_cast<std::int16_t>(*n));
     }
     // The units of the option selected for "P005" on the editor's page; when
     // no list shows it, the table's value of "P005".

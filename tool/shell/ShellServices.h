@@ -41,6 +41,9 @@ public:
     virtual std::optional<int> selectedOptionValue(const std::string& paramName) const = 0;
     virtual void UpdateGlobalUnits(int units_value) = 0;
     virtual void UpdateQmiUnits() = 0;
+    // units_code, the mass-integration family's rate measurement system (the
+    // value of "P004"): the editor keeps it, as UpdateGlobalUnits reads it.
+    virtual void setUnitsCode(std::int16_t units_code) { (void)units_code; }
     // The caption of the units label (lblCurUnits): what a loaded parameter
     // file's metre values are converted to. An editor without units
     // handling answers "m", so nothing is converted.

@@ -36,7 +36,6 @@ struct ShellState {
     // Set by the quick-start wizards around their own connect step: going
     // on-line then asks no overwrite question.
     bool connect_in_progress = false;
-    std::int16_t units_code = 0;
     FileDialogMemory file_dialog;
 };
 

@@ -44,7 +44,7 @@ ShellSubsystems::~ShellSubsystems() {
 
 void ShellSubsystems::install(ShellServices& services) {
     if (!services.files || !services.reports || !services.loadParams) {
-        paramHost_ = std::make_unique<ShellParamFileHost>(ctx_.service, ctx_.shell, ctx_.editor);
+        paramHost_ = std::make_unique<ShellParamFileHost>(ctx_.service, ctx_.editor);
         paramLink_ = std::make_unique<LinkParamValueLink>(ctx_.service);
         paramFiles_ = std::make_unique<kv::ParamFiles>(ctx_.defs, ctx_.ui, *paramHost_, paramLink_.get());
         // Message boxes without a title of their own show the program's title.

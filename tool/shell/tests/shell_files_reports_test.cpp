@@ -143,6 +143,33 @@ private slots:
         QCOMPARE(value(defs(), name), std::string("12"));
     }
 
+    // The rate caption of the RI500 follows the units system ("P004") as
+    // well as the rate units ("P005"): at start-up from the default set, and
+    // when a parameter file brings both.
+    void rateCaptionFollowsTheUnitsSystem() {
+        QCOMPARE(fx().start("RI500"), ShellApplication::Outcome::Running);
+        QCOMPARE(fx().app->editor()->unitsLabel(), std::string("tons/hr"));  // factory: Imperial, Units 1
+        const struct {
+            const char* system;
+            const char* units;
+            const char* caption;
+        } cases[] = {{"1", "2", "LT/hr"},   {"1", "1", "tons/hr"}, {"2", "1", "tonnes/hr"},
+                     {"2", "2", "kg/hr"},   {"2", "3", "kg/min"},  {"1", "3", "lb/hr"},
+                     {"1", "4", "lb/min"},  {"2", "5", "lb/hr"}};
+        const std::string file = (fx().programDir() / "units.prm").string();
+        for (const auto& c : cases) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                << kv::prm::encodeRecord({"RI500", 0, 0, "2.10", "1.00"}, kv::prm::RecordForm::Short)
+                << kv::prm::encodeRecord({"P004", -1, -1, "", c.system}, kv::prm::RecordForm::Short)
+                << kv::prm::encodeRecord({"P005", -1, -1, "", c.units}, kv::prm::RecordForm::Short);
+            fx().ui.fileAnswers.push_back(file);
+            fx().main()->barMain_Click("mnuOpen");
+            QCOMPARE(fx().app->editor()->unitsLabel(), std::string(c.caption));
+            QCOMPARE(defs().dc[defs().getdynactlbyname("P011")].units, std::string(c.caption));
+        }
+        QVERIFY(fx().ui.shown.empty());
+    }
+
     void memoryFactoryReportExportsTheTablesAndStartsTheReportsProgram() {
         startRht300();
         fx().main()->toolAction("tlbbandPalvex", "mnuPrintReports")->trigger();
