@@ -174,8 +174,8 @@ def level_basic(m, tab, transducers, points=1, shared_units=True):
     m.p("P005", "Units", tab, type=2, options=LEVEL_UNITS, refresh_all=1,
         help="Units of every length parameter. A change converts the stored lengths.")
     m.p("P006", "Empty", tab, units="m", points=max(points, 2) if points > 1 else 1,
-        validation_type=2, values="0 60", quoted=True)
-    m.p("P007", "Span", tab, units="m", points=3 if points > 1 else 1, validation_type=2, values="0 60")
+        validation_type=0, values="0 60", quoted=True)
+    m.p("P007", "Span", tab, units="m", points=3 if points > 1 else 1, validation_type=0, values="0 60")
 
 
 def write_vqk500():
@@ -196,7 +196,7 @@ def write_vqk500():
     for n, d in [("P008", "Date"), ("P009", "Time")]:
         m.p(n, d, "Basic Setup", validation_type=5, no_checkbox=1)
     m.p("P010", "Dimension Units", "Basic Setup", type=2, options=[("Metres", 1), ("Feet", 2)])
-    m.p("P011", "Level Offset", "Measurement", units="m", values="-99.999 99.999", validation_type=3)
+    m.p("P011", "Level Offset", "Measurement", units="m", values="-99.999 99.999", validation_type=1)
     for i, d in enumerate(["Near Blanking", "Far Blanking", "Reading Hold", "Reading Rate",
                            "Damping Filter", "Level Limit"], 12):
         m.p(f"P{i:03d}", d, "Measurement", units="m" if i < 14 else "", points=2, values="0 99.999")
@@ -228,7 +228,7 @@ def write_vqk500():
     for i, d in enumerate(["mA Range", "mA Function", "mA Output Allocation"], 200):
         m.p(f"P{i:03d}", d, "mA O/P", points=2, type=2,
             options=[("0-20 mA", 0), ("4-20 mA", 1), ("20-0 mA", 2), ("20-4 mA", 3)])
-    m.p("P203", "mA Output Value", "mA O/P", points=2, units="mA", values="0 20.5", validation_type=3)
+    m.p("P203", "mA Output Value", "mA O/P", points=2, units="mA", values="0 20.5", validation_type=0)
     for i in range(210, 216):
         m.p(f"P{i:03d}", ["mA at 0 %", "mA at 100 %", "mA Minimum", "mA Maximum", "mA Trim 4", "mA Trim 20"][i - 210],
             "mA O/P", points=2, units="mA", values="0 22")
@@ -253,25 +253,27 @@ def write_vqk500():
         help="Enter the lock code to protect the parameters from change.")
     m.p("P340", "Security Code Change", "Security", validation_type=1)
     m.p("P341", "Run Time", "Test", units="days", no_checkbox=1)
-    m.p("P347", "Hardware Options", "Test", validation_type=7, no_checkbox=1,
+    m.p("P347", "Hardware Options", "Test", validation_type=3, no_checkbox=1,
         help="Option bits of the fitted I/O boards, four hexadecimal digits.")
-    m.p("P348", "Feature Options", "Test", validation_type=7, no_checkbox=1,
+    m.p("P348", "Feature Options", "Test", validation_type=3, no_checkbox=1,
         help="Option bits of the enabled features, four hexadecimal digits.")
     for i in range(400, 412):
         m.p(f"P{i:03d}", ["Port Protocol", "Port Address", "Port Baud Rate", "Port Parity", "Port Data Bits",
                           "Port Stop Bits", "Port Modem", "Port Hang-up Timer", "Port Timeout",
                           "Port Retries", "Port Format", "Port Swap Bytes"][i - 400], "Communications", points=2)
-    m.p("P450", "Modem Initialisation", "Communications", validation_type=0,
+    m.p("P450", "Modem Initialisation", "Communications", validation_type=4,
         help="Text sent to an attached modem when the port opens.")
     for i in range(600, 613):
         m.p(f"P{i:03d}", f"Range Extension {i - 599}", "Range Cal.", units="m", values="0 99.999")
-    m.p("P618", "Range Offset Trim", "Range Cal.", units="m", values="-9.999 9.999")
+    m.p("P618", "Range Offset Trim", "Range Cal.", units="m", values="-9.999 9.999", validation_type=1)
     for i in (620, 621, 622, 623, 630, 633):
         m.p(f"P{i:03d}", f"Sound Velocity Setting {i}", "Range Cal.", units="m/s", values="50 2000")
     for i in (640, 641, 642):
-        m.p(f"P{i:03d}", f"Temperature Reading {i - 639}", "Temp. Comp.", units="\u00b0C", values="-50 150")
+        m.p(f"P{i:03d}", f"Temperature Reading {i - 639}", "Temp. Comp.", units="\u00b0C", values="-50 150",
+            validation_type=1)
     for i in range(650, 655):
-        m.p(f"P{i:03d}", f"Temperature Setting {i - 649}", "Temp. Comp.", units="\u00b0C", values="-50 150")
+        m.p(f"P{i:03d}", f"Temperature Setting {i - 649}", "Temp. Comp.", units="\u00b0C", values="-50 150",
+            validation_type=1)
     for i in (660, 661, 663, 664):
         m.p(f"P{i:03d}", f"Temperature Source {i - 659}", "Temp. Comp.", type=2,
             options=[("Transducer", 1), ("Fixed", 2), ("External", 3)])
@@ -285,7 +287,7 @@ def write_vqk500():
     for i in list(range(800, 808)) + [810, 815, 816] + list(range(817, 824)) + [825] + list(range(830, 836)) \
             + list(range(840, 846)) + [850, 851, 852]:
         if i == 832:
-            m.p("P832", "TVT Bias", "TVT Shaper", marks=40, values="-50 50", validation_type=3,
+            m.p("P832", "TVT Bias", "TVT Shaper", marks=40, values="-50 50", validation_type=1,
                 help="Bias of each threshold breakpoint; the echo view moves it with its slider.")
         else:
             m.p(f"P{i:03d}", f"Echo Setting {i - 799}", "Echo Proc.", values="0 99")
@@ -293,7 +295,8 @@ def write_vqk500():
         name = {905: "Transducer Pulse", 911: "mA Output Reading", 912: "Transducer Temperature",
                 920: "Reading", 921: "Material Level", 922: "Space", 923: "Distance", 924: "Volume",
                 925: "Flow Rate", 926: "Head", 927: "Totaliser"}[i]
-        m.p(f"P{i:03d}", name, "Test", units={911: "mA", 912: "\u00b0C"}.get(i, "m" if 920 <= i <= 923 else ""))
+        m.p(f"P{i:03d}", name, "Test", units={911: "mA", 912: "\u00b0C"}.get(i, "m" if 920 <= i <= 923 else ""),
+            **({"validation_type": 1} if i == 912 else {}))
     m.p("P342", "Remote Access", "Security", validation_type=4, validation_string="ON,OFF,READ")
     m.p("P343", "Display Contrast", "Display", values="5")
     # Fill the remaining pages so that the model is large enough to time.
@@ -358,15 +361,16 @@ def write_quinmark(product, filename, points, transducers):
     for i in (300, 301, 304, 305, 320, 321, 322, 323):
         m.p(f"P{i:03d}", f"Record Setting {i - 299}", "Measurement", values="0 9999")
     m.p("P000", "Lock", "Security", validation_type=1, values="0 9999")
-    m.p("P348", "Feature Options", "Test", validation_type=7, no_checkbox=1)
+    m.p("P348", "Feature Options", "Test", validation_type=3, no_checkbox=1)
     for i in list(range(600, 609)) + [610, 611, 620, 621, 622, 623, 630, 633, 640, 641, 642]:
         m.p(f"P{i:03d}", f"Range Setting {i - 599}", "Measurement", units="m", values="0 99.999")
     for i in list(range(650, 655)) + [660, 661, 663, 664]:
-        m.p(f"P{i:03d}", f"Temperature Setting {i - 649}", "Temp. Comp.", units="\u00b0C", values="-50 150")
+        m.p(f"P{i:03d}", f"Temperature Setting {i - 649}", "Temp. Comp.", units="\u00b0C", values="-50 150",
+            validation_type=1)
     for i in list(range(700, 714)) + [728, 729] + list(range(800, 808)) + [810, 815, 816] \
             + list(range(817, 824)) + [825, 830, 831, 833, 834, 835] + list(range(840, 846)) + [850, 851, 852]:
         m.p(f"P{i:03d}", f"Echo Setting {i - 699}", "Echo Proc.", values="0 99")
-    m.p("P832", "TVT Bias", "Echo Proc.", marks=40, values="-50 50", validation_type=3)
+    m.p("P832", "TVT Bias", "Echo Proc.", marks=40, values="-50 50", validation_type=1)
     for i in (905, 911, 912, 920, 921, 922, 923, 924, 925, 926, 927):
         m.p(f"P{i:03d}", f"Reading {i - 904}", "Test", units="m" if i >= 920 else "")
     m.p("P999", "Master Reset", "Test", validation_type=1, no_checkbox=1)
@@ -398,7 +402,7 @@ def write_torvale():
         m.p(f"P{i:03d}", f"mA Setting {i - 199}", "mA O/P", units="mA", values="0 22")
     for i in range(800, 820):
         m.p(f"P{i:03d}", f"Echo Setting {i - 799}", "Echo Proc.", values="0 99")
-    m.p("P832", "TVT Bias", "Echo Proc.", marks=40, values="-50 50", validation_type=3)
+    m.p("P832", "TVT Bias", "Echo Proc.", marks=40, values="-50 50", validation_type=1)
     for i in (911, 920, 921, 922, 923):
         m.p(f"P{i:03d}", f"Reading {i - 910}", "Test", units="mA" if i == 911 else "m")
     m.p("P999", "Master Reset", "Test", validation_type=1, no_checkbox=1)
@@ -429,7 +433,10 @@ def write_rht300():
     return m
 
 
-def write_qmi(product, filename, version, speed_units):
+def write_qmi(product, filename, version, speed_units, imperial=False):
+    # The first option of P004 is the factory units system; the factory
+    # units texts of P011 (the rate caption of Units 1) and of P014-P017
+    # belong to that system.
     m = Model([("product_name", product), ("software_version", version), ("boot_version", "1.00"),
                ("def_param_file", filename.replace(".cfg", ".fac")), ("input_device", "LOADCELL"),
                ("shared_xdcr", "0"), ("measure", "0"), ("default_baud_rate", "19200"), ("tvt_adjust", "0"),
@@ -441,13 +448,14 @@ def write_qmi(product, filename, version, speed_units):
     m.p("P001", "Language", "Basic Setup", type=2, options=[("English", 1)])
     m.p("P002", "Test Reference", "Basic Setup", type=2, options=[("Weight", 1), ("Chain", 2), ("ECal", 3)])
     m.p("P003", "Number of Load Cells", "Basic Setup", type=2, options=[("1", 1), ("2", 2), ("4", 4)])
+    systems = [("Imperial", 1), ("Metric", 2)]
     m.p("P004", "Rate Measurement System", "Basic Setup", type=2, refresh_all=1,
-        options=[("Imperial", 1), ("Metric", 2)],
+        options=systems if imperial else systems[::-1],
         help="Imperial or metric units for rate, speed and totals.")
     m.p("P005", "Rate Units", "Basic Setup", type=2, refresh_all=1,
         options=[("Units 1", 1), ("Units 2", 2), ("Units 3", 3), ("Units 4", 4), ("Units 5", 5)],
         help="Units of the flow rate; the names depend on the rate measurement system.")
-    m.p("P011", "Design Rate", "Basic Setup", units="tonnes/hr", values="0 99999")
+    m.p("P011", "Design Rate", "Basic Setup", units="tons/hr" if imperial else "tonnes/hr", values="0 99999")
     m.p("P014", "Design Speed", "Basic Setup", units=speed_units[0], values="0 99.99")
     m.p("P015", "Speed Constant", "Basic Setup", units=speed_units[1], values="0 99999")
     m.p("P016", "Belt Length", "Basic Setup", units=speed_units[2], values="0 9999")
@@ -487,7 +495,7 @@ def main():
     write_torvale()
     write_rht300()
     write_qmi("VA100", "va100.cfg", "1.30", ("m/sec", "pulses/m", "m", "kg/m"))
-    write_qmi("RI500", "ri500.cfg", "2.10", ("ft/min", "pulses/ft", "ft", "lbs/ft"))
+    write_qmi("RI500", "ri500.cfg", "2.10", ("ft/min", "pulses/ft", "ft", "lbs/ft"), imperial=True)
     write_qmi("ZA500", "za500.cfg", "3.00", ("m/sec", "pulses/m", "m", "kg/m"))
     lines = ["; Kavelin Plus product list", "[Products]"]
     lines += [f"prd{i}={name}" for i, (name, _) in enumerate(models, 1)]
