@@ -12,6 +12,10 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
+std::string_view ValueAsSeen(std::string_view text) { return trimBlanks(text); }
+
+bool SameValueAsSeen(std::string_view a, std::string_view b) { return ValueAsSeen(a) == ValueAsSeen(b); }
+
 // ---- ValueTable ------------------------------------------------------------
 
 const std::string& ValueTable::get(int point, int mark) const

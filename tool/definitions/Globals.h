@@ -228,4 +228,15 @@ std::string MapMarkToPoint(int mark);
 // Blanks (character 32 only) removed at both ends.
 std::string_view trimBlanks(std::string_view s);
 
+// A value or units text as the user sees it. Parameter files and the link
+// keep these texts padded with blanks to their field widths, while what the
+// program writes itself (a committed option, a wizard's choice, a units
+// conversion) is not padded; blanks at either end are no part of the value.
+std::string_view ValueAsSeen(std::string_view text);
+// Whether two value (or units) texts hold the same value as the user sees
+// it. Every comparison of one parameter set with another goes through
+// this: a file save's skip of factory values, the cells a download leaves
+// out, the values the reports compare.
+bool SameValueAsSeen(std::string_view a, std::string_view b);
+
 } // namespace kv

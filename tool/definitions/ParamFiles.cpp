@@ -235,7 +235,7 @@ bool ParamFiles::SaveParams(const std::string& filename, int16_t save_type) {
             for (int m = 1; m <= d.nr_of_marks; ++m) {
                 const std::string& text = d.values.get(p, m);
                 if (save_type != 1) {
-                    if (text == fd.values.get(p, m) && d.units == fd.units) continue;
+                    if (SameValueAsSeen(text, fd.values.get(p, m)) && SameValueAsSeen(d.units, fd.units)) continue;
                     if (trimBlanks(text).empty()) continue;
                 }
                 PARAMVALUE rec;
@@ -360,8 +360,14 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
             value = prm::FixedText(defs_.decsep.CDecSepInt(formatThreeDecimals(scaled)), prm::kLongValueLen);
         }
         converted = true;
-        if (fd) fd->units = label;
     }
+    // A converted value takes the label as its units; the factory twin of
+    // a factory set takes the same units as the working table, so that a
+    // mass-integration length (whose units stay as read) keeps them there too.
+    auto takeLabel = [&] {
+        d.units = label;
+        if (fd) fd->units = label;
+    };
 
     if (rec.point == 0) {
         const int mark = rec.mark > 1 ? rec.mark : 1;
@@ -375,13 +381,13 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
                 }
             }
         }
-        if (converted) d.units = label;
+        if (converted) takeLabel();
         return Applied::Ok;
     }
 
     const int point = rec.point > 0 ? rec.point : 1;
     const int mark = rec.mark > 1 ? rec.mark : 1;
-    if (converted && !qmi) d.units = label;
+    if (converted && !qmi) takeLabel();
 
     if (name != "P005") {
         d.values.set(point, mark, value);

@@ -145,7 +145,8 @@ public:
     ParamFileHost& host() { return host_; }
 
     // save_type 1 writes every value; any other value only the values that
-    // are not empty and differ from the factory defaults (value and units).
+    // are not empty and differ from the factory defaults (value and units,
+    // compared as the user sees them: SameValueAsSeen).
     // The file is written beside its final name and renamed over it, so a
     // save that fails leaves the old file as it was; false then (the user
     // has been told why).

@@ -120,8 +120,9 @@ std::optional<std::vector<PRMDATAREC>> ReportExport::PrmDataRows(const std::stri
         const int point = rec.point >= 0 ? rec.point : 1;
         const int mark = rec.mark >= 0 ? rec.mark : 1;
         const std::string_view name = trimBlanks(rec.name);
-        const std::string_view value = trimBlanks(rec.value);
-        const std::string_view units = trimBlanks(rec.units);
+        // The reports compare these texts: they go out as the user sees them.
+        const std::string_view value = ValueAsSeen(rec.value);
+        const std::string_view units = ValueAsSeen(rec.units);
         if (point != 0) {
             addRow(name, point, mark, value, units);
             continue;

@@ -380,7 +380,8 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
                         const std::string value = FixedText(p.values.get(point, mark), PARAMVALUE::kValueLen);
                         const std::string& factory = f.values.get(point, mark);
                         // An empty factory cell never equals a value (not even blanks).
-                        const bool same = !factory.empty() && FixedText(factory, PARAMVALUE::kValueLen) == value;
+                        const bool same =
+                            !factory.empty() && SameValueAsSeen(value, FixedText(factory, PARAMVALUE::kValueLen));
                         if (!same) {
                             PARAMVALUE pv;
                             pv.name = FixedText(p.name, PARAMVALUE::kNameLen);

@@ -1,6 +1,7 @@
 // Parameter files: record layouts, save rules, load rules (addressing, metre
 // conversion, factory sets, refusals, the units record) and safe saving.
 #include "ParamFilesTestSupport.h"
+#include "ValueSources.h"
 
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
@@ -110,6 +111,40 @@ TEST(ParamFilesSave, SkipModeWritesOnlyValuesThatDifferFromTheFactorySet)
     EXPECT_EQ(readBytes(file).size(), 44u * (1 + 1 + 1 + 1 + 3 + 24 + 1));
 }
 
+// Skip mode leaves out a value equal to the factory set's as the user sees
+// it, whatever padding its source gave it; units likewise.
+TEST(ParamFilesSave, SkipModeComparesValuesAsTheUserSeesThem)
+{
+    for (const auto& c : valueSourceCases()) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(kv::SameValueAsSeen(c.value, c.factory), c.same);
+        Fixture fx;
+        fx.p("P004").values.set(1, 1, c.value);
+        fx.f("P004").values.set(1, 1, c.factory);
+        const std::string file = fx.dir.file("skip.prm");
+        ASSERT_TRUE(fx.files.SaveParams(file, 2));
+        const bool written = !c.same && !trimmed(c.value).empty();
+        EXPECT_EQ(readBytes(file).size(), 44u * (written ? 2 : 1));
+    }
+    const struct {
+        std::string units, factoryUnits;
+        bool same;
+    } units[] = {{"tons/hr", padded("tons/hr", 10), true},
+                 {padded("m", 10), "m", true},
+                 {"tons/hr", padded("tonnes/hr", 10), false},
+                 {"", padded("", 10), true}};
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.units + "|" + u.factoryUnits);
+        Fixture fx;
+        for (auto* t : {&fx.p("P004"), &fx.f("P004")}) t->values.set(1, 1, v20("5"));
+        fx.p("P004").units = u.units;
+        fx.f("P004").units = u.factoryUnits;
+        const std::string file = fx.dir.file("units.prm");
+        ASSERT_TRUE(fx.files.SaveParams(file, 2));
+        EXPECT_EQ(readBytes(file).size(), 44u * (u.same ? 1 : 2));
+    }
+}
+
 TEST(ParamFilesSave, RoundTripGivesTheSameTable)
 {
     for (const bool longForm : {false, true}) {
@@ -214,6 +249,31 @@ TEST(ParamFilesLoad, AFacAnywhereInThePathFillsTheFactoryTableToo)
     EXPECT_TRUE(kv::ParamFiles::isFactorySetPath("/x/y.FAC"));
     EXPECT_TRUE(kv::ParamFiles::isFactorySetPath("/x/a.fact/y.prm"));
     EXPECT_FALSE(kv::ParamFiles::isFactorySetPath("/x/fac/y.prm"));
+}
+
+// A factory set gives the factory twin the units the working table takes:
+// the units shown for a converted metre value, except for a single cell of
+// the mass-integration family, whose units stay as read in both tables.
+TEST(ParamFilesLoad, AFactorySetGivesItsTwinTheWorkingTablesUnits)
+{
+    const struct {
+        const char* family;
+        int16_t point;
+        std::string units;
+    } cases[] = {{"LEVEL", 2, "ft"}, {"LEVEL", 0, "ft"}, {"QMI", 2, padded("m", 10)}, {"QMI", 0, "ft"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " point " + std::to_string(c.point));
+        Fixture fx;
+        fx.defs.product_type = c.family;
+        fx.host.label = "ft";
+        const std::string file = fx.dir.file("set.fac");
+        writeBytes(file, fx.header(10, 0) + record("P006", c.point, -1, "m", "2.5", 10));
+        ASSERT_EQ(fx.files.LoadParams(file), 1);
+        EXPECT_EQ(fx.p("P006").units, c.units);
+        EXPECT_EQ(fx.f("P006").units, c.units);
+        EXPECT_EQ(fx.f("P006").values.get(2, 1), v20("8.202"));
+        EXPECT_EQ(fx.p("P006").values.get(2, 1), v20("8.202"));
+    }
 }
 
 TEST(ParamFilesLoad, AUserSetStartsFromTheFactoryValues)

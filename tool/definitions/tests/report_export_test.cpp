@@ -2,6 +2,7 @@
 // writes, the reports program's arguments, and the close of a running
 // reports program before the new tables are written.
 #include "ParamFilesTestSupport.h"
+#include "ValueSources.h"
 
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
@@ -106,6 +107,30 @@ TEST(ReportExportRows, LongFormFilesAndLongTextsAreCutToTheirFields)
 
 // A whole run: the old program is asked to close (and has deleted its
 // tables) before anything new is written; then every table and the start.
+// The memory-factory comparison pairs the value memory holds (saved to
+// tmp.prm) with the factory set's: the two exported texts agree exactly
+// when the values are the same as the user sees them.
+TEST(ReportExportRows, ComparedTextsAreTheValuesAsTheUserSeesThem)
+{
+    for (const auto& c : valueSourceCases()) {
+        SCOPED_TRACE(c.source);
+        ExportFixture fx;
+        fx.defs.dc[fx.defs.getdynactlbyname("P004")].values.set(1, 1, c.value);
+        const std::string memory = fx.programDir.file("tmp.prm");
+        ASSERT_TRUE(fx.files.SaveParams(memory, 1));
+        const std::string factory = fx.programDir.file("testmodel.fac");
+        writeBytes(factory, record("Testmodel", 0, 0, "", "", 10) + record("P004", -1, -1, "", c.factory, 10));
+        auto valueOf = [&](const std::string& file) {
+            const auto rows = fx.report.PrmDataRows(file);
+            if (rows)
+                for (const auto& r : *rows)
+                    if (std::string(r.name) == "P004") return std::string(r.value);
+            return std::string("<none>");
+        };
+        EXPECT_EQ(valueOf(memory) == valueOf(factory), c.same) << valueOf(memory) << "|" << valueOf(factory);
+    }
+}
+
 TEST(ReportExportRun, ClosesTheOldProgramThenWritesTablesThenStarts)
 {
     ExportFixture fx;

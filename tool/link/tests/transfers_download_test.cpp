@@ -2,6 +2,8 @@
 // with the fake clock.
 #include "TransferFixture.h"
 
+#include "../../definitions/tests/ValueSources.h"
+
 using namespace kv;
 using namespace kv::test;
 
@@ -70,6 +72,23 @@ TEST_F(Download, FactoryEqualTableSendsOnlyTheEndRecordThenFetchesEverything) {
     EXPECT_FALSE(st.getall_warned);
     EXPECT_EQ(host.loads.back(), (dir / "tmp.prm").string());
     EXPECT_TRUE(tools.checked("mnuLive"));
+}
+
+// A cell goes out when its value differs from the factory set's as the
+// user sees it (an empty factory cell never matches), whatever padding the
+// value's source gave it.
+TEST_F(Download, CellsEqualToTheFactorySetAsTheUserSeesThemStayBehind) {
+    for (const auto& c : kvtest::valueSourceCases()) {
+        SCOPED_TRACE(c.source);
+        fillTables(true);
+        auto& p = defs.dc[defs.getdynactlbyname("P010")];
+        p.values.set(2, 3, c.value);
+        defs.dc_factory[defs.getdynactlbyname("P010")].values.set(2, 3, c.factory);
+        const auto before = recordsFor("P010");
+        start();
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(recordsFor("P010") - before, c.factory.empty() || !c.same ? 1 : 0);
+    }
 }
 
 TEST_F(Download, EmptyFactoryTableSendsEveryCellOfEveryParameterNotSkipped) {

@@ -5,6 +5,7 @@
 #include "OnlineFixture.h"
 
 #include "ShellWizardHost.h"
+#include "ParamFiles.h"
 #include "WizLevelQS.h"
 #include "WizQmiQS.h"
 
@@ -57,12 +58,14 @@ void typeInto(QLineEdit* box, const QString& text) {
     QTest::keyClicks(box, text);
 }
 
-// Next until the last page (Finish): the two level distances and the
-// mass-integration design rate are typed on their pages on the way.
-bool walkToFinish(kv::wizards::WizardForm* form) {
+// Next until the last page (Finish): unless typing is off, the two level
+// distances and the mass-integration design rate are typed on their pages
+// on the way.
+bool walkToFinish(kv::wizards::WizardForm* form, bool typing = true) {
     for (int i = 0; i < 25; ++i) {
         if (form->btnCancel()->text() == QStringLiteral("&Finish")) return true;
-        if (auto* level = qobject_cast<wizLevelQS*>(form)) {
+        if (!typing) {
+        } else if (auto* level = qobject_cast<wizLevelQS*>(form)) {
             if (level->model().page() == kv::wizards::LevelWizard::Empty) typeInto(level->txtEmpty(), "5.5");
             if (level->model().page() == kv::wizards::LevelWizard::Span) typeInto(level->txtSpan(), "4");
         } else if (auto* qmi = qobject_cast<wizQmiQS*>(form)) {
@@ -170,6 +173,30 @@ private slots:
         // Nothing went to the port.
         QVERIFY(fx().received().empty());
         QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
+    }
+
+    // Finish with nothing changed leaves memory equal to the factory set as
+    // the user sees it: "Save Parameters to File" writes the header alone.
+    void finishWithNothingChangedSavesNoValues_data() {
+        QTest::addColumn<QString>("model");
+        for (const char* m : {"VA100", "RI500", "ZA500"}) QTest::newRow(m) << QString::fromLatin1(m);
+    }
+    void finishWithNothingChangedSavesNoValues() {
+        QFETCH(QString, model);
+        bool ran = false, walked = false;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                walked = walkToFinish(form, false);
+                form->btnCancel()->click();
+            },
+            &ran);
+        QCOMPARE(startWithWizard(model.toStdString()), ShellApplication::Outcome::Running);
+        QVERIFY(ran);
+        QVERIFY(walked);
+        const std::string file = (fx().programDir() / "site.prm").string();
+        fx().ui.fileAnswers.push_back(file);
+        fx().main()->barMain_Click("mnuSave");
+        QCOMPARE(std::filesystem::file_size(file), std::uintmax_t(kv::prm::kShortRecordLen));
     }
 
     void theToolOpensTheWizard() {
