@@ -20,7 +20,8 @@ namespace kv::editor {
 std::string FindParamName(const std::string& text, const DecimalSeparator& decsep) {
     const std::string outside = decsep.CDecSepExt(text);
     if (!IsNumericText(outside)) return "P";
-    const double v = std::nearbyint(NumericTextValue(outside));
+    // The "000" number pattern rounds a fraction half away from zero.
+    const double v = std::round(NumericTextValue(outside));
     if (!std::isfinite(v) || std::fabs(v) > 1e15) return "P";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%03.0f", v);

@@ -390,6 +390,12 @@ TEST(FindParamNames, NumbersTakeThreeDigits) {
     EXPECT_EQ(FindParamName("1234", dot), "P1234");
     EXPECT_EQ(FindParamName("1.5", dot), "P002");
     EXPECT_EQ(FindParamName("1,5", comma), "P002");
+    // The number pattern rounds a half away from zero, not to the even neighbour.
+    EXPECT_EQ(FindParamName("2.5", dot), "P003");
+    EXPECT_EQ(FindParamName("2,5", comma), "P003");
+    EXPECT_EQ(FindParamName("0.5", dot), "P001");
+    EXPECT_EQ(FindParamName("200.5", dot), "P201");
+    EXPECT_EQ(FindParamName("12.49", dot), "P012");
     EXPECT_EQ(FindParamName("", dot), "P");
     EXPECT_EQ(FindParamName("abc", dot), "P");
     for (char c : std::string("0123456789,.")) EXPECT_TRUE(FindParamKeyAllowed(c));
