@@ -519,15 +519,19 @@ void ReadScriptPictures(IniReader& ini, const std::string& inifname, Definitions
     NReadIniInt(ini, inifname, "Info", "nr_of_pictures", defs.nr_of_pictures);
     if (defs.nr_of_pictures <= 0) return;
     defs.pictures.redim(defs.nr_of_pictures);
+    // The keys are read into one record for all sections: a key that a
+    // section lacks (or an integer that is not numeric) keeps the value of
+    // the section read before it; the first section starts empty.
+    PICTUREINFO p;
     for (int i = 1; i <= defs.nr_of_pictures; ++i) {
         const std::string section = "pict" + std::to_string(i);
-        PICTUREINFO& p = defs.pictures[i];
         NReadIniString(ini, inifname, section, "frame_name", p.frame_name);
         NReadIniString(ini, inifname, section, "picture_file", p.picture_file);
         NReadIniInt(ini, inifname, section, "left", p.left);
         NReadIniInt(ini, inifname, section, "top", p.top);
         NReadIniInt(ini, inifname, section, "width", p.width);
         NReadIniInt(ini, inifname, section, "height", p.height);
+        defs.pictures[i] = p;
     }
 }
 
@@ -536,9 +540,10 @@ void ReadScriptLabels(IniReader& ini, const std::string& inifname, Definitions& 
     NReadIniInt(ini, inifname, "Info", "nr_of_labels", defs.nr_of_labels);
     if (defs.nr_of_labels <= 0) return;
     defs.labels.redim(defs.nr_of_labels);
+    // As for pictures: a missing key keeps the previous section's value.
+    LABELINFO l;
     for (int i = 1; i <= defs.nr_of_labels; ++i) {
         const std::string section = "label" + std::to_string(i);
-        LABELINFO& l = defs.labels[i];
         NReadIniString(ini, inifname, section, "frame_name", l.frame_name);
         NReadIniString(ini, inifname, section, "text", l.text);
         NReadIniString(ini, inifname, section, "font", l.font);
@@ -548,6 +553,7 @@ void ReadScriptLabels(IniReader& ini, const std::string& inifname, Definitions& 
         NReadIniInt(ini, inifname, section, "width", l.width);
         NReadIniInt(ini, inifname, section, "height", l.height);
         NReadIniInt(ini, inifname, section, "size", l.size);
+        defs.labels[i] = l;
     }
 }
 

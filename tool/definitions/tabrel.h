@@ -116,7 +116,8 @@ bool NLoadConfigFile(IniReader& ini, const std::string& inifname, Definitions& d
 
 // Reads [Info] nr_of_pictures / nr_of_labels and the [pictN] / [labelN]
 // sections into defs.pictures and defs.labels (what the parameter editor
-// reads from a script before it places them on its pages).
+// reads from a script before it places them on its pages). A key that a
+// section lacks takes its value from the section before it.
 void ReadScriptPictures(IniReader& ini, const std::string& inifname, Definitions& defs);
 void ReadScriptLabels(IniReader& ini, const std::string& inifname, Definitions& defs);
 

@@ -1245,6 +1245,15 @@ int frmParams::OverrideIndex(int inew) {
 // ---------------------------------------------------------------------------
 // Pictures and labels
 
+namespace {
+// Who places the pictures and labels: the editor after reading the script,
+// the cache's routines after a load from the cache.
+ErrorContext pictureLabelErrorContext(const char* what, bool fromCache) {
+    if (fromCache) return {"modQzAdditions", std::string("Sub BIN") + what, ""};
+    return {"frmParams", std::string("Sub ") + what, ""};
+}
+} // namespace
+
 void frmParams::DisplayPictures() {
     auto& defs = ctx_.defs;
     for (int i = 1; i <= defs.pictures.size(); ++i) {
@@ -1257,7 +1266,10 @@ void frmParams::DisplayPictures() {
             ErrorReporter::log("Picture " + std::to_string(i) + " (" + p.picture_file + "): no page named \"" +
                                p.frame_name + "\" - not shown");
         } else if (p.picture_file.empty() || !pm.load(QString::fromStdString(file))) {
-            ErrorReporter::log("Picture " + std::to_string(i) + ": cannot load " + file + " - not shown");
+            // A picture that cannot be loaded is a definition fault the user
+            // is told of; the other pictures are still placed.
+            ErrorReporter::report(pictureLabelErrorContext("DisplayPictures", source_ == Source::Cache),
+                                  "Picture " + std::to_string(i) + ": cannot load " + file + " - not shown");
         } else {
             box = new QLabel(frames_[k]);
             box->setObjectName(QStringLiteral("pbPicture_%1").arg(i));
@@ -1293,8 +1305,9 @@ void frmParams::DisplayLabels() {
             const auto colour = DecodeLabelColour(info.colour);
             QPalette::ColorRole role = QPalette::WindowText;
             if (!colour) {
-                ErrorReporter::log("Label " + std::to_string(i) + ": colour \"" + info.colour +
-                                   "\" is not a number - default colour kept");
+                ErrorReporter::report(pictureLabelErrorContext("DisplayLabels", source_ == Source::Cache),
+                                      "Label " + std::to_string(i) + ": colour \"" + info.colour +
+                                          "\" is not a number - default colour kept");
             } else if (colour->system) {
                 if (systemColourRole(colour->systemIndex, role)) setTextColour(l, role);
                 else ErrorReporter::log("Label " + std::to_string(i) + ": unknown system colour \"" + info.colour +

@@ -8,6 +8,7 @@
 
 #include "DefinitionsTestSupport.h"
 #include "ProgramDirectory.h"
+#include "qzAdditions.h"
 #include "tabrel.h"
 
 using namespace kv;
@@ -384,6 +385,48 @@ TEST(DefinitionsLoader, PicturesAndLabels)
     EXPECT_TRUE(ParseColour("&H80000012&", colour));
     EXPECT_EQ(colour, 0x80000012u);
     EXPECT_FALSE(ParseColour("red", colour));
+}
+
+// A key that a picture or label section lacks, or an integer that is not
+// numeric, takes the value of the section read before it; the cache keeps
+// what was read.
+TEST(DefinitionsLoader, PictureAndLabelSectionsInheritMissingKeys)
+{
+    TempFolder dir;
+    const std::string f = dir.file("inherit.cfg");
+    writeScript(f, {"[Info]", "nr_of_frames=1", "nr_of_params=1", "product_name=X", "nr_of_pictures=3",
+                    "nr_of_labels=3", "[Frames]", "frm1=Basic Setup", "[Params]", "prm1=P001",
+                    "[pict1]", "frame_name=Basic Setup", "picture_file=tank.bmp", "left=6150", "top=3400",
+                    "width=1500", "height=2100",
+                    "[pict2]", "frame_name=Test", "picture_file=vessel.bmp", "top=300",
+                    "[pict3]", "left=wide", "height=\"\"",
+                    "[label1]", "frame_name=Basic Setup", "text=First", "font=Arial", "colour=&H800000",
+                    "left=120", "top=4000", "width=3000", "height=300", "size=12",
+                    "[label2]", "text=Second", "colour=255", "width=2000",
+                    "[label3]", "frame_name=Test", "text=Third", "top=900"});
+    Readers readers;
+    for (IniReader* r : readers.all()) {
+        Definitions d;
+        ASSERT_TRUE(NLoadConfigFile(*r, f, d));
+        ReadScriptPictures(*r, f, d);
+        ReadScriptLabels(*r, f, d);
+        ASSERT_EQ(d.pictures.size(), 3);
+        EXPECT_EQ(d.pictures[1], (PICTUREINFO{"Basic Setup", "tank.bmp", 6150, 3400, 1500, 2100}));
+        EXPECT_EQ(d.pictures[2], (PICTUREINFO{"Test", "vessel.bmp", 6150, 300, 1500, 2100}));
+        EXPECT_EQ(d.pictures[3], (PICTUREINFO{"Test", "vessel.bmp", 6150, 300, 1500, 2100}));
+        ASSERT_EQ(d.labels.size(), 3);
+        EXPECT_EQ(d.labels[1], (LABELINFO{"Basic Setup", "First", "Arial", "&H800000", 120, 4000, 3000, 300, 12}));
+        EXPECT_EQ(d.labels[2], (LABELINFO{"Basic Setup", "Second", "Arial", "255", 120, 4000, 2000, 300, 12}));
+        EXPECT_EQ(d.labels[3], (LABELINFO{"Test", "Third", "Arial", "255", 120, 900, 2000, 300, 12}));
+
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodeDefinitionCache(d, bytes));
+        Definitions back;
+        std::string error;
+        ASSERT_TRUE(DecodeDefinitionCache(bytes.data(), bytes.size(), back, &error)) << error;
+        EXPECT_EQ(back.pictures, d.pictures);
+        EXPECT_EQ(back.labels, d.labels);
+    }
 }
 
 TEST(DefinitionsLoader, GetCOMportReadsTheProgramIniFile)
