@@ -122,13 +122,16 @@ void frmFindParam::FindParameter(const std::string& spName) {
     // When the page could not be shown (a transfer or an uncommitted value
     // holds the page), the parameter has no control: no focus moves.
     const DynaControl& d = defs.dc[i];
-    if (d.type == 1 && d.txtValue > 0) params_.focusValueControl(kTxtValue, d.txtValue);
-    else if (d.type == 2 && d.cmbValue > 0) params_.focusValueControl(kCmbValue, d.cmbValue);
+    if (d.type == 1 && d.txtValue > 0) params_.bringToValueControl(kTxtValue, d.txtValue);
+    else if (d.type == 2 && d.cmbValue > 0) params_.bringToValueControl(kCmbValue, d.cmbValue);
 }
 
 void frmFindParam::cmdOK_Click() {
     FindParameter(FindParamName(toAnsi(txtParamNum_->text()), params_.defs().decsep));
     close();
+    // The editor's window takes over as the active one, so that the focus
+    // put on the parameter shows.
+    params_.window()->activateWindow();
 }
 
 void frmFindParam::cmdCancel_Click() { close(); }

@@ -21,6 +21,12 @@ bool IsNumericValue(std::string_view text, const DecimalSeparator& decsep) {
     return IsNumericText(decsep.CDecSepExt(text));
 }
 
+std::string BoxText(std::string_view stored) {
+    std::size_t end = stored.size();
+    while (end > 0 && stored[end - 1] == ' ') --end;
+    return std::string(stored.substr(0, end));
+}
+
 int FindEntryByData(const std::vector<int>& itemData, int value) {
     for (std::size_t k = 0; k < itemData.size(); ++k)
         if (itemData[k] == value) return static_cast<int>(k);

@@ -23,6 +23,12 @@ IntegerConversion ToInteger16(std::string_view text, const DecimalSeparator& dec
 // Whether a value text is numeric at all.
 bool IsNumericValue(std::string_view text, const DecimalSeparator& decsep);
 
+// The text a value box shows for a stored value: the value without the
+// blanks that pad it to its field in the parameter records and on the wire
+// (a box scrolled to those blanks would look empty, and a cursor placed
+// after them would put typed characters behind a gap).
+std::string BoxText(std::string_view stored);
+
 // Position of the first entry whose item data equals value; -1 when none.
 int FindEntryByData(const std::vector<int>& itemData, int value);
 

@@ -55,7 +55,7 @@ std::pair<int, int> ParamCommit::optionPointMark(const DynaControl& d) const {
 
 void ParamCommit::refuseTyped(int Index) {
     if (QLineEdit* box = w_.txtValue(Index)) {
-        box->setText(fromAnsi(w_.tag(kTxtValue, Index)));
+        w_.setBoxText(Index, w_.tag(kTxtValue, Index));
         if (box->isVisible()) w_.focusValueControl(kTxtValue, Index);
     }
     w_.flags().edit_pending = false;
@@ -92,6 +92,9 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
             w_.ui().message(msg, "Warning", MsgButtons::Ok);
         }
         defs.dc[idyna].values.set(point, mark, text);
+        // The box's committed value is now the stored one: a later refusal
+        // puts this back, not what the box showed before this commit.
+        w_.setTag(kTxtValue, Index, text);
         return true;
     }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
@@ -109,6 +110,14 @@ bool systemColourRole(int index, QPalette::ColorRole& role) {
     if (index < 0 || index >= static_cast<int>(std::size(roles))) return false;
     role = roles[index];
     return true;
+}
+
+// Selects a box's whole text with the cursor at its start: the value shows
+// from its first character, and typing replaces it.
+void selectFromStart(QLineEdit* t) {
+    const int n = static_cast<int>(t->text().size());
+    if (n > 0) t->setSelection(n, -n);
+    else t->setCursorPosition(0);
 }
 
 void setTextColour(QWidget* w, QPalette::ColorRole from) {
@@ -527,6 +536,7 @@ void frmParams::showEditor() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->show();
         sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
     }
     show();
     raise();
@@ -812,6 +822,8 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container) {
 
 void frmParams::UnloadDynaControls() {
     tearingDown_ = true;
+    pageFocus_ = nullptr;
+    selectOnPress_ = nullptr;
     static const int order[] = {kChkAuto, kLblUnits, kLblDescription, kTxtValue, kCmbValue, kCmbMark, kCmbPoint};
     for (int kind : order) {
         auto& array = controls_[kind];
@@ -842,7 +854,7 @@ void frmParams::UpdateControls() {
         if (d.type != 1 && d.type != 2) continue;
         const std::string& value = d.values.get(1, 1);
         if (d.type == 1) {
-            if (QLineEdit* t = txtValue(d.txtValue)) t->setText(fromAnsi(value));
+            showStoredText(d.txtValue, value);
         } else if (QComboBox* list = cmbValue(d.cmbValue)) {
             int16_t v = 0;
             const auto conv = ToInteger16(value, defs.decsep, v);
@@ -852,7 +864,7 @@ void frmParams::UpdateControls() {
                 std::vector<int> data;
                 for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());
                 const int pos = FindEntryByData(data, v);
-                if (pos >= 0) selectEntry(kCmbValue, d.cmbValue, pos);
+                if (pos >= 0) showStoredOption(d.cmbValue, pos);
             }
         }
         // Re-read: the handlers above may have rebuilt nothing, but stay safe.
@@ -929,6 +941,30 @@ void frmParams::setOptionText(QComboBox* list, const std::string& text) {
     list->setEditText(fromAnsi(text));
 }
 
+void frmParams::showStoredText(int number, const std::string& stored) {
+    QLineEdit* t = txtValue(number);
+    if (!t) return;
+    const std::string shown = BoxText(stored);
+    t->setProperty(kTagProperty, fromAnsi(shown));
+    setBoxText(number, shown);
+}
+
+void frmParams::setBoxText(int number, const std::string& text) {
+    QLineEdit* t = txtValue(number);
+    if (!t) return;
+    t->setText(fromAnsi(text));
+    if (t->hasFocus()) selectFromStart(t);
+    else t->setCursorPosition(0);
+}
+
+void frmParams::showStoredOption(int number, int position) {
+    QComboBox* list = cmbValue(number);
+    if (!list) return;
+    list->setProperty(kTagProperty, QString::number(position));
+    if (position < 0) setOptionText(list, "");
+    else selectEntry(kCmbValue, number, position);
+}
+
 void frmParams::setAutoBox(int number, bool checked) {
     QCheckBox* box = chkAuto(number);
     if (!box || box->isChecked() == checked) return;
@@ -941,6 +977,17 @@ void frmParams::setAutoBox(int number, bool checked) {
 
 void frmParams::focusValueControl(int kind, int number) {
     if (QWidget* w = control(kind, number)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void frmParams::bringToValueControl(int kind, int number) {
+    QWidget* w = control(kind, number);
+    if (!w) return;
+    showEditor();
+    // A window that is not active shows no focus: the focus lands on the
+    // control once the window is active again.
+    window()->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* t = qobject_cast<QLineEdit*>(w)) selectFromStart(t);
 }
 
 // ---------------------------------------------------------------------------
@@ -981,7 +1028,7 @@ void frmParams::UpdateControl(int i, int point, int mark) {
     const std::string& value = d.values.get(v.expectedPoint, v.expectedMark);
     if (d.type == 1) {
         if (!f.change_rejected) {
-            if (QLineEdit* t = txtValue(d.txtValue)) t->setText(fromAnsi(value));
+            showStoredText(d.txtValue, value);
             if (in.name != "P450")
                 if (QLabel* u = lblUnits(d.lblUnits)) u->setText(fromAnsi(d.units));
         }
@@ -994,10 +1041,10 @@ void frmParams::UpdateControl(int i, int point, int mark) {
         if (c.kind == OptionChoice::Clear) {
             // No entry is selected, so no click follows: no flag is left set
             // to swallow the user's next choice.
-            setOptionText(list, "");
+            showStoredOption(d.cmbValue, -1);
         } else if (c.kind == OptionChoice::Select && !f.change_rejected) {
             f.ignore_value_click = true;
-            selectEntry(kCmbValue, d.cmbValue, c.position);
+            showStoredOption(d.cmbValue, c.position);
             f.ignore_value_click = false;
         }
     }
@@ -1017,13 +1064,14 @@ void frmParams::ShowPoint(int idyna, int ipoint) {
     const std::string& value = defs.dc[idyna].values.get(p, 1);
     const DynaControl& now = defs.dc[idyna];
     if (now.type == 1) {
-        if (QLineEdit* t = txtValue(now.txtValue)) t->setText(fromAnsi(value));
+        showStoredText(now.txtValue, value);
     } else if (now.type == 2) {
         if (QComboBox* list = cmbValue(now.cmbValue)) {
             std::vector<int> data;
             for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());
             const OptionChoice c = ChooseOption(data, value, defs.decsep);
-            if (c.kind == OptionChoice::Select) selectEntry(kCmbValue, now.cmbValue, c.position);
+            // Otherwise the list keeps its selection, which stays its committed value.
+            showStoredOption(now.cmbValue, c.kind == OptionChoice::Select ? c.position : list->currentIndex());
         }
     }
 }
@@ -1069,7 +1117,7 @@ void frmParams::showTableValue(int idyna, int point, int mark) {
     const DynaControl& d = defs.dc[idyna];
     const std::string& value = d.values.get(point, mark);
     if (d.type == 1) {
-        if (QLineEdit* t = txtValue(d.txtValue)) t->setText(fromAnsi(value));
+        showStoredText(d.txtValue, value);
     } else if (d.type == 2) {
         if (QComboBox* list = cmbValue(d.cmbValue)) {
             std::vector<int> data;
@@ -1077,10 +1125,10 @@ void frmParams::showTableValue(int idyna, int point, int mark) {
             const OptionChoice c = ChooseOption(data, value, defs.decsep);
             if (c.kind == OptionChoice::Select) {
                 f.ignore_value_click = true;
-                selectEntry(kCmbValue, d.cmbValue, c.position);
+                showStoredOption(d.cmbValue, c.position);
                 f.ignore_value_click = false;
             } else if (c.kind == OptionChoice::Clear) {
-                setOptionText(list, "");
+                showStoredOption(d.cmbValue, -1);
             }
         }
     }
@@ -1460,7 +1508,7 @@ bool frmParams::txtValue_KeyPress(int Index, int& KeyAscii) {
     if (host.online() && host.paramXfrInProgress()) {
         const std::string remembered = tag(kTxtValue, Index);
         if (remembered.empty()) return true;
-        if (QLineEdit* t = txtValue(Index)) t->setText(fromAnsi(remembered));
+        setBoxText(Index, remembered);
         ctx_.ui.beep();
         host.UpdateStatusMsg(kBeingTransferred);
         return false;
@@ -1622,7 +1670,7 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (tearingDown_) return QWidget::eventFilter(watched, event);
-    auto* w = qobject_cast<QWidget*>(watched);
+    QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
     if (!w || !w->property(kKindProperty).isValid()) return QWidget::eventFilter(watched, event);
     const int kind = w->property(kKindProperty).toInt();
     const int number = w->property(kNumberProperty).toInt();
@@ -1641,10 +1689,15 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
     case QEvent::FocusIn: {
-        // Focus moves between windows (a message box, another program) and
-        // to a list's popup are no focus changes of the page.
+        // The focus coming back from another window (a message box, another
+        // program) or from a list's popup to the control that held it is no
+        // focus change of the page. Coming that way to another control (the
+        // program moved the focus while the window was not active, or the
+        // popup's list was opened from another control) it is one.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
+        const bool back = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+        if (back && w == pageFocus_) break;
+        pageFocus_ = w;
         if (kind == kCmbPoint || kind == kCmbMark) {
             if (!AutoFocus()) ctx_.host.setHelpFile(ctx_.product_help_file);
         } else if (kind == kChkAuto) {
@@ -1652,13 +1705,40 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         } else if (kind == kTxtValue || kind == kCmbValue) {
             valueGotFocus(kind, number);
         }
+        auto* t = qobject_cast<QLineEdit*>(w);
+        if (t && t->hasFocus()) {
+            // Typing replaces the value, however the box took the focus.
+            selectFromStart(t);
+            selectOnPress_ = reason == Qt::MouseFocusReason ? w : nullptr;
+        }
         break;
     }
     case QEvent::FocusOut: {
+        // Leaving for another window or a list's popup is no focus change
+        // of the page: the control gets the focus back.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
+        if (pageFocus_ == w) pageFocus_ = nullptr;
+        if (selectOnPress_ == w) selectOnPress_ = nullptr;
         if (kind == kCmbPoint || kind == kCmbMark) ctx_.host.setHelpFile(kGeneralHelpFile);
         else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
+        if (!w) return true;  // the commit rebuilt the page
+        // A refused commit gave the focus back: the control keeps it, and
+        // the focus loss it no longer has is not passed on (a box would
+        // drop its selection and stop showing its cursor).
+        if (w->hasFocus()) return true;
+        // A box without the focus shows its value from the first character.
+        if (auto* t = qobject_cast<QLineEdit*>(w.data())) t->setCursorPosition(0);
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        // The press that gave the box the focus keeps the whole text
+        // selected instead of placing the cursor.
+        if (w == selectOnPress_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            selectOnPress_ = nullptr;
+            return true;
+        }
+        selectOnPress_ = nullptr;
         break;
     }
     case QEvent::MouseButtonRelease: {
@@ -1670,6 +1750,7 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::KeyPress: {
+        selectOnPress_ = nullptr;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) {
             const int id = w->property(kHelpProperty).toInt();

@@ -17,6 +17,13 @@
 // (activated, clicked, tab click) run the same handlers. So a program-made
 // selection behaves like a click, and a user's choice is never mistaken for
 // one.
+//
+// A value box shows the stored value without the blanks that pad it in the
+// records and on the wire, from its first character, and remembers what it
+// shows as its committed value (its tag; an option list its position), so a
+// commit compares with and falls back to what the user saw. Whenever a box
+// takes the focus its whole text is selected, so typing replaces the value.
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -303,6 +310,13 @@ public:
 
     // Puts the focus on a page control (kind, element number).
     void focusValueControl(int kind, int number);
+    // Brings the editor's window to the front, active, with the focus on a
+    // value control and a text box's whole text selected (Find Parameter).
+    void bringToValueControl(int kind, int number);
+    // Puts a text into value box number as the program does: shown from its
+    // first character, the whole text selected while the box has the focus
+    // (so that typing replaces it).
+    void setBoxText(int number, const std::string& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -319,6 +333,13 @@ private:
     void DisplayLabels();
     QWidget* createControl(const ControlSpec& spec, QWidget* container);
     void showTableValue(int idyna, int point, int mark);
+    // A stored value shown in a value box, which remembers it as its
+    // committed value (its tag).
+    void showStoredText(int number, const std::string& stored);
+    // An option list shown at a list position (-1: no entry) as its
+    // committed value: the tag first, so that the selection's click finds
+    // nothing changed; then the entry, or no entry and an empty text.
+    void showStoredOption(int number, int position);
     void setOptionText(QComboBox* list, const std::string& text);
     void setGlobalText(const std::string& text);
     void setAutoBox(int number, bool checked);
@@ -336,6 +357,13 @@ private:
     void selectGlobalEntry(int position);
     void fitGlobalIndexCaption();
     bool tearingDown_ = false;
+    // The page control that last took the focus as a page focus change;
+    // a focus that comes back to it from another window or from a list's
+    // popup is no change of the page's focus.
+    QPointer<QWidget> pageFocus_;
+    // The value box that a mouse press has just given the focus: that press
+    // leaves the whole text selected instead of placing the cursor.
+    QPointer<QWidget> selectOnPress_;
     std::string tabCaption(int i) const;
 
     Context ctx_;

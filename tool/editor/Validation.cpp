@@ -146,7 +146,9 @@ bool IsInvalidParamValue(const ValidationContext& ctx, int ctl_indx, int point, 
     const DynaControl& def = defs.dc[i];
     if (def.minimum == 0 && def.maximum <= 0) return false;
     if (!numberOf(Value, decsep, value)) {
-        if (Value == "----      ") return false;
+        // The placeholder of a value not known, as stored ("----" padded to
+        // its field) or as its box shows it (without the padding).
+        if (BoxText(Value) == "----") return false;
         serrmsg = "The only acceptable values for " + name + " are numerical ones !" + "\r" + "Please try again !";
         return true;
     }

@@ -152,6 +152,7 @@ private slots:
 
         // The same value retyped, then Enter: nothing is sent.
         e.focus(b);
+        QTest::keyClick(b, Qt::Key_End);
         QTest::keyClick(b, Qt::Key_Backspace);
         QTest::keyClick(b, Qt::Key_2);
         QTest::keyClick(b, Qt::Key_Return);
@@ -161,6 +162,7 @@ private slots:
 
         // Retyped, then Tab: committed, because a key was typed.
         e.focus(b);
+        QTest::keyClick(b, Qt::Key_End);
         QTest::keyClick(b, Qt::Key_Backspace);
         QTest::keyClick(b, Qt::Key_2);
         QTest::keyClick(b, Qt::Key_Tab);
@@ -173,13 +175,14 @@ private slots:
         QCOMPARE(e.link.writes.size(), std::size_t(2));
         QCOMPARE(e.host.helpFile, std::string("model.hlp"));
 
-        // Off-line, Enter stores the value once and moves on.
+        // Off-line, Enter stores the value once and moves on; the focus
+        // selected the whole text, so the typed value replaced it.
         e.host.isOnline = false;
         e.focus(b);
         QTest::keyClicks(b, "5");
         QTest::keyClick(b, Qt::Key_Return);
         QCoreApplication::processEvents();
-        QCOMPARE(e.value("P007"), std::string("125"));
+        QCOMPARE(e.value("P007"), std::string("5"));
         QVERIFY(!e.flags.edit_pending);
         QVERIFY(!b->hasFocus());
     }
@@ -248,6 +251,112 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(e.host.sawStatus(ParamCommit::kNoResponse));
         QVERIFY(!e.host.sawStatus(frmParams::kBeingTransferred));
+    }
+
+    // An option pick is committed whatever brought the list the focus: a
+    // click, Tab, the window coming back, the list's popup closing, or no
+    // focus at all (the popup opened while a refused commit kept the focus
+    // in a text box). Never "Empty tag value".
+    void anOptionPickIsCommittedWhateverTheFocusReason_data() {
+        QTest::addColumn<int>("reason");  // -1: the list never takes the focus
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason);
+        QTest::newRow("tab") << int(Qt::TabFocusReason);
+        QTest::newRow("active window") << int(Qt::ActiveWindowFocusReason);
+        QTest::newRow("popup") << int(Qt::PopupFocusReason);
+        QTest::newRow("no focus") << -1;
+    }
+    void anOptionPickIsCommittedWhateverTheFocusReason() {
+        QFETCH(int, reason);
+        Ed e(dir_);
+        QComboBox* l = e.list("P001");
+        auto pickIn = [&](int position) {
+            e.focus(e.box("P006"));
+            if (reason >= 0) {
+                l->setFocus(Qt::FocusReason(reason));
+                QCoreApplication::processEvents();
+            }
+            l->setCurrentIndex(position);
+            emit l->activated(position);
+        };
+        pickIn(1);
+        QCOMPARE(e.value("P001"), std::string("3"));
+        pickIn(0);
+        QCOMPARE(e.value("P001"), std::string("1"));
+        // On-line: sent; refused with its message when not in program mode.
+        e.host.isOnline = true;
+        pickIn(1);
+        QCOMPARE(e.link.writes.size(), std::size_t(1));
+        QCOMPARE(e.link.writes.back().value, std::string("3"));
+        e.link.programMode = false;
+        pickIn(0);
+        QCOMPARE(e.ui.shown.back().text, std::string(ParamCommit::kProgramModeNeeded));
+        QCOMPARE(l->currentIndex(), 1);
+        QCOMPARE(e.link.writes.size(), std::size_t(1));
+        QVERIFY(!e.host.sawStatus(ParamCommit::kEmptyTag));
+    }
+
+    // The units list picked right after a refused Span commit (the click on
+    // the list lost to the refusal, its popup opened anyway): the units
+    // change is stored and converts the set.
+    void aUnitsPickAfterARefusedCommitIsStored() {
+        Ed e(dir_);
+        e.defs.dc[e.idx("P006")].values.set(1, 1, "10");
+        e.w->UpdateControls();
+        QLineEdit* span = e.box("P007");
+        e.focus(span);
+        span->setText("1:2");  // not a number
+        QComboBox* units = e.list("P005");
+        e.focus(units);  // leaving the box commits: refused, the focus goes back
+        QVERIFY(e.ui.sawText("The only acceptable values for P007 are numeric ones !\rPlease try again."));
+        QVERIFY(span->hasFocus());
+        QCOMPARE(span->text(), QString());
+        units->setCurrentIndex(3);
+        emit units->activated(3);
+        QVERIFY(!e.host.sawStatus(ParamCommit::kEmptyTag));
+        QCOMPARE(e.value("P005"), std::string("4"));
+        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.value("P006"), std::string("32.808"));
+        QCOMPARE(e.box("P006")->text(), QStringLiteral("32.808"));
+    }
+
+    // After each commit, refusal and restore the box shows what the table
+    // holds, also when the focus stays in the box between two commits.
+    void displayAndMemoryAgreeAfterEveryCommit() {
+        Ed e(dir_);
+        e.defs.dc[e.idx("P030")].values.set(1, 1, "10        ");  // as a file record pads it
+        e.w->UpdateControls();
+        QLineEdit* b = e.box("P030");
+        QCOMPARE(b->text(), QStringLiteral("10"));
+        QCOMPARE(b->cursorPosition(), 0);
+        e.focus(b);
+        QCOMPARE(b->selectedText(), QStringLiteral("10"));
+        QTest::keyClicks(b, "5");
+        QCOMPARE(b->text(), QStringLiteral("5"));
+        // A tab chosen while the value is typed: refused, the value committed.
+        e.w->selectTab(2);
+        QCOMPARE(int(e.flags.cur_tab), 1);
+        QVERIFY(e.host.sawStatus(frmParams::kParameterChanged));
+        QCOMPARE(e.value("P030"), std::string("5"));
+        QVERIFY(b->hasFocus());
+        // Still in the box, an out-of-range value: refused, and the box
+        // shows the stored 5, not the 10 it showed when it took the focus.
+        b->selectAll();
+        QTest::keyClicks(b, "150");
+        e.focus(e.box("P006"));
+        QVERIFY(e.ui.sawText("Acceptable values between 0 and 100 ! "));
+        QCOMPARE(b->text(), QStringLiteral("5"));
+        QCOMPARE(e.value("P030"), std::string("5"));
+        // On-line without a reply: the old value back on the screen.
+        e.host.isOnline = true;
+        e.link.reply = FakeEditorLink::Reply::Silent;
+        e.focus(b);
+        QTest::keyClicks(b, "6");
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.link.writes.back().value, std::string("6"));
+        QCOMPARE(b->text(), QStringLiteral("5"));
+        QCOMPARE(e.value("P030"), std::string("5"));
+        QCOMPARE(b->cursorPosition(), 0);
     }
 
     void offlineChecksAndUnitsChange() {

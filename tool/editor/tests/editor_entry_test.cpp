@@ -173,6 +173,9 @@ TEST_F(ValidationFixture, AllowedTextsAndRanges) {
         {"P020", nullptr, 0, "61", -1, "Acceptable values between 0 and 60 ! "},
         {"P020", nullptr, 0, "abc", -1, "The only acceptable values for P020 are numerical ones !\rPlease try again !"},
         {"P020", nullptr, 0, "----      ", 0, ""},
+        {"P020", nullptr, 0, "----", 0, ""},
+        {"P020", nullptr, 0, "---", -1, "The only acceptable values for P020 are numerical ones !\rPlease try again !"},
+        {"P020", nullptr, 0, "", -1, "The only acceptable values for P020 are numerical ones !\rPlease try again !"},
         {"P040", nullptr, 0, "-6", -1, "Acceptable values between -5 and 0 ! "},
         {"P050", nullptr, 0, "abc", 0, ""},
     };

@@ -1,0 +1,419 @@
+// What the user sees and gets in the parameter editor, with the whole
+// program against a simulated instrument, offscreen:
+// - every value box of every page of every sample model shows its table
+//   value from the first character after the start-up (the model's default
+//   parameter file), a file load, the full upload when going on-line and
+//   "Get Page";
+// - a value typed into a box (a click, the keys, Enter) is exactly what is
+//   stored, sent and saved, off-line and on-line;
+// - an emptied box with a range is refused and shows its value again;
+// - "Find Parameter" leaves the focus visibly on the found box.
+#include "OnlineFixture.h"
+
+#include "Ansi.h"
+#include "FindParam.h"
+#include "PageRules.h"
+#include "ParamFiles.h"
+#include "Params.h"
+#include "ParamsEditorWindow.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+using kv::editor::frmParams;
+using shelltest::OnlineFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Model {
+    std::string name;    // as the product list names it
+    std::string script;  // its definition script
+};
+
+// The models of the product list and their scripts ([Products] prdN and
+// [ProdN] cfg1).
+std::vector<Model> sampleModels(const fs::path& productList) {
+    std::ifstream in(productList);
+    std::map<std::string, std::string> names, scripts;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (section == "Products" && key.rfind("prd", 0) == 0) names[key.substr(3)] = value;
+        if (section.rfind("Prod", 0) == 0 && key == "cfg1") scripts[section.substr(4)] = value;
+    }
+    std::vector<Model> out;
+    for (const auto& [n, name] : names) out.push_back({name, scripts[n]});
+    return out;
+}
+
+// Type-1 parameters that a test may fill: not the master reset.
+bool fillable(const kv::DynaControl& d) { return d.type == 1 && kv::trimBlanks(d.name) != "P999"; }
+
+} // namespace
+
+class ShellEditorScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OnlineFixture> fx_;
+    OnlineFixture& fx() { return *fx_; }
+    kv::Definitions& defs() { return fx().app->defs(); }
+    frmParams& editor() { return fx().app->paramsEditor()->params(); }
+    kv::shell::ParamFileCommands& files() { return *fx().app->subsystems()->fileCommands(); }
+
+    // Every visible value box of the page on display shows the table value
+    // at the point and mark its lists show, scrolled to its start: the
+    // cursor at 0 (or the whole text selected) and the first character
+    // inside the box. Counts the boxes that show a value.
+    void checkPage(const std::string& where, int& filled) {
+        frmParams& w = editor();
+        (void)w.grab();  // painted: each box scrolled as the user sees it
+        for (int n = 1; n <= w.controlCount(kv::kTxtValue); ++n) {
+            QLineEdit* b = w.txtValue(n);
+            const int i = kv::FindDynaStruct(n, kv::kTxtValue, defs().dc);
+            if (!b || i < 1 || !b->isVisible()) continue;
+            const kv::DynaControl& d = defs().dc[i];
+            int point = 1, mark = 1;
+            if (QComboBox* p = w.cmbPoint(d.cmbPoint)) point = std::max(1, p->currentData().toInt());
+            if (QComboBox* m = w.cmbMark(d.cmbMark)) mark = std::max(1, m->currentData().toInt());
+            const QString expected = kv::fromAnsi(kv::editor::BoxText(d.values.get(point, mark)));
+            const std::string what = where + " " + d.name + " shows \"" + b->displayText().toStdString() +
+                                     "\", table \"" + d.values.get(point, mark) + "\"";
+            QVERIFY2(b->displayText() == expected, what.c_str());
+            const bool wholeSelected = b->hasSelectedText() && b->selectedText() == b->text();
+            QVERIFY2(b->cursorPosition() == 0 || wholeSelected, what.c_str());
+            if (expected.isEmpty()) continue;
+            ++filled;
+            const QFontMetrics fm = b->fontMetrics();
+            const QString shown = b->displayText();
+            // The cursor's place on the box (cursorRect() as the input method sees it).
+            const QRect cursor = b->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            const int firstX = cursor.center().x() - fm.horizontalAdvance(shown.left(b->cursorPosition()));
+            QVERIFY2(firstX >= 0 && firstX + fm.horizontalAdvance(shown.at(0)) <= b->width(), what.c_str());
+        }
+    }
+    // The page on display first (as the command left it), then every page.
+    void checkAllPages(const std::string& stage, int& filled) {
+        checkPage(stage + " (page shown)", filled);
+        if (QTest::currentTestFailed()) return;
+        for (int page = 1; page <= defs().fm.size(); ++page) {
+            editor().selectTab(page);
+            QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), page);
+            checkPage(stage + " page " + defs().fm[page].name, filled);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+    // Starts the program on the model with the simulator playing its
+    // script; the product options asked at start-up are answered off-line
+    // with OK.
+    bool start(const std::string& model, const std::string& script) {
+        const bool quinmark = model.rfind("Quinmark", 0) == 0;
+        if (quinmark || model == kv::prm::kLongFormModel) {
+            shelltest::whenModal([quinmark](QWidget* d) {
+                const char* offline = quinmark ? "optQuinOffline" : "OfflineRB";
+                const char* ok = quinmark ? "cmdQuinOK" : "cmdOK";
+                if (auto* o = d->findChild<QRadioButton*>(QString::fromLatin1(offline))) o->click();
+                if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(ok))) b->click();
+            });
+        }
+        if (!fx().startWith(model, script)) return false;
+        // The user works in the program's active window. (Offscreen, the
+        // window system already has the main window focused after the
+        // start-up dialogs, so only the application is told.)
+        QApplication::setActiveWindow(fx().main());
+        return QApplication::activeWindow() == fx().main();
+    }
+    std::vector<int> pageParams(int page) {
+        std::vector<int> out;
+        for (int i = 1; i <= defs().dc.size(); ++i)
+            if (defs().dc[i].tabname == defs().fm[page].name && fillable(defs().dc[i])) out.push_back(i);
+        return out;
+    }
+
+    // A click into the box near its right end, the keys, then Enter.
+    void typeInto(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QVERIFY(box->hasFocus());
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        fx().app->pump().waitFor(100);  // the queued Tab; on-line the commit's wait runs in it
+    }
+    QLineEdit* boxOf(const std::string& name) {
+        const int i = kv::getdynactlbyname(name, defs().dc);
+        if (i == 0) return nullptr;
+        editor().ShowFrame(defs().dc[i].tabname);
+        return editor().txtValue(defs().dc[i].txtValue);
+    }
+    std::string stored(const std::string& name) {
+        std::string v;
+        defs().getparamvalue(name, v, 1, 1);
+        return v;
+    }
+    // The value of name's record in a saved parameter file; nullopt when it has none.
+    std::optional<std::string> savedValue(const std::string& name) {
+        const auto path = (fx().programDir() / "typed.prm").string();
+        fx().ui.fileAnswers.push_back(path);
+        files().mnuSave_Click();
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto form = kv::prm::recordFormFor(fx().app->shell().product_display_name);
+        const std::size_t len = kv::prm::recordLength(form);
+        for (std::size_t at = len; at + len <= bytes.size(); at += len) {
+            const auto rec = kv::prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
+            if (kv::trimBlanks(rec.name) == name) return std::string(kv::trimBlanks(rec.value));
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void init() { fx_ = std::make_unique<OnlineFixture>(); }
+    void cleanup() { fx_.reset(); }
+
+    void everyBoxShowsItsValueFromTheFirstCharacter_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        const QByteArray env = qgetenv("KV_DATA_DIR");
+        const auto models = sampleModels(fs::path(env.toStdString()) / "products.dat");
+        QVERIFY(models.size() >= 8);
+        for (const auto& m : models)
+            QTest::newRow(m.name.c_str()) << QString::fromStdString(m.name) << QString::fromStdString(m.script);
+    }
+    void everyBoxShowsItsValueFromTheFirstCharacter() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QVERIFY(start(model.toStdString(), script.toStdString()));
+        fx().sim.setStatus("S002", "1");
+
+        // (a) Start-up: the model's default parameter file.
+        int filled = 0;
+        checkAllPages("start-up", filled);
+        if (QTest::currentTestFailed()) return;
+
+        // (b) "Load Parameters from File": values wider than the boxes.
+        for (auto& d : defs().dc)
+            if (fillable(d)) d.values.set(1, 1, "8765.4321");
+        const auto file = (fx().programDir() / "wide.prm").string();
+        fx().ui.fileAnswers.push_back(file);
+        files().mnuSave_Click();
+        for (auto& d : defs().dc)
+            if (fillable(d)) d.values.set(1, 1, "0");
+        fx().ui.fileAnswers.push_back(file);
+        files().mnuOpen_Click();
+        filled = 0;
+        checkAllPages("load", filled);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(filled > 0);
+
+        // (c) The full upload when going on-line: the replies' values come
+        // padded to their field.
+        for (const auto& d : defs().dc)
+            if (fillable(d) && fx().sim.hasParam(d.name)) fx().sim.setValue(d.name, 1, 1, "1234.5678");
+        fx().link_();
+        QVERIFY(fx().tools().checked("mnuLive"));
+        QVERIFY(fx().runUntilIdle());
+        filled = 0;
+        checkAllPages("upload", filled);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(filled > 0);
+
+        // (d) "Get Page" on every page.
+        for (int page = 1; page <= defs().fm.size(); ++page) {
+            editor().selectTab(page);
+            for (int i : pageParams(page))
+                if (fx().sim.hasParam(defs().dc[i].name)) fx().sim.setValue(defs().dc[i].name, 1, 1, "5555.4444");
+            editor().cmdRefreshPage_Click();
+            int onPage = 0;
+            checkPage("get page " + defs().fm[page].name, onPage);
+            if (QTest::currentTestFailed()) return;
+            for (int i : pageParams(page))
+                if (defs().dc[i].txtValue > 0 && fx().sim.hasParam(defs().dc[i].name))
+                    QCOMPARE(QString::fromStdString(std::string(kv::trimBlanks(stored(defs().dc[i].name)))),
+                             QStringLiteral("5555.4444"));
+        }
+    }
+
+    // Off-line and on-line: click, type, Enter; the table, the frame sent
+    // and the saved file hold exactly what was typed.
+    void aTypedValueIsWhatIsStoredSentAndSaved_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("online");
+        struct Row {
+            const char *model, *script, *param, *typed;
+        };
+        const Row rows[] = {
+            {"RHT 300", "rht300.cfg", "P006", "5"},        // the Empty box once sent "0<blanks>5"
+            {"RHT 300", "rht300.cfg", "P012", "2.5"},      // a decimal distance
+            {"Torvale 200", "torv200.cfg", "P006", "7"},
+            {"Sabrevane VQK500 Phase II", "vqk500p2.cfg", "P120", "7"},  // six points, the long records
+            {"Sabrevane VQK500 Phase II", "vqk500p2.cfg", "P342", "READ"},  // an allowed text
+        };
+        for (const auto& r : rows)
+            for (bool online : {false, true})
+                QTest::newRow((std::string(r.model) + " " + r.param + (online ? " on-line" : " off-line")).c_str())
+                    << r.model << r.script << r.param << r.typed << online;
+    }
+    void aTypedValueIsWhatIsStoredSentAndSaved() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QFETCH(QString, param);
+        QFETCH(QString, typed);
+        QFETCH(bool, online);
+        QVERIFY(start(model.toStdString(), script.toStdString()));
+        const std::string name = param.toStdString(), text = typed.toStdString();
+        if (online) {
+            fx().sim.setStatus("S002", "1");
+            fx().link_();
+            QVERIFY(fx().runUntilIdle());
+            QVERIFY(fx().tools().checked("tlbRunCalToggle"));
+        }
+        QLineEdit* box = boxOf(name);
+        QVERIFY(box);
+        QVERIFY(!box->text().isEmpty());  // a value is there to be replaced
+        const auto frames = fx().received().size();
+        typeInto(box, typed);
+        if (QTest::currentTestFailed()) return;
+
+        QCOMPARE(QString::fromStdString(std::string(kv::trimBlanks(stored(name)))), typed);
+        QCOMPARE(box->text(), typed);
+        QVERIFY(!fx().app->paramsEditor()->flags().edit_pending);
+        if (online) {
+            // One write, carrying the typed text as its value field.
+            std::vector<std::string> writes;
+            const auto r = fx().received();
+            for (std::size_t k = frames; k < r.size(); ++k)
+                if (r[k].rfind("\\11\\" + name + "\\", 0) == 0) writes.push_back(r[k]);
+            QCOMPARE(writes.size(), std::size_t(1));
+            QVERIFY2(writes[0].size() > text.size() + 2 &&
+                         writes[0].compare(writes[0].size() - text.size() - 2, text.size() + 2, "\\" + text + "\\") == 0,
+                     writes[0].c_str());
+            QCOMPARE(fx().sim.value(name), text);
+            fx().link_();  // off-line, to save
+            QVERIFY(!fx().tools().checked("mnuLive"));
+        }
+        QCOMPARE(savedValue(name), std::optional<std::string>(text));
+    }
+
+    // Typed into P120 of the VQK 500, then another page's tab: the typed
+    // value is committed and sent. A click on the tab strip moves the focus
+    // first (the box's focus loss commits, then the page changes); a tab
+    // chosen while the box keeps the focus is refused with "Parameter has
+    // been changed." and commits the value.
+    void anotherTabCommitsTheTypedValue_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("click on the tab strip") << true;
+        QTest::newRow("tab chosen, focus kept") << false;
+    }
+    void anotherTabCommitsTheTypedValue() {
+        QFETCH(bool, click);
+        QVERIFY(start("Sabrevane VQK500 Phase II", "vqk500p2.cfg"));
+        fx().sim.setStatus("S002", "1");
+        fx().link_();
+        QVERIFY(fx().runUntilIdle());
+        QLineEdit* box = boxOf("P120");
+        QVERIFY(box);
+        const int page = fx().app->paramsEditor()->flags().cur_tab;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QTest::keyClicks(box, "7");
+        QVERIFY(fx().app->paramsEditor()->flags().edit_pending);
+        QTabBar* tabs = editor().tabProps();
+        const int other = page == 1 ? 1 : 0;  // a tab index other than the page's
+        if (click) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        else tabs->setCurrentIndex(other);
+        fx().app->pump().waitFor(100);
+        QCOMPARE(fx().sim.value("P120"), std::string("7"));
+        QCOMPARE(std::string(kv::trimBlanks(stored("P120"))), std::string("7"));
+        QVERIFY(!fx().app->paramsEditor()->flags().edit_pending);
+        if (!click) {
+            QVERIFY(fx().sawStatus(frmParams::kParameterChanged));
+            QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), page);
+        }
+    }
+
+    // RHT 300 in feet, Measurement Setting 3 emptied and Enter: refused as
+    // not numerical, and the value comes back on the screen.
+    void anEmptiedRangedBoxIsRefusedAndShowsItsValueAgain_data() {
+        QTest::addColumn<bool>("endThenBackspaces");
+        QTest::newRow("selected text deleted") << false;
+        QTest::newRow("End and Backspace until empty") << true;
+    }
+    void anEmptiedRangedBoxIsRefusedAndShowsItsValueAgain() {
+        QFETCH(bool, endThenBackspaces);
+        QVERIFY(start("RHT 300", "rht300.cfg"));
+        const int p005 = kv::getdynactlbyname("P005", defs().dc);
+        editor().ShowFrame(defs().dc[p005].tabname);
+        QComboBox* units = editor().cmbValue(defs().dc[p005].cmbValue);
+        const int ft = units->findText(QStringLiteral("ft"));
+        units->setFocus(Qt::MouseFocusReason);
+        units->setCurrentIndex(ft);
+        emit units->activated(ft);
+        QCOMPARE(editor().curUnits(), std::string("ft"));
+        QLineEdit* box = boxOf("P012");
+        const QString before = box->text();
+        QVERIFY(!before.isEmpty());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        if (endThenBackspaces) {
+            QTest::keyClick(box, Qt::Key_End);
+            for (int k = 0; k < 25; ++k) QTest::keyClick(box, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(box, Qt::Key_Backspace);
+        }
+        QVERIFY(box->text().isEmpty());
+        QTest::keyClick(box, Qt::Key_Return);
+        fx().app->pump().waitFor(100);
+        const auto* refusal =
+            fx().shownBox("The only acceptable values for P012 are numerical ones !\rPlease try again !");
+        QVERIFY(refusal);
+        QCOMPARE(refusal->title, std::string("Error"));
+        QCOMPARE(box->text(), before);
+        QCOMPARE(kv::fromAnsi(std::string(kv::trimBlanks(stored("P012")))), before);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), before);  // typing replaces it again
+    }
+
+    // "Find Parameter" with 201: the editor is the active window on that
+    // page, the box has the focus with its whole text selected.
+    void findParameterLeavesTheFocusVisiblyOnTheBox() {
+        QVERIFY(start("RHT 300", "rht300.cfg"));
+        fx().main()->barMain_Click("tlbFindParam");
+        auto* finder = editor().findParamDialog();
+        QVERIFY(finder && finder->isVisible());
+        finder->txtParamNum()->setText(QStringLiteral("201"));
+        QTest::keyClick(finder->txtParamNum(), Qt::Key_Return);
+        QVERIFY(!finder->isVisible());
+        const int i = kv::getdynactlbyname("P201", defs().dc);
+        QVERIFY(i > 0);
+        QCOMPARE(defs().fm[fx().app->paramsEditor()->flags().cur_tab].name, defs().dc[i].tabname);
+        QLineEdit* box = editor().txtValue(defs().dc[i].txtValue);
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowActive(fx().main()));
+        QCOMPARE(QApplication::focusWidget(), box);
+        auto* sub = qobject_cast<QMdiSubWindow*>(editor().parentWidget());
+        QVERIFY(sub && sub->mdiArea()->activeSubWindow() == sub);
+        QVERIFY(!box->text().isEmpty());
+        QCOMPARE(box->selectedText(), box->text());
+        QCOMPARE(box->cursorPosition(), 0);
+    }
+};
+
+QTEST_MAIN(ShellEditorScreenTest)
+#include "shell_editor_screen_test.moc"
