@@ -319,6 +319,39 @@ private slots:
         QCOMPARE(e.box("P006")->text(), QStringLiteral("32.808"));
     }
 
+    // A box with a range emptied and left with Enter is refused as not
+    // numerical and shows its value again, whatever brought it the focus
+    // (a box that took it with the window coming back once kept no value
+    // to compare with, and the empty text went unnoticed).
+    void anEmptiedRangedBoxIsRefusedWhateverBroughtTheFocus_data() {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason);
+        QTest::newRow("tab") << int(Qt::TabFocusReason);
+        QTest::newRow("program") << int(Qt::OtherFocusReason);
+        QTest::newRow("active window") << int(Qt::ActiveWindowFocusReason);
+    }
+    void anEmptiedRangedBoxIsRefusedWhateverBroughtTheFocus() {
+        QFETCH(int, reason);
+        Ed e(dir_);
+        e.defs.dc[e.idx("P030")].values.set(1, 1, "42");
+        e.w->UpdateControls();
+        QLineEdit* b = e.box("P030");
+        b->setFocus(Qt::FocusReason(reason));
+        QCoreApplication::processEvents();
+        QVERIFY(b->hasFocus());
+        b->selectAll();
+        QTest::keyClick(b, Qt::Key_Backspace);
+        QCOMPARE(b->text(), QString());
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(e.ui.shown.size(), std::size_t(1));
+        QCOMPARE(e.ui.shown[0].text, std::string("The only acceptable values for P030 are numerical ones !\rPlease try again !"));
+        QCOMPARE(e.ui.shown[0].title, std::string("Error"));
+        QCOMPARE(b->text(), QStringLiteral("42"));
+        QCOMPARE(e.value("P030"), std::string("42"));
+        QVERIFY(b->hasFocus());
+    }
+
     // After each commit, refusal and restore the box shows what the table
     // holds, also when the focus stays in the box between two commits.
     void displayAndMemoryAgreeAfterEveryCommit() {
