@@ -4,52 +4,63 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace kv::shell {
 namespace {
 
-struct Glyph {
-    const char* text;
-    QColor colour;
+// The picture of each tool that has one. Actions every desktop knows take
+// the icon theme's picture by its standard name when the theme has one;
+// the program's own drawing (an SVG in the resources) stands in otherwise
+// and draws the instrument-specific tools.
+struct ToolPicture {
+    const char* themeName;  // null: always the program's own picture
+    const char* resource;   // base name under :/icons/
 };
 
-// A short sign and a group colour for each toolbar tool.
-const std::map<std::string, Glyph>& glyphs() {
-    static const QColor link(30, 110, 200), file(70, 140, 70), setup(150, 90, 30), echo(130, 60, 150),
-        report(90, 90, 90);
-    static const std::map<std::string, Glyph> g = {
-        {"mnuLive", {"ON", link}},         {"mnuCommMon", {"MON", link}},
-        {"mnuOpen", {"LD", file}},         {"mnuSave", {"SV", file}},
-        {"mnuDownload", {"DN", file}},     {"mnuUpload", {"UP", file}},
-        {"mnuModulesAndFeatures", {"MF", setup}}, {"mnuQuickStartWiz", {"QS", setup}},
-        {"tlbParams", {"PAR", setup}},     {"tlbFindParam", {"FND", setup}},
-        {"tlbRunCalToggle", {"CAL", setup}}, {"mnuPrintReports", {"RPT", report}},
-        {"mnuLdVelmora", {"LE", echo}},    {"mnuSvVelmora", {"SE", echo}},
-        {"tlbVelmora", {"VP", echo}},      {"tlbVlmDetail", {"HP", echo}},
-        {"tlbMeasure", {"MS", echo}},      {"mnuMeasuredValue", {"MV", echo}},
-        {"tlbPrint", {"PR", echo}},        {"mnuInfoEdit", {"EI", echo}},
+const std::map<std::string, ToolPicture>& toolPictures() {
+    static const std::map<std::string, ToolPicture> p = {
+        {"mnuLive", {nullptr, "online-plug"}},
+        {"mnuCommMon", {nullptr, "comm-monitor"}},
+        {"mnuOpen", {"document-open", "param-open"}},
+        {"mnuSave", {"document-save", "param-save"}},
+        {"mnuDownload", {nullptr, "download-to-instrument"}},
+        {"mnuUpload", {nullptr, "upload-from-instrument"}},
+        {"mnuModulesAndFeatures", {nullptr, "modules"}},
+        {"mnuQuickStartWiz", {nullptr, "quick-start"}},
+        {"tlbParams", {nullptr, "parameter-pages"}},
+        {"tlbFindParam", {"edit-find", "find-parameter"}},
+        {"tlbRunCalToggle", {nullptr, "hand-programmer"}},
+        {"mnuPrintReports", {nullptr, "reports"}},
+        {"mnuLdVelmora", {nullptr, "echo-load"}},
+        {"mnuSvVelmora", {nullptr, "echo-save"}},
+        {"tlbVelmora", {nullptr, "vertical-profile"}},
+        {"tlbVlmDetail", {nullptr, "horizontal-profile"}},
+        {"tlbMeasure", {nullptr, "measure"}},
+        {"mnuMeasuredValue", {nullptr, "reading-monitor"}},
+        {"tlbPrint", {"document-print", "print"}},
+        {"mnuInfoEdit", {nullptr, "echo-info"}},
+        // Commands found in the menus only.
+        {"mnuUploadFlash", {nullptr, "flash-upload"}},
+        {"mnuDownloadFlash", {nullptr, "flash-download"}},
+        {"mnuExit", {"application-exit", "exit"}},
+        {"mnuReports", {nullptr, "compare-report"}},
+        {"mnuPrinterSettings", {"document-page-setup", "printer-setup"}},
+        {"mnuComSet", {nullptr, "port-settings"}},
+        {"mnuKavelinHelp", {"help-contents", "help-contents"}},
+        {"mnuProductHelp", {nullptr, "product-help"}},
+        {"mnuHowTo", {"help-faq", "help-howto"}},
+        {"mnuAbout", {"help-about", "help-about"}},
+        {"mnuBasicSetup", {nullptr, "parameter-pages"}},
+        {"mnuEchoProc", {nullptr, "parameter-pages"}},
+        {"mnuFailSafe", {nullptr, "parameter-pages"}},
+        {"mnuMampOutput", {nullptr, "parameter-pages"}},
+        {"mnuMeasurements", {nullptr, "parameter-pages"}},
+        {"mnuSecurity", {nullptr, "parameter-pages"}},
+        {"mnuTempComp", {nullptr, "parameter-pages"}},
+        {"mnuTest", {nullptr, "parameter-pages"}},
     };
-    return g;
-}
-
-QPixmap glyphPixmap(const Glyph& g, int size, bool disabled) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = disabled ? QColor(175, 175, 175) : g.colour;
-    p.setBrush(c);
-    p.setPen(c.darker(140));
-    p.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 4, 4);
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(std::strlen(g.text) > 2 ? size * 3 / 10 : size * 4 / 10);
-    p.setFont(f);
-    p.setPen(disabled ? QColor(235, 235, 235) : Qt::white);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::fromLatin1(g.text));
-    return pm;
+    return p;
 }
 
 } // namespace
@@ -112,14 +123,19 @@ QPixmap connectionPicture(int picture) {
 }
 
 QIcon toolIcon(const std::string& tool) {
-    auto it = glyphs().find(tool);
-    if (it == glyphs().end()) return QIcon();
-    QIcon icon;
-    for (int size : {24, 32}) {
-        icon.addPixmap(glyphPixmap(it->second, size, false), QIcon::Normal);
-        icon.addPixmap(glyphPixmap(it->second, size, true), QIcon::Disabled);
-    }
-    return icon;
+    auto it = toolPictures().find(tool);
+    if (it == toolPictures().end()) return QIcon();
+    // Scalable: crisp at any toolbar size and screen scaling; the disabled
+    // look is derived from it by the style.
+    QIcon own(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(it->second.resource)));
+    if (!it->second.themeName) return own;
+    return QIcon::fromTheme(QString::fromLatin1(it->second.themeName), own);
+}
+
+QString toolPictureResource(const std::string& tool) {
+    auto it = toolPictures().find(tool);
+    return it == toolPictures().end() ? QString()
+                                      : QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(it->second.resource));
 }
 
 } // namespace kv::shell
