@@ -1,5 +1,6 @@
 #include "EchoSuite.h"
 
+#include "ChildWindow.h"
 #include "EchoDisplayOptions.h"
 
 #include <ProgramDirectory.h>
@@ -52,19 +53,17 @@ VerticalEchoWindow& EchoSuite::loadVerticalView() {
         };
         vertical_ = new VerticalEchoWindow(echo_, st_, defs_, link_, ui_, std::move(h), parentWindow());
         vertical_->setAttribute(Qt::WA_DeleteOnClose);
+        if (env_.adopt) env_.adopt(vertical_);
     }
     return *vertical_;
 }
 
-void EchoSuite::showVerticalView() {
-    loadVerticalView().show();
-    vertical_->raise();
-}
+void EchoSuite::showVerticalView() { showChildWindow(&loadVerticalView()); }
 
 void EchoSuite::unloadVerticalView() {
     if (VerticalEchoWindow* w = vertical_.data()) {
         vertical_ = nullptr;
-        w->close();  // deletes itself once control is back in the event loop
+        closeChildWindow(w);  // deleted once control is back in the event loop
     }
 }
 
@@ -84,19 +83,17 @@ HorizontalEchoWindow& EchoSuite::loadHorizontalView() {
         h.verticalPoint = [this] { return loadVerticalView().point(); };
         horizontal_ = new HorizontalEchoWindow(echo_, st_, defs_, link_, ui_, std::move(h), parentWindow());
         horizontal_->setAttribute(Qt::WA_DeleteOnClose);
+        if (env_.adopt) env_.adopt(horizontal_);
     }
     return *horizontal_;
 }
 
-void EchoSuite::showHorizontalView() {
-    loadHorizontalView().show();
-    horizontal_->raise();
-}
+void EchoSuite::showHorizontalView() { showChildWindow(&loadHorizontalView()); }
 
 void EchoSuite::unloadHorizontalView() {
     if (HorizontalEchoWindow* w = horizontal_.data()) {
         horizontal_ = nullptr;
-        w->close();
+        closeChildWindow(w);
     }
 }
 
@@ -104,9 +101,9 @@ void EchoSuite::showReadingMonitor() {
     if (!reading_) {
         reading_ = new ReadingMonitor(echo_, st_, defs_, env_.unitsCaption, displayName(), parentWindow());
         reading_->setAttribute(Qt::WA_DeleteOnClose);
+        if (env_.adopt) env_.adopt(reading_);
     }
-    reading_->show();
-    reading_->raise();
+    showChildWindow(reading_);
 }
 
 void EchoSuite::loadEchoInfoEditor() {
@@ -192,7 +189,7 @@ void EchoSuite::mnuLdVelmora_Click() {
 
 void EchoSuite::mnuSvVelmora_Click() {
     if (!(echo_.raw.valid && echo_.tvt.valid)) {
-        ui_.message(kNoValidProfile, st_.app_title);
+        ui_.message(kNoValidProfile, kProgramTitle);
         return;
     }
     FileDialogRequest req;

@@ -21,6 +21,9 @@ namespace kv::echo {
 // What the echo windows need of the rest of the program; each may be unset.
 struct EchoEnvironment {
     std::function<QWidget*()> parent;  // the main window (null: top-level windows)
+    // Puts a new child window (the views, the reading monitor) into the main
+    // window's workspace; unset: the window stands on its own.
+    std::function<void(QWidget*)> adopt;
     std::function<std::string()> unitsCaption;
     std::function<double()> unitsPerUsec;
     std::function<std::string()> productDisplayName;

@@ -12,6 +12,7 @@
 #include "modbus.h"
 
 #include "Ansi.h"
+#include "ChildWindow.h"
 #include "Cmonitor.h"
 #include "ErrorReporter.h"
 #include "EventPump.h"
@@ -25,6 +26,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -36,6 +38,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv::shell {
 namespace {
@@ -123,6 +127,8 @@ QAction* MainWindow::makeAction(const std::string& band, const ToolPlacement& p,
         a->setToolTip(tip.trimmed());
     }
     if (isToggleTool(p.tool)) a->setCheckable(true);
+    // The menu bar shows words only; toolbar and popups show the tool's picture.
+    if (band != "mnubandPalvex") a->setIcon(toolIcon(p.tool));
     const std::string tool = p.tool;
     if (p.opens.empty()) {
         connect(a, &QAction::triggered, this, [this, tool] {
@@ -192,7 +198,6 @@ void MainWindow::buildBar() {
             group.clear();
         }
         QAction* a = makeAction("tlbbandPalvex", p, toolbar_);
-        a->setIcon(toolIcon(p.tool));
         toolbar_->addAction(a);
         group.push_back(p.tool);
     }
@@ -493,9 +498,9 @@ void MainWindow::commMonitor() {
             auto* w = new kv::CommMonitorWindow(ctx_.service, this);
             commMonitor_ = w;
             connect(w, &QObject::destroyed, this, [this] { commMonitor_ = nullptr; });
+            addChildWindow(w);
         }
-        commMonitor_->show();
-        commMonitor_->raise();
+        kv::echo::showChildWindow(commMonitor_);
     } else if (commMonitor_) {
         delete commMonitor_;  // its unload clears the open flag and unchecks the tool
     }
@@ -593,10 +598,79 @@ void MainWindow::disableSystemClose() {
     if (wasVisible) show();
 }
 
+namespace {
+
+// Keeps a child window's frame in the workspace in step with the window: a
+// window that hides or closes itself takes its frame along, one that is
+// destroyed takes its frame with it, and one whose own size changes (a
+// gauge shown or hidden, a smaller screen's layout) gets a frame to fit.
+class FrameFollower final : public QObject {
+public:
+    FrameFollower(QMdiSubWindow* frame, QWidget* child) : QObject(frame), frame_(frame) {
+        child->installEventFilter(this);
+        connect(child, &QObject::destroyed, frame, [frame] {
+            frame->hide();
+            frame->deleteLater();
+        });
+    }
+
+    static QSize frameSizeFor(QMdiSubWindow* frame, QSize inner) {
+        QMargins m = frame->contentsMargins();
+        if (frame->layout()) m += frame->layout()->contentsMargins();
+        return inner.grownBy(m);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* child = static_cast<QWidget*>(watched);
+        // A minimised or shaded frame hides and shrinks its window itself.
+        const bool frameOwnsChild = frame_->isShaded() || (frame_->windowState() & Qt::WindowMinimized);
+        if (event->type() == QEvent::HideToParent && !frameOwnsChild) {
+            frame_->hide();
+        } else if (event->type() == QEvent::Resize && !frameOwnsChild) {
+            const QSize wanted = frameSizeFor(frame_, child->size());
+            if (frame_->size() != wanted) frame_->resize(wanted);
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow* frame_;
+};
+
+} // namespace
+
 QMdiSubWindow* MainWindow::addChildWindow(QWidget* child) {
-    QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                       Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    return sub;
+    // A window's own flags say which title-bar buttons it has; a fixed size
+    // rules out maximising.
+    const Qt::WindowFlags own = child->windowFlags();
+    Qt::WindowFlags buttons = own & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    if (!buttons && !(own & Qt::CustomizeWindowHint))
+        buttons = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (child->minimumSize() == child->maximumSize()) buttons &= ~Qt::WindowMaximizeButtonHint;
+    return addChildWindow(child, buttons);
+}
+
+QMdiSubWindow* MainWindow::addChildWindow(QWidget* child, Qt::WindowFlags buttons) {
+    // Where the window's load placed it: a position in the workspace.
+    const bool placed = child->testAttribute(Qt::WA_Moved);
+    const QPoint at = child->pos();
+    const QSize size = child->size();
+    auto* frame = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::WindowSystemMenuHint | buttons);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWidget(child);
+    mdi_->addSubWindow(frame);
+    frame->hide();  // shown when the window is shown
+    frame->resize(FrameFollower::frameSizeFor(frame, size));
+    new FrameFollower(frame, child);
+    if (placed) {
+        // Kept inside the workspace where it has room.
+        const QSize room = mdi_->viewport()->size();
+        const int x = std::clamp(at.x(), 0, std::max(0, room.width() - frame->width()));
+        const int y = std::clamp(at.y(), 0, std::max(0, room.height() - frame->height()));
+        frame->move(x, y);
+    }
+    return frame;
 }
 
 // ---------------------------------------------------------------- link side

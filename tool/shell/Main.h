@@ -75,7 +75,13 @@ public:
 
     // ---- Children ----
     QMdiArea* mdiArea() const { return mdi_; }
+    // Puts a window into the workspace in a frame of its own, at the place
+    // its load gave it (kept inside the workspace), with the title-bar
+    // buttons its own flags ask for, or those given. The frame is hidden
+    // until the window is shown, and follows the window's size, hiding and
+    // destruction.
     QMdiSubWindow* addChildWindow(QWidget* child);
+    QMdiSubWindow* addChildWindow(QWidget* child, Qt::WindowFlags buttons);
 
     // ---- Timers and the serial port ----
     // One 500 ms tick: the clock panel, the status message, the link tick.

@@ -163,6 +163,9 @@ ShellApplication::Outcome ShellApplication::start() {
         ui_.message(kMakeASelection, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
     }
     if (subsystems_) subsystems_->modelChosen(shell_.product_display_name);
+    // The model's help file follows from the chosen script alone; the
+    // editor made below takes its name with it (for F1 on its fields).
+    shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
 
     // The main window's controls exist from here (its timer runs).
     MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, ui_, tools_, panels_, help_, services_};
@@ -218,11 +221,10 @@ ShellApplication::Outcome ShellApplication::start() {
     panels_.setPanelText(3, "Off-line ");
     // 5.-7. Titles and help files.
     link_.app_title = kAppTitle;
-    shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
     help_.setHelpFile("kv.hlp");
 
     // 8. The parameter editor: its load reads the definitions.
-    main_->addChildWindow(services_.editor->window());
+    main_->addChildWindow(services_.editor->window(), Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     if (!services_.editor->load()) {
         closeSplash();
         return Outcome::DefinitionsFailed;

@@ -8,7 +8,7 @@
 
 #include "comio.h"
 
-#include <QMdiSubWindow>
+#include <ChildWindow.h>
 
 namespace kv::shell {
 namespace {
@@ -24,6 +24,9 @@ ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context))
 
     kv::echo::EchoEnvironment env;
     env.parent = [this]() -> QWidget* { return ctx_.main ? static_cast<QWidget*>(ctx_.main()) : nullptr; };
+    env.adopt = [this](QWidget* w) {
+        if (auto* main = ctx_.main ? ctx_.main() : nullptr) main->addChildWindow(w);
+    };
     env.unitsCaption = [this] {
         auto* e = ctx_.editor ? ctx_.editor() : nullptr;
         return e ? e->unitsLabel() : std::string("m");
@@ -42,10 +45,8 @@ ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context))
     env.findParameter = [this](const std::string& name) {
         auto* e = ctx_.editor ? ctx_.editor() : nullptr;
         if (!e) return;
-        if (QWidget* w = e->window()) {
-            QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
-            frame->move(twipsToPixels(kFindEditorLeft), twipsToPixels(kFindEditorTop));
-        }
+        if (QWidget* w = e->window())
+            kv::echo::moveChildWindow(w, QPoint(twipsToPixels(kFindEditorLeft), twipsToPixels(kFindEditorTop)));
         e->FindParameter(name);
     };
     env.showHelp = [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); };

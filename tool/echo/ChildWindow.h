@@ -1,0 +1,27 @@
+#pragma once
+// A child window of the main window lives in the main window's workspace,
+// inside a frame of its own (title bar, border, buttons); without a
+// workspace (a test, a window on its own) it is its own window. These act on
+// whichever of the two is the window the user sees.
+#include <QPoint>
+
+class QWidget;
+
+namespace kv::echo {
+
+// The frame around w in the workspace, or w itself.
+QWidget* windowFrame(QWidget* w);
+// Shows the window, brings it in front of the other child windows and makes
+// it the active one.
+void showChildWindow(QWidget* w);
+// Brings a shown window to the front.
+void raiseChildWindow(QWidget* w);
+// Places the window (its frame's top left) in the workspace.
+void moveChildWindow(QWidget* w, QPoint topLeft);
+// Closes the window as its title bar's close box does.
+void closeChildWindow(QWidget* w);
+// Puts a dialog in the middle of the screen it belongs to (its parent's),
+// whole on that screen even when the screen is small.
+void centreOnScreen(QWidget* dialog);
+
+} // namespace kv::echo
