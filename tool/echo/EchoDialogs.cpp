@@ -1,5 +1,6 @@
 #include "EchoDialogs.h"
 
+#include "ChildWindow.h"
 #include "VerticalEchoLogic.h"
 
 #include <Ansi.h>
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -157,6 +160,7 @@ void EchoInfoEditor::showEvent(QShowEvent* event) {
     // A form loaded earlier without being shown would otherwise present (and
     // on OK write back) the information of that earlier moment.
     Form_Load();
+    centreOnScreen(this);
     QDialog::showEvent(event);
 }
 
@@ -263,6 +267,11 @@ void TimedMeasureSetup::unload() {
     st_.window_flags[WF_TIMED_MEASURE] = false;
 }
 
+void TimedMeasureSetup::showEvent(QShowEvent* event) {
+    centreOnScreen(this);
+    QDialog::showEvent(event);
+}
+
 void TimedMeasureSetup::closeEvent(QCloseEvent* event) {
     unload();
     QDialog::closeEvent(event);
@@ -289,13 +298,13 @@ void TimedMeasureSetup::txtInterval_LostFocus() {
     case TimeEntry::Empty:
         return;
     case TimeEntry::FormatError:
-        ui_.message(kIntervalFormat, st_.app_title);
+        ui_.message(kIntervalFormat, kProgramTitle);
         txtInterval->clear();
         txtInterval->setFocus();
         return;
     case TimeEntry::BelowMinimum:
         echo_.timed_setup.entered_interval = seconds;
-        ui_.message(kIntervalMinimum, st_.app_title);
+        ui_.message(kIntervalMinimum, kProgramTitle);
         return;
     case TimeEntry::Ok:
         echo_.timed_setup.entered_interval = seconds;
@@ -308,13 +317,13 @@ void TimedMeasureSetup::txtTotalTime_LostFocus() {
     std::int32_t seconds = 0;
     switch (ParseTotalTimeText(txtTotalTime->text().toStdString(), seconds)) {
     case TimeEntry::FormatError:
-        ui_.message(kTotalFormat, st_.app_title);
+        ui_.message(kTotalFormat, kProgramTitle);
         txtTotalTime->clear();
         txtTotalTime->setFocus();
         return;
     case TimeEntry::BelowMinimum:
         w.entered_totaltime = seconds;
-        ui_.message(kTotalMinimum, st_.app_title);
+        ui_.message(kTotalMinimum, kProgramTitle);
         break;
     case TimeEntry::Ok:
         w.entered_totaltime = seconds;
@@ -364,7 +373,7 @@ void TimedMeasureSetup::cmdOK_Click() {
     for (auto [from, to] : {std::pair{w.entered_samples, &tm.samples}, std::pair{w.entered_interval, &tm.interval},
                             std::pair{w.entered_totaltime, &tm.totaltime}}) {
         if (from <= 0) {
-            ui_.message(kTimedMissing, st_.app_title);
+            ui_.message(kTimedMissing, kProgramTitle);
             return;
         }
         *to = from;
@@ -411,6 +420,7 @@ ReadingMonitor::ReadingMonitor(EchoProfiles& echo, LinkState& st, const Definiti
     lblOutput->setFont(Font("Arial", 72));
     lblOutput->setGeometry(R(210, 3030, 6855, 1575));
     move(Px(60), Px(345));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(Px(7200), Px(4830));
 
     st_.window_flags[WF_READING_MONITOR] = true;
@@ -441,6 +451,7 @@ void ReadingMonitor::closeEvent(QCloseEvent* event) {
 void ReadingMonitor::SetReadValues(const std::string& smAOutput, const std::string& sDistance) {
     lblDistance->setText(fromAnsi(sDistance));
     lblOutput->setText(fromAnsi(smAOutput));
+    fitFonts();  // a longer reading may need a smaller font to stay whole
 }
 
 void ReadingMonitor::ReadDstAndmA() {
@@ -461,25 +472,79 @@ void ReadingMonitor::RefreshDisplay() {
 
 void ReadingMonitor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (isMinimized()) return;
-    // The layout works in twips of the window's size.
-    const auto w = static_cast<std::int16_t>(std::lround(width() * 15.0));
-    const auto h = static_cast<std::int16_t>(
-        std::lround(defs_.nr_of_mA_outs == 0 ? height() * 15.0 * 2 : height() * 15.0 - 400));
-    const auto s = static_cast<std::int16_t>(std::lround(w < h ? w * 0.6 : h));
-    auto place = [](QLabel* l, double height, double width, double left, double top, double points) {
-        l->setGeometry(static_cast<int>(left / 15), static_cast<int>(top / 15), static_cast<int>(width / 15),
-                       static_cast<int>(height / 15));
+    if (isMinimized() || windowFrame(this)->isMinimized()) return;
+    layOut();
+}
+
+void ReadingMonitor::layOut() {
+    // The proportions go by the window's outer size (its frame in the
+    // workspace, else the window with its border).
+    QWidget* frame = windowFrame(this);
+    const QSize outer = frame == this ? frameGeometry().size() : frame->size();
+    layout_ = LayoutReadingMonitor(outer, cmbPoint->height(), defs_.nr_of_mA_outs != 0);
+    Label1->setGeometry(layout_.Label1);
+    cmbPoint->move(layout_.cmbPoint);
+    Label2->setGeometry(layout_.Label2);
+    lblDistance->setGeometry(layout_.lblDistance);
+    lblOutput->setGeometry(layout_.lblOutput);
+    fitFonts();
+}
+
+void ReadingMonitor::fitFonts() {
+    auto fit = [](QLabel* l, double points, int width) {
+        if (points <= 0) return;
+        const QRect r = l->contentsRect();
         QFont f = l->font();
-        if (points > 0) f.setPointSizeF(points);
+        f.setPointSizeF(FittingPointSize(*l, l->text(), std::min(width, r.width()), r.height(), points));
         l->setFont(f);
     };
-    place(Label1, h / 8.0, w * 0.7, w * 0.1, h * 0.03, s / 300.0);
-    cmbPoint->move(static_cast<int>(w * 0.7 / 15),
-                   static_cast<int>((h * 0.03 + (h - cmbPoint->height() * 15 / 2.0) / 60) / 15));
-    place(Label2, h / 8.0, w * 0.7, w * 0.1, h * 0.5, s / 300.0);
-    place(lblDistance, h * 0.3, w * 0.9, w / 20.0, h / 8.0, s / 75.0);
-    place(lblOutput, h / 4.0, w * 0.9, w / 20.0, h * 0.7, s / 75.0);
+    // The title ends before the point list that stands on its right part.
+    fit(Label1, layout_.titlePoints, cmbPoint->x() - Label1->x() - 4);
+    fit(Label2, layout_.titlePoints, Label2->width());
+    fit(lblDistance, layout_.readoutPoints, lblDistance->width());
+    fit(lblOutput, layout_.readoutPoints, lblOutput->width());
+}
+
+ReadingLayout LayoutReadingMonitor(QSize outerPx, int pointListHeightPx, bool hasMaOutput) {
+    constexpr int kTwips = 15;
+    // w, h and s in twips, as whole numbers.
+    const int w = outerPx.width() * kTwips;
+    const int h = hasMaOutput ? outerPx.height() * kTwips - 400 : outerPx.height() * kTwips * 2;
+    const int s = w < h ? static_cast<int>(std::lround(w * 0.6)) : h;
+    auto px = [](double twips) { return static_cast<int>(std::lround(twips / kTwips)); };
+    auto rect = [&](double height, double width, double left, double top) {
+        return QRect(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
+    };
+    ReadingLayout l;
+    l.Label1 = rect(h / 8.0, w * 0.7, w * 0.1, h * 0.03);
+    l.cmbPoint = QPoint(px(w * 0.7), px(h * 0.03 + (h - pointListHeightPx * kTwips / 2.0) / 60));
+    l.Label2 = rect(h / 8.0, w * 0.7, w * 0.1, h * 0.5);
+    l.lblDistance = rect(h * 0.3, w * 0.9, w / 20.0, h / 8.0);
+    l.lblOutput = rect(h / 4.0, w * 0.9, w / 20.0, h * 0.7);
+    l.titlePoints = s / 300.0;
+    l.readoutPoints = s / 75.0;
+    return l;
+}
+
+double FittingPointSize(const QLabel& label, const QString& text, int width, int height, double maxPoints) {
+    constexpr double kSmallest = 1.0;
+    if (maxPoints <= kSmallest || text.isEmpty()) return std::max(kSmallest, maxPoints);
+    QFont f = label.font();
+    auto fits = [&](double points) {
+        f.setPointSizeF(points);
+        const QFontMetrics fm(f);
+        return fm.horizontalAdvance(text) <= width && fm.height() <= height;
+    };
+    if (fits(maxPoints)) return maxPoints;
+    // Text size grows about in step with the point size: start from the
+    // proportional guess, then step down until it fits.
+    f.setPointSizeF(maxPoints);
+    const QFontMetrics fm(f);
+    const double ratio = std::min(width / std::max(1.0, double(fm.horizontalAdvance(text))),
+                                  height / std::max(1.0, double(fm.height())));
+    double points = std::max(kSmallest, maxPoints * ratio);
+    while (points > kSmallest && !fits(points)) points = std::max(kSmallest, points * 0.95);
+    return points;
 }
 
 } // namespace kv::echo

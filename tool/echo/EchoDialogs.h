@@ -5,6 +5,7 @@
 #include "EchoProfiles.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -48,6 +49,23 @@ inline constexpr const char* kTimedMissing = "Please enter total time and interv
 
 // "##0.000" and the suffix; "----" for 0.
 std::string ReadingText(double value, const std::string& suffix);
+
+// ---- Reading monitor layout ----
+// Where the monitor's controls go (pixels in the window) and their font
+// sizes (points) for a window of the given outer size. The proportions are
+// worked out in twips in ordinary ints, so every size from the smallest
+// window to a maximised one on a 4K screen lays out.
+struct ReadingLayout {
+    QRect Label1, Label2, lblDistance, lblOutput;
+    QPoint cmbPoint;
+    double titlePoints = 0;
+    double readoutPoints = 0;
+};
+ReadingLayout LayoutReadingMonitor(QSize outerPx, int pointListHeightPx, bool hasMaOutput);
+
+// The largest font, at most maxPoints, in which the label's text fits in
+// width x height pixels (the label's own font family and style).
+double FittingPointSize(const QLabel& label, const QString& text, int width, int height, double maxPoints);
 
 // ---- Echo info editor ----
 class EchoInfoEditor final : public QDialog {
@@ -97,6 +115,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void unload();
@@ -125,16 +144,26 @@ public:
     QLabel *Label1, *Label2, *lblDistance, *lblOutput;
     QComboBox* cmbPoint;
 
+    // The smallest window the read-outs stay readable in.
+    static constexpr int kMinimumWidth = 240;
+    static constexpr int kMinimumHeight = 120;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Lays the controls out for the window's present size.
+    void layOut();
+    // Each text at the largest font its place allows, up to the layout's.
+    void fitFonts();
+
     EchoProfiles& echo_;
     LinkState& st_;
     const Definitions& defs_;
     std::function<std::string()> units_;
     std::string display_;
+    ReadingLayout layout_;
     bool unloaded_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "EchoDisplayOptions.h"
 
+#include "ChildWindow.h"
 #include "StoredProfiles.h"
 
 #include <Ansi.h>
@@ -249,6 +250,11 @@ void EchoDisplayOptions::txtProfileRefSave_LostFocus(int index) {
     WriteSlotDescription(echo_.refs.ref_profiles[static_cast<std::size_t>(k)], text);
     const int twin = index < 6 ? index + 6 : index - 6;
     txtProfileRefSave[static_cast<std::size_t>(twin)]->setText(txtProfileRefSave[static_cast<std::size_t>(index)]->text());
+}
+
+void EchoDisplayOptions::showEvent(QShowEvent* event) {
+    centreOnScreen(this);
+    QDialog::showEvent(event);
 }
 
 void EchoDisplayOptions::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,9 @@ class UserInteraction;
 
 namespace kv::echo {
 
+// The title of message boxes that give none of their own.
+inline constexpr const char* kProgramTitle = "Kavelin Plus";
+
 // What the subsystem needs of its two echo views (vertical and horizontal).
 class EchoViews {
 public:

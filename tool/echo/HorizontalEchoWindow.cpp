@@ -1,5 +1,6 @@
 #include "HorizontalEchoWindow.h"
 
+#include "ChildWindow.h"
 #include "VerticalEchoLogic.h"
 #include "VerticalEchoView.h"
 
@@ -9,11 +10,13 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,11 +101,13 @@ void HorizontalEchoView::render(QPainter& painter, const QRectF& target) const {
     for (int i = 0; i <= 2; ++i) {
         const double x = left + span * i / 2;
         const double px = at(x, lower_).x();
-        const QRectF box = i == 0 ? QRectF(px - 20, area.bottom() + 2, 80, fm.height())
-                         : i == 2 ? QRectF(px - 60, area.bottom() + 2, 80, fm.height())
-                                  : QRectF(px - 40, area.bottom() + 2, 80, fm.height());
-        painter.drawText(box, i == 0 ? Qt::AlignLeft : i == 2 ? Qt::AlignRight : Qt::AlignHCenter,
-                         QString::number(x, 'g', 4));
+        // The end numbers stay whole inside the chart's own rectangle.
+        const QString number = QString::number(x, 'g', 4);
+        const double w = fm.horizontalAdvance(number) + 2;
+        const QRectF box = i == 0   ? QRectF(std::max(target.left(), px - w / 2), area.bottom() + 2, w, fm.height())
+                           : i == 2 ? QRectF(std::min(target.right() - w, px - w / 2), area.bottom() + 2, w, fm.height())
+                                    : QRectF(px - w / 2, area.bottom() + 2, w, fm.height());
+        painter.drawText(box, Qt::AlignHCenter, number);
     }
     if (auto it = chart_.captions.find(1); it != chart_.captions.end())
         painter.drawText(QRectF(area.left(), area.bottom() + fm.height() + 2, area.width(), fm.height()), Qt::AlignCenter,
@@ -147,19 +152,15 @@ void HorizontalEchoView::render(QPainter& painter, const QRectF& target) const {
 
 // ---- Slider ----
 
-TvtSlider::TvtSlider(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+TvtSlider::TvtSlider(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSlider"));
-    setFixedSize(Px(690), Px(3930));
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    frame->setGeometry(0, Px(-60), Px(675), Px(3975));
-    auto* label1 = new QLabel(QStringLiteral(" Point"), frame);
-    label1->setGeometry(Px(90), Px(180), Px(435), Px(195));
+    Label1 = new QLabel(QStringLiteral(" Point"), frame);
+    Label1->setAlignment(Qt::AlignCenter);
     lblPoint = new QLabel(QStringLiteral("01"), frame);
     lblPoint->setAlignment(Qt::AlignCenter);
-    lblPoint->setGeometry(Px(210), Px(360), Px(255), Px(225));
     Slider1 = new LinearGauge(frame);
-    Slider1->setGeometry(Px(60), Px(690), Px(585), Px(2955));
     Slider1->setScale(-50, 50);
     Slider1->setIndicatorKind(kIndicatorPointer);
     Slider1->setPointerShown(1);
@@ -167,7 +168,27 @@ TvtSlider::TvtSlider(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frameless
     lblLevel = new QLabel(QStringLiteral("100"), frame);
     lblLevel->setAlignment(Qt::AlignCenter);
     lblLevel->setFrameShape(QFrame::Box);
-    lblLevel->setGeometry(Px(150), Px(3630), Px(405), Px(255));
+
+    // The design's places, widened where a text or the scale numbers need
+    // more room than the design gives them; everything stays centred.
+    const QFontMetrics fm = fontMetrics();
+    const int slider = std::max(Px(585), Slider1->minimumSizeHint().width());
+    const int inner = std::max({Px(675) - 2 * Px(60), slider, fm.horizontalAdvance(Label1->text()) + 4,
+                                fm.horizontalAdvance(QStringLiteral("-50")) + 8});
+    const int frameWidth = inner + 2 * Px(60);
+    auto centred = [&](QWidget* w, int width, int top, int height) {
+        w->setGeometry((frameWidth - width) / 2, top, width, height);
+    };
+    centred(Label1, std::max(Px(435), fm.horizontalAdvance(Label1->text()) + 4), Px(180),
+            std::max(Px(195), fm.height()));
+    centred(lblPoint, std::max(Px(255), fm.horizontalAdvance(QStringLiteral("40")) + 4), Px(360),
+            std::max(Px(225), fm.height()));
+    centred(Slider1, slider, Px(690), Px(2955));
+    centred(lblLevel, std::max(Px(405), fm.horizontalAdvance(QStringLiteral("-50")) + 8), Px(3630),
+            std::max(Px(255), fm.height() + 4));
+    frame->setGeometry(0, Px(-60), frameWidth, Px(3975));
+    setFixedSize(frameWidth + Px(15), Px(3930));
+
     connect(Slider1, &LinearGauge::slid, this, [this](double v) { Slider1_Change(v); });
     connect(Slider1, &LinearGauge::changed, this, [this](double v) { Slider1_Change(v); });
     connect(Slider1, &LinearGauge::lostFocus, this, [this] { Slider1_LostFocus(); });
@@ -178,6 +199,21 @@ void TvtSlider::InitSlider(int slidevalue, int breakpointnr) {
     Slider1->setPointerValue(slider_value);
     lblPoint->setText(QString::number(breakpointnr));
     lblLevel->setText(QString::fromStdString(FormatLevel(slider_value)));
+    written_ = false;
+}
+
+void TvtSlider::popUp(QPoint screenPos) {
+    QRect r(screenPos, size());
+    if (const QScreen* screen = QGuiApplication::screenAt(screenPos)) {
+        const QRect room = screen->availableGeometry();
+        r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height())));
+    }
+    move(r.topLeft());
+    show();
+    raise();
+    activateWindow();
+    Slider1->setFocus(Qt::PopupFocusReason);
 }
 
 void TvtSlider::Slider1_Change(double value) {
@@ -188,9 +224,23 @@ void TvtSlider::Slider1_Change(double value) {
     slider_value = r;
 }
 
-void TvtSlider::Slider1_LostFocus() {
-    emit writeBias(lblPoint->text().toInt(), slider_value);
-    close();
+void TvtSlider::Slider1_LostFocus() { close(); }
+
+void TvtSlider::closeEvent(QCloseEvent* event) {
+    // The value is written also when the slider was not moved.
+    if (!written_) {
+        written_ = true;
+        emit writeBias(lblPoint->text().toInt(), slider_value);
+    }
+    QWidget::closeEvent(event);
+}
+
+void TvtSlider::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- Window ----
@@ -278,7 +328,7 @@ void HorizontalEchoWindow::resizeEvent(QResizeEvent* event) {
 void HorizontalEchoWindow::InitBiasPointsArray() { LoadBiasPoints(defs_, verticalPoint(), bias_points); }
 
 void HorizontalEchoWindow::Strip1_MouseDown(int button, double x, double y) {
-    raise();
+    raiseChildWindow(this);
     if (button & 1) {
         const double T = ThresholdExtent(echo_, units(), unitsPerUsec());
         // The chart's range for breakpoints is the threshold curve's length,
@@ -294,16 +344,14 @@ void HorizontalEchoWindow::Strip1_MouseDown(int button, double x, double y) {
                 UpdateTvtBias(bias);
             });
         }
-        slider_->move(mapToGlobal(Strip1->mapTo(this, QPoint(static_cast<int>(x), static_cast<int>(y)))));
-        slider_->show();
         slider_->InitSlider(bias_points[static_cast<std::size_t>(selected_breakpoint)], selected_breakpoint);
-        slider_->Slider1->setFocus();
+        slider_->popUp(Strip1->mapToGlobal(QPoint(static_cast<int>(x), static_cast<int>(y))));
     }
 }
 
 void HorizontalEchoWindow::UpdateTvtBias(std::int16_t iBiasValue) {
     if (defs_.getdynactlbyname("P832") <= 0) {
-        ui_.message(kP832Missing, st_.app_title);
+        ui_.message(kP832Missing, kProgramTitle);
         return;
     }
     if (tvt_breakpoint < 1 || tvt_breakpoint > kBreakpoints) return;

@@ -56,17 +56,24 @@ private:
     std::int16_t upper_ = 138;
 };
 
-// The bias slider of one breakpoint (a borderless tool window).
+// The bias slider of one breakpoint: a borderless window that pops up over
+// everything, takes the keyboard at once and closes as soon as the user
+// turns elsewhere (a click anywhere else, another window, Enter or Escape).
+// However it closes, the value it stands at is written, once.
 class TvtSlider final : public QWidget {
     Q_OBJECT
 public:
     explicit TvtSlider(QWidget* parent = nullptr);
     void InitSlider(int slidevalue, int breakpointnr);
+    // Shows the slider with its top left at a screen position, moved as
+    // little as needed to be whole on that screen, in front and active.
+    void popUp(QPoint screenPos);
     // The pointer moved (while dragged or at the release).
     void Slider1_Change(double value);
     // The slider lost the focus: the value is written and the window closes.
     void Slider1_LostFocus();
     std::int16_t slider_value = 0;
+    QLabel* Label1 = nullptr;
     QLabel* lblPoint = nullptr;
     QLabel* lblLevel = nullptr;
     LinearGauge* Slider1 = nullptr;
@@ -74,6 +81,13 @@ public:
 signals:
     // The breakpoint (lblPoint read back) and the bias to write.
     void writeBias(int breakpoint, std::int16_t bias);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool written_ = true;  // nothing to write until InitSlider
 };
 
 struct HorizontalWindowHooks {

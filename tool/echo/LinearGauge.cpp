@@ -63,9 +63,40 @@ void LinearGauge::setInteractive(bool on) {
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-double LinearGauge::valueAt(double y) const {
+namespace {
+// Room between a scale number and the scale: the gap and the major tick.
+constexpr int kNumberGap = 12;
+// Room right of the scale for the pointer's arrow.
+constexpr int kPointerRoom = 8;
+constexpr int kNarrowestScale = 8;
+} // namespace
+
+int LinearGauge::numbersWidth() const {
+    const QFontMetrics fm = fontMetrics();
+    int widest = 0;
+    for (int i = 0; i <= 10; i += 5)
+        widest = std::max(widest, fm.horizontalAdvance(
+                                      QString::number(model_.minimum + (model_.maximum - model_.minimum) * i / 10.0)));
+    return widest;
+}
+
+QRectF LinearGauge::scaleRect() const {
     const int textH = fontMetrics().height();
-    const double top = textH + 8, bottom = height() - (textH + 8);
+    const double left = std::max(width() * 0.45, double(numbersWidth() + kNumberGap + 2));
+    const double right = width() - std::max(width() * 0.2, double(kPointerRoom));
+    return QRectF(left, textH + 8, right - left, height() - 2.0 * (textH + 8));
+}
+
+QSize LinearGauge::minimumSizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    const int texts = std::max(fm.horizontalAdvance(fromAnsi(model_.label)), fm.horizontalAdvance(fromAnsi(model_.caption)));
+    const int scale = numbersWidth() + kNumberGap + 2 + kNarrowestScale + kPointerRoom;
+    return QSize(std::max(texts + 4, scale), 2 * (fm.height() + 8) + 40);
+}
+
+double LinearGauge::valueAt(double y) const {
+    const QRectF scale = scaleRect();
+    const double top = scale.top(), bottom = scale.bottom();
     if (bottom <= top) return model_.minimum;
     const double frac = std::clamp((bottom - y) / (bottom - top), 0.0, 1.0);
     return model_.minimum + frac * (model_.maximum - model_.minimum);
@@ -104,7 +135,7 @@ void LinearGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int textH = fontMetrics().height();
-    const QRectF scale = QRectF(rect()).adjusted(width() * 0.45, textH + 8, -width() * 0.2, -(textH + 8));
+    const QRectF scale = scaleRect();
     if (scale.height() <= 0 || scale.width() <= 0) return;
     const std::uint32_t c = model_.indicatorColour;
     const QColor colour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
@@ -122,7 +153,7 @@ void LinearGauge::paintEvent(QPaintEvent*) {
         const double y = yOf(v);
         painter.drawLine(QPointF(scale.left() - (i % 5 == 0 ? 8 : 4), y), QPointF(scale.left(), y));
         if (i % 5 == 0)
-            painter.drawText(QRectF(0, y - textH / 2.0, scale.left() - 10, textH), Qt::AlignRight | Qt::AlignVCenter,
+            painter.drawText(QRectF(0, y - textH / 2.0, scale.left() - kNumberGap + 2, textH), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(v));
     }
     if (model_.indicatorKind == kIndicatorBar) {

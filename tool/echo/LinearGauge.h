@@ -55,6 +55,11 @@ public:
     // when the gauge loses the keyboard focus.
     void setInteractive(bool on);
 
+    // The narrowest gauge whose scale numbers, scale and pointer all show.
+    QSize minimumSizeHint() const override;
+    // The scale's rectangle in the gauge (numbers on its left).
+    QRectF scaleRect() const;
+
 signals:
     void clicked();
     void slid(double value);
@@ -70,6 +75,8 @@ protected:
 
 private:
     double valueAt(double y) const;
+    // The width of the widest scale number.
+    int numbersWidth() const;
     LinearGaugeModel model_;
     bool interactive_ = false;
 };

@@ -1,5 +1,6 @@
 #include "VerticalEchoWindow.h"
 
+#include "ChildWindow.h"
 #include "EchoDisplayOptions.h"
 
 #include <Ansi.h>
@@ -13,8 +14,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kv::echo {
 
@@ -65,8 +69,7 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     cmbPoint->setToolTip(QStringLiteral("Selects for which point (transducer) the shot is to be taken."));
     chkTimed = new QCheckBox(QStringLiteral("Timed Measure"), Frame1_);
     chkTimed->setObjectName(QStringLiteral("chkTimed"));
-    chkTimed->setFont(ArialFont(7.5));
-    chkTimed->setGeometry(R(120, 1440, 1050, 345));
+    chkTimed->setGeometry(R(120, 1440, 945, 345));
     chkTimed->setEnabled(false);
     chkTimed->setToolTip(QStringLiteral("Requests that 'Measure' is done automatically, on a timed cycle."));
 
@@ -111,6 +114,8 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     LGmaOut->setCaption(kNotInRun);
     LGmaOut->setToolTip(QStringLiteral("In Run Mode, the mAmp output value is indicated by pointer."));
 
+    fitLeftColumn();
+
     tmrRefresh = new QTimer(this);
     tmrRefresh->setInterval(1000);
 
@@ -135,6 +140,40 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
 }
 
 VerticalEchoWindow::~VerticalEchoWindow() { Form_Unload(); }
+
+void VerticalEchoWindow::fitLeftColumn() {
+    // The controls left of the chart keep the design's places; where a
+    // caption needs more room in this system's fonts, the column widens
+    // and the chart, the gauges and the window's right edge move along.
+    const int frameInset = Frame1_->frameWidth() + 2;
+    auto wants = [](QWidget* w) {
+        // A button needs its caption and its margins, not the style's
+        // preferred button width.
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            return b->fontMetrics().horizontalAdvance(b->text()) +
+                   2 * (b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                        b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        return w->sizeHint().width();
+    };
+    int need = Frame1_->width();
+    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        need = std::max(need, w->x() + wants(w) + frameInset);
+    for (QWidget* w : {static_cast<QWidget*>(cmdMeasure), static_cast<QWidget*>(cmdDisplay),
+                       static_cast<QWidget*>(cmdHelp), static_cast<QWidget*>(cmdCloseVelmora),
+                       static_cast<QWidget*>(chkTankMimic), static_cast<QWidget*>(chkMamp)})
+        need = std::max(need, wants(w) + (w->x() - Frame1_->x()));
+    const int extra = need - Frame1_->width();
+    if (extra <= 0) return;
+    Frame1_->resize(Frame1_->width() + extra, Frame1_->height());
+    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->resize(w->width() + extra, w->height());
+    for (QWidget* w : {static_cast<QWidget*>(cmdMeasure), static_cast<QWidget*>(cmdDisplay),
+                       static_cast<QWidget*>(cmdHelp), static_cast<QWidget*>(cmdCloseVelmora),
+                       static_cast<QWidget*>(chkTankMimic), static_cast<QWidget*>(chkMamp)})
+        w->resize(w->width() + extra, w->height());
+    for (QWidget* w : {static_cast<QWidget*>(Strip1), static_cast<QWidget*>(LGTank), static_cast<QWidget*>(LGmaOut)})
+        w->move(w->x() + extra, w->y());
+    setFixedWidth(width() + extra);
+}
 
 bool VerticalEchoWindow::online() const { return link_ && link_->isOnline(); }
 
@@ -387,7 +426,7 @@ void VerticalEchoWindow::ProcessRefreshTick() {
         chkTimed->setChecked(false);
         cmdMeasure->setEnabled(true);
         tm.savemode = 0;
-        ui_.message(TimedCompleteMessage(tm.count), st_.app_title);
+        ui_.message(TimedCompleteMessage(tm.count), kProgramTitle);
     }
 }
 
@@ -406,7 +445,7 @@ void VerticalEchoWindow::chkTimed_Click(bool checked) {
                     if (r == MsgResult::No) {
                         if (hooks_.findParameter) hooks_.findParameter("P740");
                         chkTimed->setChecked(false);
-                        move(Px(10), Px(10));
+                        moveChildWindow(this, QPoint(Px(10), Px(10)));
                         return;
                     }
                     if (r != MsgResult::Yes) {

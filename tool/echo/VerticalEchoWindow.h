@@ -105,6 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitLeftColumn();
     void Form_Load();
     void chkMamp_Click(bool checked);
     void chkTankMimic_Click(bool checked);

@@ -17,6 +17,8 @@ wizQmiQS::wizQmiQS(const WizardContext& ctx, QWidget* owner) : WizardForm(ctx, o
     model_.InitWizard();
     setUpPainter(model_.walk);
     buildFrame(false, "Quick Startup Wizard is sending parameters to instrument. Please wait !");
+    // The mass wizard's progress area: 50 twips from the left, 1000 above the bottom.
+    placeProgressArea(50, 1000);
     if (!model_.lblSpeedCons2Visible) lblSpeedCons_[2]->hide();
     if (!model_.lblTestLoadNoteVisible) lblTestLoad1_->hide();
     lblSpeedCons_[1]->setText(fromAnsi(model_.lblSpeedCons1));

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,7 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
@@ -74,6 +79,8 @@ WizardForm::WizardForm(const WizardContext& ctx, QWidget* owner)
     btnNext_ = button("Next >");
     btnCancel_ = button(kCancelCaption);
     btnBack_->setEnabled(false);
+    // Return (or Enter) on a focused button presses it, as Space does.
+    for (QPushButton* b : {btnHelp_, btnBack_, btnNext_, btnCancel_}) b->installEventFilter(this);
 }
 
 WizardForm::~WizardForm() = default;
@@ -285,6 +292,13 @@ void WizardForm::finishIfClosed(bool closed) {
 bool WizardForm::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return QDialog::eventFilter(watched, event);
+    if (auto* button = qobject_cast<QPushButton*>(w); button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::FocusIn:
         if (w->property(kFieldHelpProperty).toBool()) FieldGotFocus(ctx_);
@@ -307,6 +321,33 @@ bool WizardForm::eventFilter(QObject* watched, QEvent* event) {
     default: break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void WizardForm::placeProgressArea(int leftTwips, int aboveBottomTwips) {
+    if (!frame1_) return;
+    auto px = [](int twips) { return (twips + 7) / 15; };
+    // The outer height: the client area and the title bar with the frame.
+    const int outer = height() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
+                      2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const kv::painter::clsYourBasicTab& tab = host_->painter();
+    const int pagesBottom = tab.Top() + tab.Height() + 2;
+    const int top = std::clamp(outer - px(aboveBottomTwips), pagesBottom, std::max(pagesBottom, height() - frame1_->height()));
+    frame1_->move(px(leftTwips), top);
+    frame1_->raise();
+    frame1_->show();
+    frame1_->update();
+}
+
+void WizardForm::showEvent(QShowEvent* event) {
+    // top = (screen height - form height) / 2, left likewise, whole on screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : this;
+    if (const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = frameGeometry().size().expandedTo(this->size());
+        move(room.left() + std::max(0, (room.width() - size.width()) / 2),
+             room.top() + std::max(0, (room.height() - size.height()) / 2));
+    }
+    QDialog::showEvent(event);
 }
 
 void WizardForm::closeEvent(QCloseEvent* event) {

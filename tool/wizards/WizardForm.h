@@ -104,6 +104,10 @@ protected:
                    bool focusCancel, int progress, bool sendingPanel);
     // A model was closed: the dialog ends (once).
     void finishIfClosed(bool closed);
+    // The progress area at a place of the form given in twips: left from the
+    // form's left edge, up from its outer bottom edge (the title bar counted
+    // in), kept below the page area and inside the form.
+    void placeProgressArea(int leftTwips, int aboveBottomTwips);
 
     // Runs an event handler under the error reporter (module = the form's name).
     void guarded(const char* signature, const std::function<void()>& body);
@@ -114,6 +118,8 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The wizard opens in the middle of the screen.
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
     WizardContext ctx_;
@@ -127,6 +133,10 @@ protected:
     QPushButton* btnBack_ = nullptr;
     QPushButton* btnNext_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
+public:
+    QFrame* progressArea() const { return frame1_; }
+
+protected:
     QFrame* frame1_ = nullptr;
     QProgressBar* pbProgress_ = nullptr;
     QLabel* lblPointNrCap_ = nullptr;

@@ -105,6 +105,10 @@ protected:
         win->timeOfDay = [this] { return now; };
         views.vertical = win.get();
     }
+
+    // How much wider than the design the left column had to be for its
+    // captions in this system's fonts (the chart moved right by as much).
+    int designExtra() const { return win->Strip1->x() - Px(1320); }
 };
 
 } // namespace
@@ -122,7 +126,7 @@ TEST_F(EchoVerticalWindow, LoadSetsFlagsListsGaugesAndAxis) {
     EXPECT_EQ(win->cmbPoint->currentText(), "Point 1");
     EXPECT_TRUE(win->chkMamp->isChecked());
     EXPECT_TRUE(win->chkTankMimic->isChecked());
-    EXPECT_EQ(win->width(), Px(7890));
+    EXPECT_EQ(win->width(), Px(7890) + designExtra());
     EXPECT_FALSE(win->cmdMeasure->isEnabled());
     EXPECT_TRUE(win->chkTimed->isEnabled());  // on-line
     EXPECT_EQ(win->Strip1->plot().axisCaption, "Distance [m]");
@@ -145,7 +149,7 @@ TEST_F(EchoVerticalWindow, LoadVariants) {
     EXPECT_FALSE(win->chkMamp->isEnabled());
     EXPECT_FALSE(win->chkMamp->isChecked());
     EXPECT_TRUE(win->LGmaOut->isHidden());
-    EXPECT_EQ(win->width(), Px(7890) - Px(1600));
+    EXPECT_EQ(win->width(), Px(7890) - Px(1600) + designExtra());
     EXPECT_EQ(win->height(), static_cast<int>(Px(6930) * 0.779));
     EXPECT_EQ(win->cmdCloseVelmora->y(), Px(6420) - 110);
     EXPECT_DOUBLE_EQ(win->Strip1->plot().axisRange, 5.0);  // empty text counts as 5.0
@@ -163,10 +167,10 @@ TEST_F(EchoVerticalWindow, TankMimicBoxMovesTheMaGauge) {
     win->chkTankMimic->setChecked(false);
     EXPECT_TRUE(win->LGTank->isHidden());
     EXPECT_EQ(win->LGmaOut->x(), x - win->LGmaOut->width() - 5);
-    EXPECT_EQ(win->width(), Px(7890) - Px(1600));
+    EXPECT_EQ(win->width(), Px(7890) - Px(1600) + designExtra());
     win->chkTankMimic->setChecked(true);
     EXPECT_EQ(win->LGmaOut->x(), x);
-    EXPECT_EQ(win->width(), Px(7890));
+    EXPECT_EQ(win->width(), Px(7890) + designExtra());
 }
 
 TEST_F(EchoVerticalWindow, MeasureByKeyDrawsTheProfile) {
