@@ -43,6 +43,10 @@ void closeChildWindow(QWidget* w) {
     if (w) windowFrame(w)->close();
 }
 
+void growToCaption(QWidget* w) {
+    if (w) w->resize(w->size().expandedTo(w->minimumSizeHint()));
+}
+
 void centreOnScreen(QWidget* dialog) {
     if (!dialog) return;
     const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : dialog;

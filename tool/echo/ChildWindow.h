@@ -20,6 +20,9 @@ void raiseChildWindow(QWidget* w);
 void moveChildWindow(QWidget* w, QPoint topLeft);
 // Closes the window as its title bar's close box does.
 void closeChildWindow(QWidget* w);
+// Grows a caption (label, check box, option button) from its top left to
+// the size its text needs in its font, where the design made it smaller.
+void growToCaption(QWidget* w);
 // Puts a dialog in the middle of the screen it belongs to (its parent's),
 // whole on that screen even when the screen is small.
 void centreOnScreen(QWidget* dialog);

@@ -105,6 +105,7 @@ EchoInfoEditor::EchoInfoEditor(USERINFO& user_info, LinkState& st, QWidget* pare
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setFont(Font("Arial", 8.25));
         l->setGeometry(r);
+        growToCaption(l);
     };
     auto box = [this](QRect r, const char* tip) {
         auto* b = new QLineEdit(this);
@@ -206,6 +207,7 @@ TimedMeasureSetup::TimedMeasureSetup(EchoProfiles& echo, LinkState& st, UserInte
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setFont(arial);
         l->setGeometry(r);
+        growToCaption(l);
     };
     label("Interval", R(270, 225, 825, 285));
     txtInterval = new QLineEdit(QStringLiteral("mm:ss"), this);
@@ -408,15 +410,19 @@ ReadingMonitor::ReadingMonitor(EchoProfiles& echo, LinkState& st, const Definiti
     cmbPoint = new QComboBox(this);
     for (int i = 1; i <= 10; ++i) cmbPoint->addItem(QString::number(i));
     cmbPoint->setGeometry(R(6060, 210, 615, 315));
+    // The read-outs are centred across; like the titles, their text starts at
+    // the top of its place, so a title never runs into the reading below it.
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblDistance = new QLabel(QStringLiteral("10.8 ft"), this);
-    lblDistance->setAlignment(Qt::AlignCenter);
+    lblDistance->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblDistance->setFont(Font("Arial", 72));
     lblDistance->setGeometry(R(210, 660, 6855, 1575));
     Label2 = new QLabel(QStringLiteral("mA Output"), this);
     Label2->setFont(Font("Arial", 21.75));
     Label2->setGeometry(R(780, 2430, 2415, 525));
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblOutput = new QLabel(QStringLiteral("4.567 mA"), this);
-    lblOutput->setAlignment(Qt::AlignCenter);
+    lblOutput->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblOutput->setFont(Font("Arial", 72));
     lblOutput->setGeometry(R(210, 3030, 6855, 1575));
     move(Px(60), Px(345));
@@ -479,9 +485,12 @@ void ReadingMonitor::resizeEvent(QResizeEvent* event) {
 void ReadingMonitor::layOut() {
     // The proportions go by the window's outer size (its frame in the
     // workspace, else the window with its border).
+    // Taken from the window's own size and its border, which stay in step
+    // (the frame follows the window a moment later).
     QWidget* frame = windowFrame(this);
-    const QSize outer = frame == this ? frameGeometry().size() : frame->size();
-    layout_ = LayoutReadingMonitor(outer, cmbPoint->height(), defs_.nr_of_mA_outs != 0);
+    const QSize outer = frame == this ? size() + (frameGeometry().size() - geometry().size())
+                                      : size().grownBy(frame->contentsMargins());
+    layout_ = LayoutReadingMonitor(outer, size(), cmbPoint->height(), defs_.nr_of_mA_outs != 0);
     Label1->setGeometry(layout_.Label1);
     cmbPoint->move(layout_.cmbPoint);
     Label2->setGeometry(layout_.Label2);
@@ -491,29 +500,34 @@ void ReadingMonitor::layOut() {
 }
 
 void ReadingMonitor::fitFonts() {
-    auto fit = [](QLabel* l, double points, int width) {
+    auto fit = [](QLabel* l, double points, int width, int height) {
         if (points <= 0) return;
         const QRect r = l->contentsRect();
         QFont f = l->font();
-        f.setPointSizeF(FittingPointSize(*l, l->text(), std::min(width, r.width()), r.height(), points));
+        f.setPointSizeF(FittingPointSize(*l, l->text(), std::min(width, r.width()), std::min(height, r.height()), points));
         l->setFont(f);
     };
-    // The title ends before the point list that stands on its right part.
-    fit(Label1, layout_.titlePoints, cmbPoint->x() - Label1->x() - 4);
-    fit(Label2, layout_.titlePoints, Label2->width());
-    fit(lblDistance, layout_.readoutPoints, lblDistance->width());
-    fit(lblOutput, layout_.readoutPoints, lblOutput->width());
+    // The title ends before the point list that stands on its right part,
+    // and above the distance read-out whose place begins inside its own.
+    fit(Label1, layout_.titlePoints, cmbPoint->x() - Label1->x() - 4, lblDistance->y() - Label1->y() - 1);
+    fit(Label2, layout_.titlePoints, Label2->width(), lblOutput->y() - Label2->y() - 1);
+    fit(lblDistance, layout_.readoutPoints, lblDistance->width(), lblDistance->height());
+    fit(lblOutput, layout_.readoutPoints, lblOutput->width(), lblOutput->height());
 }
 
-ReadingLayout LayoutReadingMonitor(QSize outerPx, int pointListHeightPx, bool hasMaOutput) {
+ReadingLayout LayoutReadingMonitor(QSize outerPx, QSize clientPx, int pointListHeightPx, bool hasMaOutput) {
     constexpr int kTwips = 15;
     // w, h and s in twips, as whole numbers.
     const int w = outerPx.width() * kTwips;
     const int h = hasMaOutput ? outerPx.height() * kTwips - 400 : outerPx.height() * kTwips * 2;
     const int s = w < h ? static_cast<int>(std::lround(w * 0.6)) : h;
     auto px = [](double twips) { return static_cast<int>(std::lround(twips / kTwips)); };
+    // The proportions go by the outer size; a place that would reach past the
+    // window's own area (in a small window the title bar takes a large
+    // share) ends at its edge.
+    const QRect client(QPoint(0, 0), clientPx);
     auto rect = [&](double height, double width, double left, double top) {
-        return QRect(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
+        return QRect(px(left), px(top), std::max(0, px(width)), std::max(0, px(height))).intersected(client);
     };
     ReadingLayout l;
     l.Label1 = rect(h / 8.0, w * 0.7, w * 0.1, h * 0.03);
@@ -532,8 +546,8 @@ double FittingPointSize(const QLabel& label, const QString& text, int width, int
     QFont f = label.font();
     auto fits = [&](double points) {
         f.setPointSizeF(points);
-        const QFontMetrics fm(f);
-        return fm.horizontalAdvance(text) <= width && fm.height() <= height;
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, width, height), label.alignment(), text);
+        return need.width() <= width && need.height() <= height;
     };
     if (fits(maxPoints)) return maxPoints;
     // Text size grows about in step with the point size: start from the

@@ -51,7 +51,7 @@ inline constexpr const char* kTimedMissing = "Please enter total time and interv
 std::string ReadingText(double value, const std::string& suffix);
 
 // ---- Reading monitor layout ----
-// Where the monitor's controls go (pixels in the window) and their font
+// Where the monitor's controls go (pixels in the window's inside) and their font
 // sizes (points) for a window of the given outer size. The proportions are
 // worked out in twips in ordinary ints, so every size from the smallest
 // window to a maximised one on a 4K screen lays out.
@@ -61,7 +61,8 @@ struct ReadingLayout {
     double titlePoints = 0;
     double readoutPoints = 0;
 };
-ReadingLayout LayoutReadingMonitor(QSize outerPx, int pointListHeightPx, bool hasMaOutput);
+// outerPx: the window with its border and title bar; clientPx: its inside.
+ReadingLayout LayoutReadingMonitor(QSize outerPx, QSize clientPx, int pointListHeightPx, bool hasMaOutput);
 
 // The largest font, at most maxPoints, in which the label's text fits in
 // width x height pixels (the label's own font family and style).

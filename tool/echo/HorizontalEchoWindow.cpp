@@ -79,6 +79,15 @@ void HorizontalEchoView::paintEvent(QPaintEvent*) {
     render(painter, QRectF(rect()));
 }
 
+QRectF HorizontalEchoView::axisNumberBox(int which, double x, double top, const QString& number, const QFontMetrics& fm,
+                                         const QRectF& target) {
+    const double w = fm.horizontalAdvance(number) + 2;
+    double left = x - w / 2;
+    if (which == 0) left = std::max(target.left(), left);
+    if (which == 2) left = std::min(target.right() - w, left);
+    return QRectF(left, top, w, fm.height());
+}
+
 void HorizontalEchoView::render(QPainter& painter, const QRectF& target) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -101,12 +110,8 @@ void HorizontalEchoView::render(QPainter& painter, const QRectF& target) const {
     for (int i = 0; i <= 2; ++i) {
         const double x = left + span * i / 2;
         const double px = at(x, lower_).x();
-        // The end numbers stay whole inside the chart's own rectangle.
         const QString number = QString::number(x, 'g', 4);
-        const double w = fm.horizontalAdvance(number) + 2;
-        const QRectF box = i == 0   ? QRectF(std::max(target.left(), px - w / 2), area.bottom() + 2, w, fm.height())
-                           : i == 2 ? QRectF(std::min(target.right() - w, px - w / 2), area.bottom() + 2, w, fm.height())
-                                    : QRectF(px - w / 2, area.bottom() + 2, w, fm.height());
+        const QRectF box = axisNumberBox(i, px, area.bottom() + 2, number, fm, target);
         painter.drawText(box, Qt::AlignHCenter, number);
     }
     if (auto it = chart_.captions.find(1); it != chart_.captions.end())
@@ -176,8 +181,12 @@ TvtSlider::TvtSlider(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Frameles
     const int inner = std::max({Px(675) - 2 * Px(60), slider, fm.horizontalAdvance(Label1->text()) + 4,
                                 fm.horizontalAdvance(QStringLiteral("-50")) + 8});
     const int frameWidth = inner + 2 * Px(60);
+    // From the top down, each below the one above it.
+    int below = 0;
     auto centred = [&](QWidget* w, int width, int top, int height) {
+        top = std::max(top, below);
         w->setGeometry((frameWidth - width) / 2, top, width, height);
+        below = top + height + 1;
     };
     centred(Label1, std::max(Px(435), fm.horizontalAdvance(Label1->text()) + 4), Px(180),
             std::max(Px(195), fm.height()));
@@ -186,8 +195,9 @@ TvtSlider::TvtSlider(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Frameles
     centred(Slider1, slider, Px(690), Px(2955));
     centred(lblLevel, std::max(Px(405), fm.horizontalAdvance(QStringLiteral("-50")) + 8), Px(3630),
             std::max(Px(255), fm.height() + 4));
-    frame->setGeometry(0, Px(-60), frameWidth, Px(3975));
-    setFixedSize(frameWidth + Px(15), Px(3930));
+    const QSize size(frameWidth, std::max(Px(3930), below + 3));
+    frame->setGeometry(QRect(QPoint(0, 0), size));
+    setFixedSize(size);
 
     connect(Slider1, &LinearGauge::slid, this, [this](double v) { Slider1_Change(v); });
     connect(Slider1, &LinearGauge::changed, this, [this](double v) { Slider1_Change(v); });
@@ -254,6 +264,8 @@ HorizontalEchoWindow::HorizontalEchoWindow(EchoProfiles& echo, LinkState& st, De
     setFocusPolicy(Qt::StrongFocus);
     Strip1 = new HorizontalEchoView(this);
     Strip1->setGeometry(Px(45), Px(90), Px(8235), Px(4770));
+    // Smaller than this the chart (which keeps its place) would leave the window.
+    setMinimumSize(Strip1->minimumWidth() + Px(200), Strip1->minimumHeight() + Px(500));
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });

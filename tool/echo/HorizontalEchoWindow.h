@@ -39,6 +39,11 @@ public:
     double positionAt(double px) const;
     // Paints the chart into a rectangle of any painter (screen or printer).
     void render(QPainter& painter, const QRectF& target) const;
+    // Where an axis number goes: under its place x on the axis (which = 0
+    // left end, 1 middle, 2 right end), the end numbers kept whole inside
+    // the chart's rectangle.
+    static QRectF axisNumberBox(int which, double x, double top, const QString& number, const QFontMetrics& fm,
+                                const QRectF& target);
 
 signals:
     void mouseDown(int button, double x, double y);

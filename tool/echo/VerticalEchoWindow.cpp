@@ -114,6 +114,15 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     LGmaOut->setCaption(kNotInRun);
     LGmaOut->setToolTip(QStringLiteral("In Run Mode, the mAmp output value is indicated by pointer."));
 
+    // The frame's captions are as tall as their font; what stands below a
+    // taller caption moves down as far as it must.
+    QWidget* previous = nullptr;
+    for (QWidget* w : {static_cast<QWidget*>(label1), static_cast<QWidget*>(cmbShot), static_cast<QWidget*>(label3),
+                       static_cast<QWidget*>(cmbPoint), static_cast<QWidget*>(chkTimed)}) {
+        if (qobject_cast<QLabel*>(w)) w->resize(w->width(), std::max(w->height(), w->fontMetrics().height()));
+        if (previous) w->move(w->x(), std::max(w->y(), previous->geometry().bottom() + 2));
+        previous = w;
+    }
     fitLeftColumn();
 
     tmrRefresh = new QTimer(this);
@@ -165,11 +174,12 @@ void VerticalEchoWindow::fitLeftColumn() {
     const int extra = need - Frame1_->width();
     if (extra <= 0) return;
     Frame1_->resize(Frame1_->width() + extra, Frame1_->height());
-    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->resize(w->width() + extra, w->height());
+    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->resize(std::max(w->width() + extra, wants(w)), w->height());
     for (QWidget* w : {static_cast<QWidget*>(cmdMeasure), static_cast<QWidget*>(cmdDisplay),
                        static_cast<QWidget*>(cmdHelp), static_cast<QWidget*>(cmdCloseVelmora),
                        static_cast<QWidget*>(chkTankMimic), static_cast<QWidget*>(chkMamp)})
-        w->resize(w->width() + extra, w->height());
+        w->resize(std::max(w->width() + extra, wants(w)), w->height());
     for (QWidget* w : {static_cast<QWidget*>(Strip1), static_cast<QWidget*>(LGTank), static_cast<QWidget*>(LGmaOut)})
         w->move(w->x() + extra, w->y());
     setFixedWidth(width() + extra);
@@ -261,7 +271,16 @@ void VerticalEchoWindow::ShrinkForm() {
         w->move(w->x(), w->y() - 110);
 }
 
-void VerticalEchoWindow::widen(int twips) { setFixedWidth(width() + (twips < 0 ? -Px(-twips) : Px(twips))); }
+void VerticalEchoWindow::widen(int twips) {
+    // The window follows the gauges by the design's steps, but never cuts
+    // off a control that stays visible (the chart when both gauges are off).
+    if (designWidth_ == 0) designWidth_ = width();
+    designWidth_ += twips < 0 ? -Px(-twips) : Px(twips);
+    int rightmost = 0;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow()) rightmost = std::max(rightmost, w->geometry().right() + 1);
+    setFixedWidth(std::max(designWidth_, rightmost));
+}
 
 void VerticalEchoWindow::chkMamp_Click(bool checked) {
     LGmaOut->setVisible(checked);

@@ -123,6 +123,7 @@ private:
     UserInteraction& ui_;
     VerticalWindowHooks hooks_;
     QFrame* Frame1_ = nullptr;
+    int designWidth_ = 0;  // the width the design's steps give (0: not yet changed)
     bool measuring_ = false;
     bool unloaded_ = false;
 };

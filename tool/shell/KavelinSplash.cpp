@@ -5,11 +5,14 @@
 #include "StartupRules.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace kv::shell {
 namespace {
@@ -29,7 +32,9 @@ QFont arial(double points, bool bold = false, bool italic = false) {
 QLabel* label(QWidget* parent, const QString& text, const QRect& r, const QFont& font,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* l = new QLabel(text, parent);
-    l->setGeometry(r);
+    // As tall as its font needs at least (the design's heights are for
+    // narrower fonts).
+    l->setGeometry(QRect(r.topLeft(), QSize(r.width(), std::max(r.height(), QFontMetrics(font).height()))));
     l->setFont(font);
     l->setAlignment(align);
     return l;

@@ -220,3 +220,77 @@ TEST_F(EchoDialogs, ReadingMonitor) {
     EXPECT_TRUE(m.lblOutput->isHidden());
     EXPECT_EQ(m.height(), Px(4830) / 2);
 }
+
+// The monitor's layout by the design's proportions: the worked examples of
+// the design, and window sizes far beyond a 16-bit count of twips (a
+// maximised window on a 2560 or a 4K screen) still lay every control out
+// inside the window with a readable font.
+TEST(EchoReadingLayout, ProportionsAtEverySize) {
+    App();
+    // 7200 x 4830 twips with mA output: h 4430, w 7200, s 4430.
+    ReadingLayout l = LayoutReadingMonitor(QSize(480, 322), QSize(480, 322), 21, true);
+    EXPECT_NEAR(l.titlePoints, 4430 / 300.0, 1e-9);
+    EXPECT_NEAR(l.readoutPoints, 4430 / 75.0, 1e-9);
+    EXPECT_EQ(l.Label1, QRect(48, 9, 336, 37));  // w x 0.1, h x 0.03, w x 0.7, h / 8
+    EXPECT_EQ(l.lblDistance, QRect(24, 37, 432, 89));
+    EXPECT_EQ(l.Label2, QRect(48, 148, 336, 37));
+    EXPECT_EQ(l.lblOutput, QRect(24, 207, 432, 74));
+    EXPECT_EQ(l.cmbPoint, QPoint(336, 14));
+    // Without mA output the layout works on twice the height: 7200 x 2415
+    // gives h 4830, s 4830 and the distance in the upper part.
+    l = LayoutReadingMonitor(QSize(480, 161), QSize(480, 161), 21, false);
+    EXPECT_NEAR(l.titlePoints, 4830 / 300.0, 1e-9);
+    EXPECT_EQ(l.lblDistance.top(), 40);
+    EXPECT_EQ(l.lblDistance.bottom(), 40 + 97 - 1);
+
+    struct Size {
+        QSize outer;
+        bool mA;
+    };
+    for (const Size& s : {Size{{2200, 1100}, true}, Size{{2560, 1440}, true}, Size{{2560, 1440}, false},
+                          Size{{3840, 2160}, true}, Size{{3840, 2160}, false}, Size{{248, 148}, true},
+                          Size{{248, 148}, false}}) {
+        const QSize client = s.outer - QSize(8, 28);
+        const ReadingLayout r = LayoutReadingMonitor(s.outer, client, 21, s.mA);
+        const QRect inside(QPoint(0, 0), client);
+        // Without mA output only the title and the distance show.
+        std::vector<QRect> shown = {r.Label1, r.lblDistance};
+        if (s.mA) shown.insert(shown.end(), {r.Label2, r.lblOutput});
+        for (const QRect& rect : shown) {
+            EXPECT_FALSE(rect.isEmpty()) << s.outer.width() << "x" << s.outer.height();
+            EXPECT_TRUE(inside.contains(rect)) << s.outer.width() << "x" << s.outer.height();
+        }
+        EXPECT_TRUE(inside.contains(r.cmbPoint));
+        EXPECT_GT(r.titlePoints, 0);
+        EXPECT_GT(r.readoutPoints, r.titlePoints);
+    }
+}
+
+// On a 4K screen the read-outs show in large type, whole in their places.
+TEST_F(EchoDialogs, ReadingMonitorMaximisedOn4K) {
+    defs.redimParams(2);
+    defs.dc[1].name = "P923";
+    defs.dc[2].name = "P911";
+    defs.dc[1].values.set(1, 1, "-1234.5");
+    defs.dc[2].values.set(1, 1, "12.25");
+    defs.nr_of_mA_outs = 1;
+    ReadingMonitor m(echo, st, defs, [] { return std::string("ft"); }, "Other");
+    m.resize(3840, 2100);
+    m.show();
+    QApplication::processEvents();
+    for (QLabel* l : {m.Label1, m.lblDistance, m.Label2, m.lblOutput}) {
+        EXPECT_TRUE(m.rect().contains(l->geometry())) << l->text().toStdString();
+        const QFontMetrics fm(l->font());
+        EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+        EXPECT_LE(fm.height(), l->height()) << l->text().toStdString();
+    }
+    EXPECT_EQ(m.lblDistance->text(), "-1234.500 ft");
+    EXPECT_GT(QFontInfo(m.lblDistance->font()).pointSizeF(), 72);
+    // The title stops before the point list beside it.
+    EXPECT_LT(m.Label1->x() + QFontMetrics(m.Label1->font()).horizontalAdvance(m.Label1->text()), m.cmbPoint->x());
+    // The smallest window keeps everything inside too.
+    m.resize(m.minimumSize());
+    QApplication::processEvents();
+    for (QLabel* l : {m.Label1, m.lblDistance, m.Label2, m.lblOutput})
+        EXPECT_TRUE(m.rect().contains(l->geometry())) << l->text().toStdString();
+}

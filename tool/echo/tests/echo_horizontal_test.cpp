@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -273,4 +276,99 @@ TEST_F(EchoHorizontal, BreakpointPickAndSliderWrite) {
     win->UpdateTvtBias(3);
     EXPECT_EQ(ui.shown.back().text, "Parameter P832 is not defined - TVT adjustment not possible!");
     EXPECT_TRUE(port.written.empty());
+}
+
+namespace {
+
+// Opens the slider on breakpoint 10 (bias 12) as a right click does.
+TvtSlider* openSlider(HorizontalEchoWindow& win, double T) {
+    win.Strip1->chart().cursorX = T / 4;
+    win.Strip1_MouseDown(1, 10, 10);
+    win.bias_points[10] = 12;
+    win.Strip1_MouseDown(2, 10, 10);
+    return win.slider();
+}
+
+} // namespace
+
+// However the slider closes, the breakpoint is written once, at the value
+// it stands at; it comes up in front, holding the keyboard, whole on the
+// screen even when opened at the screen's corner.
+TEST_F(EchoHorizontal, SliderWritesOnEveryWayItCloses) {
+    decode();
+    const double T = ThresholdExtent(*echo, "m", 0);
+    open();
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    struct Way {
+        const char* name;
+        std::function<void(TvtSlider&)> close;
+    };
+    const Way ways[] = {
+        {"Enter", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Return); }},
+        {"keypad Enter", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Enter); }},
+        {"Escape", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Escape); }},
+        {"focus elsewhere", [](TvtSlider& s) { s.Slider1_LostFocus(); }},
+        // Through the window system, as a real click arrives.
+        {"a click elsewhere",
+         [this](TvtSlider&) { QTest::mouseClick(win->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Way& way : ways) {
+        port.written.clear();
+        tvtWrites.clear();
+        TvtSlider* s = openSlider(*win, T);
+        ASSERT_NE(s, nullptr) << way.name;
+        EXPECT_TRUE(s->isVisible()) << way.name;
+        EXPECT_TRUE(s->windowFlags() & Qt::Popup) << way.name;  // in front of every window
+        EXPECT_EQ(QApplication::activePopupWidget(), s) << way.name;
+        s->Slider1_Change(-7.4);
+        way.close(*s);
+        QApplication::processEvents();
+        EXPECT_FALSE(s->isVisible()) << way.name;
+        EXPECT_EQ(tvtWrites, (std::vector<std::pair<int, int>>{{1, 10}})) << way.name;
+        EXPECT_EQ(win->bias_points[10], -7) << way.name;
+        const auto at = port.written.find("P832");
+        EXPECT_NE(at, std::string::npos) << way.name;
+        EXPECT_EQ(port.written.find("P832", at + 1), std::string::npos) << way.name << ": written twice";
+    }
+
+    // Opened at the screen's bottom right corner it moves in to be whole.
+    TvtSlider* s = openSlider(*win, T);
+    const QRect screen = s->screen()->availableGeometry();
+    s->popUp(screen.bottomRight());
+    EXPECT_TRUE(screen.contains(s->frameGeometry()));
+    s->close();
+}
+
+// The slider's texts fit: its scale numbers 50, 0 and -50 whole beside the
+// scale, " Point" whole, each part below the one above it.
+TEST_F(EchoHorizontal, SliderScaleAndCaptionsFit) {
+    TvtSlider s;
+    s.InitSlider(-50, 40);
+    const QFontMetrics fm = s.Slider1->fontMetrics();
+    const QRectF scale = s.Slider1->scaleRect();
+    for (const char* number : {"50", "0", "-50"})
+        EXPECT_LE(fm.horizontalAdvance(QString::fromLatin1(number)) + 10, scale.left()) << number;
+    EXPECT_GT(scale.width(), 0);
+    EXPECT_LE(scale.right() + 6, s.Slider1->width());  // the pointer's arrow
+    EXPECT_GE(s.Slider1->width(), s.Slider1->minimumSizeHint().width());
+    EXPECT_GE(s.Label1->width(), s.Label1->fontMetrics().horizontalAdvance(QStringLiteral(" Point")));
+    EXPECT_GE(s.lblLevel->width(), s.lblLevel->fontMetrics().horizontalAdvance(QStringLiteral("-50")));
+    QWidget* parts[] = {s.Label1, s.lblPoint, s.Slider1, s.lblLevel};
+    for (std::size_t i = 1; i < std::size(parts); ++i) EXPECT_GT(parts[i]->y(), parts[i - 1]->geometry().bottom());
+    EXPECT_LE(s.lblLevel->mapTo(&s, QPoint(0, s.lblLevel->height())).y(), s.height());
+}
+
+// The axis numbers at both ends stay inside the chart.
+TEST(EchoHorizontalAxis, EndNumbersStayInsideTheChart) {
+    App();
+    const QFontMetrics fm(QApplication::font());
+    const QRectF chart(0, 0, 400, 300);
+    const QRectF right = HorizontalEchoView::axisNumberBox(2, chart.right() - 10, 270, QStringLiteral("12.35"), fm, chart);
+    EXPECT_LE(right.right(), chart.right());
+    EXPECT_GE(right.width(), fm.horizontalAdvance(QStringLiteral("12.35")));
+    const QRectF left = HorizontalEchoView::axisNumberBox(0, chart.left() + 40, 270, QStringLiteral("-0.3449"), fm, chart);
+    EXPECT_GE(left.left(), chart.left());
+    const QRectF middle = HorizontalEchoView::axisNumberBox(1, 200, 270, QStringLiteral("6"), fm, chart);
+    EXPECT_NEAR(middle.center().x(), 200, 0.5);
 }

@@ -14,11 +14,14 @@
 
 #include "EchoStreams.h"
 #include "VerticalEchoLogic.h"
+#include "ChildWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 using namespace kv::shell;
@@ -137,9 +140,83 @@ private slots:
         QVERIFY(!view->chkTimed->isChecked());
     }
 
+    // The echo views, the reading monitor and the Communication Monitor are
+    // child windows in the main window's workspace, each in a frame at the
+    // place its load gives it, with the title-bar buttons its design has;
+    // closing one by its frame unloads it, and the main window's unload
+    // takes them all (their open flags clear).
+    void childWindowsInTheWorkspace() {
+        auto& st = fx().app->link();
+        MainWindow* main = fx().main();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->barMain_Click("tlbVelmora");
+        main->barMain_Click("tlbVlmDetail");
+        echo().showReadingMonitor();
+        main->barMain_Click("mnuCommMon");
+        QApplication::processEvents();
+        struct Child {
+            const char* name;
+            QPoint at;  // twips to pixels
+            bool maximise;
+            bool minimise;
+            int flag;
+        };
+        const Child children[] = {
+            {"frmVertEcho", {Px(50), Px(300)}, false, true, kv::WF_VERT_ECHO},
+            {"frmHorizEcho", {Px(10), Px(10)}, true, true, kv::WF_HORIZ_ECHO},
+            {"frmReading", {Px(60), Px(345)}, true, true, kv::WF_READING_MONITOR},
+            {"", {Px(8400), Px(275)}, false, false, kv::WF_COMM_MONITOR},  // the Communication Monitor
+        };
+        const QRect room = main->mdiArea()->viewport()->rect();
+        for (const Child& c : children) {
+            QMdiSubWindow* frame = nullptr;
+            for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+                if (s->widget() && s->widget()->objectName() == QString::fromLatin1(c.name) &&
+                    (c.name[0] || s->windowTitle() == QStringLiteral("Communication Monitor")))
+                    frame = s;
+            QVERIFY2(frame, c.name);
+            QVERIFY2(frame->isVisible(), c.name);
+            QCOMPARE(frame->pos(), c.at);
+            QVERIFY2(room.contains(frame->geometry()), c.name);
+            QCOMPARE(bool(frame->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise);
+            QCOMPARE(bool(frame->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimise);
+            QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
+            // The frame fits its window.
+            QCOMPARE(frame->widget()->geometry().size(), frame->contentsRect().size());
+            QVERIFY(st.window_flags[c.flag]);
+        }
+        // A gauge hidden: the view narrows and its frame with it.
+        auto* view = echo().suite().vertical();
+        QWidget* vframe = kv::echo::windowFrame(view);
+        const int wide = vframe->width();
+        view->chkMamp->setChecked(false);
+        QCOMPARE(vframe->width(), wide - Px(1600));
+        // The view's own Close button takes its frame along.
+        view->cmdCloseVelmora->click();
+        QApplication::processEvents();
+        QVERIFY(!st.window_flags[kv::WF_VERT_ECHO]);
+        QVERIFY(vframe->isHidden());
+        // The Communication Monitor's close box unloads it and unchecks the tool.
+        QMdiSubWindow* monitor = nullptr;
+        for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+            if (s->windowTitle() == QStringLiteral("Communication Monitor")) monitor = s;
+        QVERIFY(monitor);
+        monitor->close();
+        QApplication::processEvents();
+        QVERIFY(!st.window_flags[kv::WF_COMM_MONITOR]);
+        QVERIFY(!fx().app->tools().checked("mnuCommMon"));
+        // The main window's unload closes the others.
+        main->unloadMain();
+        QVERIFY(!st.window_flags[kv::WF_HORIZ_ECHO]);
+        QVERIFY(!st.window_flags[kv::WF_READING_MONITOR]);
+    }
+
     void fileCommands() {
         fx().main()->barMain_Click("mnuSvVelmora");
         QVERIFY(fx().ui.sawText("There is no valid Echo Profile loaded!"));
+        // Titled with the application's title.
+        QCOMPARE(fx().ui.shown.back().title, std::string("Kavelin Plus"));
         QVERIFY(fx().ui.fileRequests.empty());
 
         // A profile in the program's state, saved as a trio.

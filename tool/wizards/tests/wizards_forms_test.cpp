@@ -8,7 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 #include "Screenshots.h"
 #include "WizLevelQS.h"
@@ -66,6 +71,9 @@ private slots:
     void levelTitleBarCloseWritesNothing();
     void qmiWalkToFinish();
     void levelRadarTexts();
+    void openCentredOnTheScreen();
+    void qmiProgressAreaPlace();
+    void returnPressesTheFocusedButton();
 };
 
 void WizardFormsTest::levelRadarTexts() {
@@ -184,6 +192,90 @@ void WizardFormsTest::qmiWalkToFinish() {
     QCOMPARE(value(rig.defs, "P011"), std::string("1201.5"));
     QVERIFY(rig.ui.sawText(QmiWizard::kLocalText));
     QVERIFY(form.isHidden());
+}
+
+// Both wizards open in the middle of the screen, whole on it.
+void WizardFormsTest::openCentredOnTheScreen() {
+    for (bool qmi : {false, true}) {
+        Rig rig;
+        std::unique_ptr<WizardForm> form;
+        if (qmi) {
+            qmiModel(rig.defs, "RI500");
+            form = std::make_unique<wizQmiQS>(rig.context());
+        } else {
+            levelModel(rig.defs, 1);
+            form = std::make_unique<wizLevelQS>(rig.context());
+        }
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY(screen.contains(form->frameGeometry()));
+        QVERIFY(std::abs(form->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(std::abs(form->frameGeometry().center().y() - screen.center().y()) <= 1);
+        form->close();
+    }
+}
+
+// The mass wizard's progress area: 50 twips from the left edge and 1000
+// twips above the form's outer bottom edge, clear of the pages and the
+// buttons and inside the form.
+void WizardFormsTest::qmiProgressAreaPlace() {
+    Rig rig;
+    qmiModel(rig.defs, "VA100");
+    wizQmiQS form(rig.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QFrame* area = form.progressArea();
+    QCOMPARE(area->x(), (50 + 7) / 15);
+    const int outer = form.height() + form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &form) +
+                      2 * form.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &form);
+    const int pagesBottom = form.page(1)->mapTo(&form, QPoint(0, form.page(1)->height())).y();
+    QCOMPARE(area->y(), std::clamp(outer - (1000 + 7) / 15, pagesBottom, form.height() - area->height()));
+    QVERIFY(form.rect().contains(area->geometry()));
+    QVERIFY(area->y() >= pagesBottom);
+    for (QPushButton* b : {form.btnHelp(), form.btnBack(), form.btnNext(), form.btnCancel()})
+        QVERIFY(!area->geometry().intersects(b->geometry()));
+    // The level wizard keeps its progress area where its frame puts it.
+    Rig level;
+    levelModel(level.defs, 1);
+    wizLevelQS lform(level.context());
+    QCOMPARE(lform.progressArea()->x(), 12);
+}
+
+// Return (and the keypad's Enter) on a focused Next, Back, Cancel or
+// Finish presses it, as Space does.
+void WizardFormsTest::returnPressesTheFocusedButton() {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        Rig rig;
+        levelModel(rig.defs, 1);
+        wizLevelQS form(rig.context());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.btnNext()->setFocus();
+        QTest::keyClick(form.btnNext(), key);
+        QCOMPARE(form.model().page(), 2);
+        form.btnBack()->setFocus();
+        QTest::keyClick(form.btnBack(), key);
+        QCOMPARE(form.model().page(), 1);
+        // On the last page Cancel reads "&Finish": Return finishes.
+        for (int page = 2; page <= 10; ++page) form.btnNext()->click();
+        QCOMPARE(form.btnCancel()->text(), QString("&Finish"));
+        rig.ui.answers = {MsgResult::No};
+        form.btnCancel()->setFocus();
+        QTest::keyClick(form.btnCancel(), key);
+        QVERIFY(form.isHidden());
+        QVERIFY(!rig.host.window_flags[9]);
+    }
+    // Cancel on the first page: the wizard ends without writing.
+    Rig rig;
+    levelModel(rig.defs, 1);
+    wizLevelQS form(rig.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.btnCancel()->setFocus();
+    QTest::keyClick(form.btnCancel(), Qt::Key_Return);
+    QVERIFY(form.isHidden());
+    QCOMPARE(value(rig.defs, "P006"), std::string("6"));
 }
 
 QTEST_MAIN(WizardFormsTest)

@@ -1,0 +1,249 @@
+#include "LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace kv::test {
+namespace {
+
+QString captionOf(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+    return {};
+}
+
+// The widgets laid out in w that the check looks at.
+std::vector<QWidget*> children(QWidget* w, const LayoutCheckOptions& o) {
+    std::vector<QWidget*> out;
+    QList<QWidget*> candidates;
+    if (auto* mdi = qobject_cast<QMdiArea*>(w)) {
+        for (QMdiSubWindow* s : mdi->subWindowList()) candidates << s;
+    } else if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        if (scroll->widget()) candidates << scroll->widget();
+    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        if (sub->widget()) candidates << sub->widget();
+    } else {
+        candidates = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    }
+    for (QWidget* c : candidates) {
+        if (c->isWindow() || c->isHidden() || !c->isVisibleTo(w->window())) continue;
+        if (o.skip && o.skip(c)) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Qt's compound controls place their own parts.
+bool compound(const QWidget* w) {
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QTabBar*>(w) || qobject_cast<const QMenuBar*>(w) || qobject_cast<const QToolBar*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QProgressBar*>(w) ||
+           (qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QMdiArea*>(w) &&
+            !qobject_cast<const QScrollArea*>(w));
+}
+
+// The space of a child inside its parent: the child itself, or for a child
+// window of a workspace the workspace's visible area.
+QRect parentRoom(const QWidget* c) {
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(c)) return sub->parentWidget()->rect();
+    return c->parentWidget()->rect();
+}
+
+// The part of a widget that shows something, in its parent's coordinates.
+QRect occupied(const QWidget* w) {
+    const QRect g = w->geometry();
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->frameShape() != QFrame::NoFrame || !l->pixmap().isNull()) return g;
+        if (l->text().isEmpty()) return {};
+        const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const int flags = static_cast<int>(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect text = QFontMetrics(l->font()).boundingRect(cr, flags, l->text());
+        return text.translated(g.topLeft());
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return QRect(g.topLeft(), QSize(std::min(g.width(), w->minimumSizeHint().width()), g.height()));
+    return g;
+}
+
+QString textWidthProblem(const QWidget* w) {
+    const QFontMetrics fm(w->font());
+    const QString caption = captionOf(w);
+    auto needs = [&](int need, int room, const QString& what) -> QString {
+        if (need <= room) return {};
+        return QStringLiteral("%1 needs %2 px, has %3").arg(what).arg(need).arg(room);
+    };
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return {};
+        if (l->wordWrap()) return needs(l->heightForWidth(l->width()), l->height(), QStringLiteral("wrapped text height"));
+        const QSize hint = l->minimumSizeHint();
+        QString p = needs(hint.width(), l->width(), QStringLiteral("text width"));
+        return p.isEmpty() ? needs(hint.height(), l->height(), QStringLiteral("text height")) : p;
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        if (caption.isEmpty()) return {};
+        QString p = needs(w->minimumSizeHint().width(), w->width(), QStringLiteral("box and text width"));
+        return p.isEmpty() ? needs(fm.height(), w->height(), QStringLiteral("text height")) : p;
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        if (caption.isEmpty()) return {};
+        if (auto* tb = qobject_cast<const QToolButton*>(w); tb && tb->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        const QStyle* s = b->style();
+        const int margin = s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        int need = fm.size(Qt::TextShowMnemonic, caption).width() + margin;
+        if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+        QString p = needs(need, b->width(), QStringLiteral("caption width"));
+        return p.isEmpty() ? needs(fm.height(), b->height(), QStringLiteral("caption height")) : p;
+    }
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        if (g->title().isEmpty()) return {};
+        return needs(fm.size(Qt::TextShowMnemonic, g->title()).width() + 12, g->width(), QStringLiteral("title width"));
+    }
+    if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        int widest = 0;
+        QString longest;
+        for (int i = 0; i < c->count(); ++i)
+            if (const int a = fm.horizontalAdvance(c->itemText(i)); a > widest) {
+                widest = a;
+                longest = c->itemText(i);
+            }
+        return needs(widest, field.width() + 1, QStringLiteral("item \"%1\" width").arg(longest));
+    }
+    if (auto* bar = qobject_cast<const QMenuBar*>(w)) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            const QRect r = bar->actionGeometry(a);
+            if (r.isEmpty() || !bar->rect().contains(r)) return QStringLiteral("menu \"%1\" out of sight").arg(a->text());
+        }
+        return {};
+    }
+    if (auto* bar = qobject_cast<const QToolBar*>(w)) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            QWidget* tool = bar->widgetForAction(a);
+            if (!tool || tool->isHidden() || !bar->rect().contains(tool->geometry()))
+                return QStringLiteral("tool \"%1\" out of sight").arg(a->objectName());
+        }
+        return {};
+    }
+    if (auto* bar = qobject_cast<const QTabBar*>(w)) {
+        const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString p = needs(fm.size(Qt::TextShowMnemonic, bar->tabText(i)).width() + space / 2,
+                                    bar->tabRect(i).width(), QStringLiteral("tab \"%1\"").arg(bar->tabText(i)));
+            if (!p.isEmpty()) return p;
+        }
+    }
+    return {};
+}
+
+void check(QWidget* w, const LayoutCheckOptions& o, QStringList& problems) {
+    const QString caption = textWidthProblem(w);
+    if (!caption.isEmpty()) problems << QStringLiteral("cut caption: %1: %2").arg(widgetPath(w), caption);
+    if (compound(w)) return;
+    const std::vector<QWidget*> kids = children(w, o);
+    for (QWidget* c : kids) {
+        const QRect room = parentRoom(c);
+        if (!room.contains(c->geometry()))
+            problems << QStringLiteral("outside parent: %1: (%2,%3 %4x%5) in %6x%7")
+                            .arg(widgetPath(c))
+                            .arg(c->x())
+                            .arg(c->y())
+                            .arg(c->width())
+                            .arg(c->height())
+                            .arg(room.width())
+                            .arg(room.height());
+    }
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (qobject_cast<QMdiSubWindow*>(kids[i])) continue;  // windows may overlap
+        const QRect a = occupied(kids[i]);
+        if (a.isEmpty()) continue;
+        for (std::size_t j = i + 1; j < kids.size(); ++j) {
+            if (qobject_cast<QMdiSubWindow*>(kids[j])) continue;
+            const QRect b = occupied(kids[j]);
+            if (o.overlapAllowed && (o.overlapAllowed(kids[i], kids[j]) || o.overlapAllowed(kids[j], kids[i]))) continue;
+            if (!b.isEmpty() && a.intersects(b))
+                problems << QStringLiteral("overlap: %1 (%2,%3 %4x%5) and %6 (%7,%8 %9x%10)")
+                                .arg(widgetPath(kids[i]))
+                                .arg(a.x())
+                                .arg(a.y())
+                                .arg(a.width())
+                                .arg(a.height())
+                                .arg(widgetPath(kids[j]))
+                                .arg(b.x())
+                                .arg(b.y())
+                                .arg(b.width())
+                                .arg(b.height());
+        }
+    }
+    for (QWidget* c : kids) check(c, o, problems);
+}
+
+} // namespace
+
+QString widgetPath(const QWidget* w) {
+    QStringList parts;
+    // Up to the nearest window, or the nearest child window of a workspace.
+    for (const QWidget* p = w; p;
+         p = p->isWindow() || qobject_cast<const QMdiSubWindow*>(p->parentWidget()) ? nullptr : p->parentWidget()) {
+        QString part = QString::fromLatin1(p->metaObject()->className());
+        if (!p->objectName().isEmpty()) part += QLatin1Char('#') + p->objectName();
+        const QString text = captionOf(p);
+        if (!text.isEmpty()) part += QStringLiteral(" \"%1\"").arg(text.left(40));
+        parts.prepend(part);
+    }
+    return parts.join(QStringLiteral(" / "));
+}
+
+QStringList checkLayout(QWidget* window, const LayoutCheckOptions& options) {
+    QStringList problems;
+    if (window) check(window, options, problems);
+    return problems;
+}
+
+QString saveLayoutShot(QWidget* window, const QString& name) {
+#ifdef KV_BUILD_PROGRAM_DIR
+    QDir dir(QString::fromUtf8(KV_BUILD_PROGRAM_DIR) + QStringLiteral("/../layout-shots"));
+#else
+    QDir dir(QDir::temp().filePath(QStringLiteral("layout-shots")));
+#endif
+    const QString file = dir.filePath(name + QStringLiteral(".png"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QCoreApplication::processEvents();
+    window->grab().save(file);
+    return file;
+}
+
+} // namespace kv::test
