@@ -5,7 +5,12 @@
 
 #include <EchoProfiles.h>
 #include <EchoProfileStream.h>
+#include <HorizontalEchoWindow.h>
 #include <InstrumentSim.h>
+
+#include <QTest>
+
+#include "EchoTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,48 @@ TEST_F(EchoSim, DamagedChecksumEndsInTheTimeOut) {
     ui.shown.clear();
     EXPECT_TRUE(echo->GetEcho(1, "N"));
     EXPECT_TRUE(echo->raw.valid);
+}
+
+// A breakpoint set on the bias slider and left with Enter goes to the
+// instrument as one "P832" write for the vertical view's point and the
+// breakpoint; the instrument's answer is stored in the table. In program
+// mode the instrument takes the value; in Run mode it answers with the
+// value it keeps, which the table then shows.
+TEST_F(EchoSim, SliderBiasReachesTheInstrument) {
+    kv::echo::test::App();
+    // A level model whose definition has the 40 breakpoints of "P832".
+    ASSERT_TRUE(instrument.loadDefinition(std::string(qgetenv("KV_DATA_DIR")) + "/torv200.cfg"));
+    defs.redimParams(1);
+    defs.dc[1].name = "P832";
+    defs.dc[1].nr_of_points = 1;
+    defs.dc[1].nr_of_marks = 40;
+    defs.tvt_adjust = 1;
+    struct Case {
+        const char* mode;
+        bool program;
+        std::string stored;
+    };
+    for (const Case& c : {Case{"program mode", true, "-12"}, Case{"run mode", false, "5"}}) {
+        for (int mark = 1; mark <= 40; ++mark) instrument.setValue("P832", 1, mark, "5");
+        instrument.setStatus("S002", c.program ? "1" : "0");
+        st.run_cal_mode = c.program ? 1 : 0;
+        std::vector<std::pair<int, int>> begun;
+        HorizontalWindowHooks hooks;
+        hooks.verticalPoint = [] { return std::int16_t(1); };
+        hooks.beginTvtWrite = [&](std::int16_t p, std::int16_t b) { begun.emplace_back(p, b); };
+        HorizontalEchoWindow win(*echo, st, defs, link.get(), ui, hooks);
+        win.show();
+        win.Strip1_MouseDown(2, 10, 10);  // breakpoint 1, the selection after opening
+        ASSERT_NE(win.slider(), nullptr) << c.mode;
+        win.slider()->Slider1_Change(-12);
+        QTest::keyClick(win.slider()->Slider1, Qt::Key_Return);
+        link->WaitAndAllowEvents(0.5, 0);
+        EXPECT_EQ(begun, (std::vector<std::pair<int, int>>{{1, 1}})) << c.mode;
+        EXPECT_EQ(instrument.value("P832", 1, 1), c.stored) << c.mode;
+        std::string table = defs.dc[1].values.get(1, 1);
+        table.erase(table.find_last_not_of(' ') + 1);
+        EXPECT_EQ(table, c.stored) << c.mode;
+    }
 }
 
 } // namespace

@@ -257,11 +257,11 @@ private slots:
             QVERIFY2(!a->icon().isNull(), tool.c_str());
             const QString resource = toolPictureResource(tool);
             QVERIFY2(QFile::exists(resource), tool.c_str());
-            const QImage small = a->icon().pixmap(QSize(24, 24)).toImage();
-            const QImage large = a->icon().pixmap(QSize(48, 48)).toImage();
+            const QImage small = a->icon().pixmap(QSize(24, 24), 1.0).toImage();
+            const QImage large = a->icon().pixmap(QSize(48, 48), 1.0).toImage();
             QCOMPARE(large.size(), QSize(48, 48));
             QVERIFY2(large != small.scaled(48, 48), tool.c_str());
-            const QImage disabled = a->icon().pixmap(QSize(24, 24), QIcon::Disabled).toImage();
+            const QImage disabled = a->icon().pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
             QVERIFY2(disabled != small, tool.c_str());
             // Greyed: every opaque pixel of the disabled picture is grey.
             bool grey = true;
