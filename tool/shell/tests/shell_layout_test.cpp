@@ -4,12 +4,14 @@
 // Monitor open in its workspace (placed inside it, nothing over the menus
 // or the toolbar), the resizable echo windows at their smallest and largest,
 // and each dialog the model has. Pictures of every window land in the
-// build's "layout-shots" folder. The parameter editor's pages are left out.
+// test's screenshot folder, by model. The parameter editor's pages are left
+// out.
 #include "ShellAppFixture.h"
 
 #include "About.h"
 #include "KavelinSplash.h"
 #include "LayoutCheck.h"
+#include "Screenshots.h"
 #include "ParamsEditorWindow.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
@@ -109,7 +111,7 @@ class ShellLayoutTest : public QObject {
             return;
         }
         QApplication::processEvents();
-        saveLayoutShot(w, fileSafe(model_) + QLatin1Char('/') + name);
+        saveLayoutShot(w, kvtest::screenshotPath(fileSafe(model_) + QLatin1Char('/') + name + QStringLiteral(".png")));
         for (const QString& p : checkLayout(w, options())) problems_ << name + QStringLiteral(": ") + p;
     }
     void report() {
@@ -282,7 +284,7 @@ private slots:
                  QStringLiteral("Display horizontal echo profile(s)"));
         for (QAction* a : main->menuBar()->actions()) QVERIFY(a->icon().isNull());
         QVERIFY(!main->toolAction("pupFile", "mnuOpen")->icon().isNull());
-        saveLayoutShot(main->toolbar(), QStringLiteral("toolbar"));
+        saveLayoutShot(main->toolbar(), kvtest::screenshotPath(QStringLiteral("toolbar.png")));
     }
 
     // F1 on a parameter's point list (where the model's help file is the

@@ -37,9 +37,8 @@ QStringList checkLayout(QWidget* window, const LayoutCheckOptions& options = {})
 // its text when it has one, and its parents'.
 QString widgetPath(const QWidget* w);
 
-// Saves a picture of the window as the named PNG in the layout pictures'
-// folder (the build's "layout-shots", or the temporary folder); returns the
-// file's path. The pictures are for looking at, not compared.
-QString saveLayoutShot(QWidget* window, const QString& name);
+// Saves a picture of the window as a PNG at path (its folder made when
+// missing). The pictures are for looking at, not compared.
+void saveLayoutShot(QWidget* window, const QString& path);
 
 } // namespace kv::test

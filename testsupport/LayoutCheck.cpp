@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -233,17 +234,10 @@ QStringList checkLayout(QWidget* window, const LayoutCheckOptions& options) {
     return problems;
 }
 
-QString saveLayoutShot(QWidget* window, const QString& name) {
-#ifdef KV_BUILD_PROGRAM_DIR
-    QDir dir(QString::fromUtf8(KV_BUILD_PROGRAM_DIR) + QStringLiteral("/../layout-shots"));
-#else
-    QDir dir(QDir::temp().filePath(QStringLiteral("layout-shots")));
-#endif
-    const QString file = dir.filePath(name + QStringLiteral(".png"));
-    QDir().mkpath(QFileInfo(file).absolutePath());
+void saveLayoutShot(QWidget* window, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QCoreApplication::processEvents();
-    window->grab().save(file);
-    return file;
+    window->grab().save(path);
 }
 
 } // namespace kv::test
