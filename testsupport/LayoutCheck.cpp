@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -70,10 +71,19 @@ bool compound(const QWidget* w) {
             !qobject_cast<const QScrollArea*>(w));
 }
 
-// The space of a child inside its parent: the child itself, or for a child
-// window of a workspace the workspace's visible area.
+// The space of a child inside its parent: the parent's area, or for a child
+// window of a workspace the area the workspace shows or scrolls to.
 QRect parentRoom(const QWidget* c) {
-    if (auto* sub = qobject_cast<const QMdiSubWindow*>(c)) return sub->parentWidget()->rect();
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(c)) {
+        QRect room = sub->parentWidget()->rect();
+        if (const QMdiArea* area = sub->mdiArea()) {
+            if (const QScrollBar* h = area->horizontalScrollBar(); h && h->isVisible())
+                room.adjust(-(h->value() - h->minimum()), 0, h->maximum() - h->value(), 0);
+            if (const QScrollBar* v = area->verticalScrollBar(); v && v->isVisible())
+                room.adjust(0, -(v->value() - v->minimum()), 0, v->maximum() - v->value());
+        }
+        return room;
+    }
     return c->parentWidget()->rect();
 }
 

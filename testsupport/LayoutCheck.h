@@ -2,7 +2,8 @@
 // The layout rules every window of the program keeps, checked on the live
 // widgets of a window (offscreen will do):
 //   1. inside: every visible widget lies within its parent (a child window
-//      within the workspace it belongs to);
+//      within the workspace it belongs to, or the part of it the
+//      workspace's scroll bars reach);
 //   2. no overlap: the visible parts of sibling widgets do not cover each
 //      other (a label counts by its text, a check box by its box and text;
 //      child windows of a workspace may overlap, as windows do);

@@ -1,5 +1,8 @@
 #include "PageLayout.h"
 
+#include <algorithm>
+#include <map>
+
 namespace kv::editor {
 
 int PageLayout::count(int kind) const {
@@ -175,6 +178,198 @@ FixedLayout ShrinkLayout(const FixedLayout& design) {
 
 TwipRect PageContainerRect(const TwipRect& client) {
     return {client.left + 300, client.top + 50, client.width - 300, client.height - 50};
+}
+
+// ---------------------------------------------------------------------------
+// Fitting to the texts
+
+std::vector<PixelRect> FitPage(const std::vector<FitItem>& items, int gap) {
+    const std::size_t n = items.size();
+    std::vector<PixelRect> design(n);
+    std::vector<int> taken(n);  // the width an item's contents take
+    for (std::size_t i = 0; i < n; ++i) {
+        design[i] = toPixels(items[i].design);
+        design[i].height = std::max(design[i].height, items[i].needHeight);
+        taken[i] = items[i].label ? items[i].needWidth : std::max(design[i].width, items[i].needWidth);
+    }
+    auto sameRow = [&](std::size_t a, std::size_t b) {
+        return design[a].top < design[b].bottom() && design[b].top < design[a].bottom();
+    };
+    // Columns, left to right: each keeps its design distance from the one
+    // before it, or more where contents left of it need the room.
+    std::vector<int> columns;
+    for (const PixelRect& r : design) columns.push_back(r.left);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::map<int, int> fitted;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int x = columns[k];
+        int at = k == 0 ? x : fitted[columns[k - 1]] + (x - columns[k - 1]);
+        for (std::size_t b = 0; b < n; ++b) {
+            // A label that shows nothing keeps clear of nothing.
+            if (design[b].left != x || (items[b].label && taken[b] == 0)) continue;
+            for (std::size_t a = 0; a < n; ++a)
+                if (design[a].left < x && taken[a] > 0 && sameRow(a, b))
+                    at = std::max(at, fitted[design[a].left] + taken[a] + gap);
+        }
+        fitted[x] = at;
+    }
+    std::vector<PixelRect> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        PixelRect r = design[i];
+        r.left = fitted[design[i].left];
+        if (items[i].label) {
+            // As wide as the design where the row leaves room, never narrower
+            // than the text.
+            int room = design[i].width;
+            for (std::size_t b = 0; b < n; ++b)
+                if (design[b].left > design[i].left && sameRow(i, b) && (taken[b] > 0 || !items[b].label))
+                    room = std::min(room, fitted[design[b].left] - gap - r.left);
+            r.width = std::max(items[i].needWidth, room);
+        } else {
+            r.width = taken[i];
+        }
+        out[i] = r;
+    }
+    return out;
+}
+
+PixelExtent ContentExtent(const std::vector<PixelRect>& content) {
+    PixelExtent e;
+    for (const PixelRect& r : content) {
+        if (r.width <= 0 || r.height <= 0) continue;
+        e.right = std::max(e.right, r.right());
+        e.bottom = std::max(e.bottom, r.bottom());
+    }
+    return e;
+}
+
+PixelRect PlaceGlobalIndex(const std::vector<PixelRect>& content, PixelRect home, int gap) {
+    PixelRect r = home;
+    for (bool moved = true; moved;) {
+        moved = false;
+        const PixelRect room{r.left - gap, r.top - gap, r.width + 2 * gap, r.height + 2 * gap};
+        for (const PixelRect& c : content) {
+            if (c.width <= 0 || c.height <= 0 || !room.intersects(c)) continue;
+            r.top = c.bottom() + gap;
+            moved = true;
+            break;
+        }
+    }
+    return r;
+}
+
+PixelRect EditorGeometry::globalIndexHome(int frameWidth, int frameHeight) const {
+    const int top = std::min(globalTop, page.height - globalBottomGap - frameHeight);
+    return {std::max(0, page.width - globalRightGap - frameWidth), std::max(0, top), frameWidth, frameHeight};
+}
+
+EditorGeometry LayOutEditor(const FixedLayout& design, const EditorMetrics& metrics,
+                            const std::vector<PageNeeds>& pages) {
+    EditorGeometry g;
+    const PixelRect strip = toPixels(design.tabProps);
+    const PixelRect window = toPixels(design.window);
+    const int rightMargin = std::max(0, window.width - strip.right());
+    const int fw = metrics.frameWidth;
+    // A page container lies 300 twips right of the client area's left edge
+    // and 50 below its top, and reaches its right and bottom edges.
+    const int pageLeft = fw + twipsToPixels(300);
+    const int pageTop = fw + twipsToPixels(50);
+    const int bodyTop = strip.top + metrics.tabBarHeight;
+    const int designPageHeight = strip.bottom() - bodyTop - pageTop - fw;
+
+    // As wide as the widest page, and the row of tabs as far as the room allows.
+    int pageWidth = strip.width - pageLeft - fw;
+    for (std::size_t p = 1; p < pages.size(); ++p)
+        pageWidth = std::max(pageWidth, ContentExtent(pages[p].content).right + kFitGap);
+    int stripWidth = pageLeft + pageWidth + fw;
+    if (metrics.tabsWidth > stripWidth) {
+        const int limit = metrics.maxWidth > 0 ? metrics.maxWidth - strip.left - rightMargin : metrics.tabsWidth;
+        stripWidth = std::max(stripWidth, std::min(metrics.tabsWidth, limit));
+    }
+    pageWidth = stripWidth - pageLeft - fw;
+
+    // The Global Index frame keeps the design's distance from the page's
+    // right edge and its top, or its distance from the page's bottom where
+    // the page is lower.
+    const PixelRect gi = toPixels(design.fGlobalIndex);
+    g.globalRightGap = std::max(0, (strip.right() - fw) - gi.right());
+    g.globalBottomGap = std::max(1, (strip.bottom() - fw) - gi.bottom());
+    g.globalTop = gi.top - (bodyTop + pageTop);
+    g.page = {pageLeft, pageTop, pageWidth, designPageHeight};
+
+    // A page height holds a page when its contents and its Global Index
+    // frame (at home or below what it meets) fit it.
+    auto holds = [&](int pageHeight) {
+        g.page.height = pageHeight;
+        for (std::size_t p = 1; p < pages.size(); ++p) {
+            if (ContentExtent(pages[p].content).bottom + kFitGap > pageHeight) return false;
+            if (pages[p].globalWidth <= 0 || pages[p].globalHeight <= 0) continue;
+            const PixelRect at =
+                PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
+            if (at.bottom() + g.globalBottomGap > pageHeight) return false;
+        }
+        return true;
+    };
+
+    // Below the tab strip: the buttons at the design's distance from it.
+    const PixelRect cancel = toPixels(design.cmdCancel);
+    const int buttonsHeight = std::max({toPixels(design.cmdRefreshAll).bottom(), toPixels(design.cmdRefreshPage).bottom(),
+                                        toPixels(design.cmdHelp).bottom(), cancel.bottom()}) -
+                              cancel.top;
+    const FixedLayout normal = DesignLayout();
+    const int margin = twipsToPixels(normal.window.height - (normal.cmdCancel.top + normal.cmdCancel.height));
+    const int normalGap = twipsToPixels(normal.cmdCancel.top - (normal.tabProps.top + normal.tabProps.height));
+    int gapBelow = cancel.top - strip.bottom();
+    auto heightFor = [&](int pageHeight) {
+        return bodyTop + pageTop + pageHeight + fw + gapBelow + buttonsHeight + margin;
+    };
+
+    // A window with less room than its design closes the gap above the
+    // buttons to the normal one and gives up the pages' empty space below
+    // their contents.
+    int pageHeight = designPageHeight;
+    if (metrics.maxHeight > 0) {
+        int over = heightFor(pageHeight) - metrics.maxHeight;
+        if (over > 0 && gapBelow > normalGap) {
+            const int cut = std::min(over, gapBelow - normalGap);
+            gapBelow -= cut;
+            over -= cut;
+        }
+        if (over > 0) pageHeight = std::max(1, pageHeight - over);
+    }
+    for (int guard = 0; guard < 10000 && !holds(pageHeight); ++guard) ++pageHeight;
+    g.page.height = pageHeight;
+    g.globalIndex.assign(std::max<std::size_t>(pages.size(), 1), PixelRect{});
+    for (std::size_t p = 1; p < pages.size(); ++p)
+        if (pages[p].globalWidth > 0 && pages[p].globalHeight > 0)
+            g.globalIndex[p] =
+                PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
+
+    g.tabBar = {strip.left, strip.top, stripWidth, metrics.tabBarHeight};
+    g.body = {strip.left, bodyTop, stripWidth, pageTop + pageHeight + fw};
+
+    // What lies below the tab strip moves with the buttons.
+    const int dy = g.body.bottom() + gapBelow - cancel.top;
+    auto below = [dy](const FixedRect& r) {
+        PixelRect p = toPixels(r);
+        p.top += dy;
+        return p;
+    };
+    g.cmdRefreshAll = below(design.cmdRefreshAll);
+    g.cmdRefreshPage = below(design.cmdRefreshPage);
+    g.cmdHelp = below(design.cmdHelp);
+    g.cmdCancel = below(design.cmdCancel);
+    g.cmdSend = below(design.cmdSend);
+    g.cmdSendAll = below(design.cmdSendAll);
+    g.lblCurUnits = below(design.lblCurUnits);
+    g.label1 = below(design.label1);
+    g.notAvailable1 = below(design.notAvailable1);
+    g.notAvailable2 = below(design.notAvailable2);
+
+    g.width = std::max(window.width, strip.left + stripWidth + rightMargin);
+    g.height = heightFor(pageHeight);
+    return g;
 }
 
 } // namespace kv::editor

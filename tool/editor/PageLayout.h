@@ -131,4 +131,110 @@ inline bool NeedsShrink(int32_t screenHeightPx) { return screenHeightPx > 0 && s
 // The page container's place inside the tab strip's client area.
 TwipRect PageContainerRect(const TwipRect& client);
 
+// ---- Fitting pages and window to the texts they show (pixels) ----
+//
+// The design places are in twips for a font of known size; the texts the
+// window shows are measured in its own font. A page keeps its design places
+// where its texts fit them, and moves a column to the right where a text (or
+// a list's entries) would reach the next control of its row, together with
+// every control that stands in that column or further right, so that the
+// page keeps its columns. The window then takes the size its widest and
+// tallest page need (never less than its design size).
+
+struct PixelRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+    bool intersects(const PixelRect& o) const {
+        return left < o.right() && o.left < right() && top < o.bottom() && o.top < bottom();
+    }
+    bool operator==(const PixelRect&) const = default;
+};
+
+inline PixelRect toPixels(const TwipRect& r) {
+    return {twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width), twipsToPixels(r.height)};
+}
+inline PixelRect toPixels(const FixedRect& r) {
+    return {twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width), twipsToPixels(r.height)};
+}
+
+// One thing on a page: where the design puts it and what its contents need.
+struct FitItem {
+    TwipRect design;     // twips inside the page container
+    int needWidth = 0;   // pixels its contents need across (a label: its text; 0: it shows nothing)
+    int needHeight = 0;  // pixels its contents need down (0: the design height will do)
+    bool label = false;  // a text label: its widget may end where its row's next control starts
+};
+
+// Pixels between a control's contents and the next control of its row.
+inline constexpr int kFitGap = 4;
+
+// The items' places on the page, in the order given.
+//  - A control is at least as wide and as high as its design and its
+//    contents; a label as wide as its text, and as its design where the
+//    row leaves room.
+//  - Items whose heights overlap share a row. Each distinct design left
+//    edge of the page is a column; a column moves right as far as the
+//    widest contents left of it in any of its rows need, plus kFitGap, and
+//    every column right of it moves as far again at least. A label that
+//    shows nothing needs no room and moves only with its column.
+std::vector<PixelRect> FitPage(const std::vector<FitItem>& items, int gap = kFitGap);
+
+// The right and bottom edges of what a page shows (0, 0 when nothing).
+struct PixelExtent {
+    int right = 0, bottom = 0;
+};
+PixelExtent ContentExtent(const std::vector<PixelRect>& content);
+
+// Where the Global Index frame stands on a page: at home, or lower, below
+// whatever of the page reaches into its columns there (kFitGap apart).
+PixelRect PlaceGlobalIndex(const std::vector<PixelRect>& content, PixelRect home, int gap = kFitGap);
+
+// What the window measures before it is laid out.
+struct EditorMetrics {
+    int tabBarHeight = 24;  // one row of tabs
+    int tabsWidth = 0;      // every tab side by side
+    int frameWidth = 2;     // border of the tab strip's client area
+    // The room the window has (client pixels; 0: no limit): it grows to show
+    // every tab as far as maxWidth allows, and gives up empty space below
+    // its pages' contents to stay within maxHeight.
+    int maxWidth = 0;
+    int maxHeight = 0;
+};
+
+// One page's needs: its fitted contents (page coordinates) and the size of
+// its Global Index frame (0 x 0: the page has none).
+struct PageNeeds {
+    std::vector<PixelRect> content;
+    int globalWidth = 0, globalHeight = 0;
+};
+
+// The window laid out in pixels.
+struct EditorGeometry {
+    int width = 0, height = 0;  // client size of the window
+    PixelRect tabBar;           // the row of tabs
+    PixelRect body;             // the tab strip's client area with its border
+    PixelRect page;             // a page container, inside the body
+    PixelRect cmdRefreshAll, cmdRefreshPage, cmdHelp, cmdCancel, cmdSend, cmdSendAll;
+    PixelRect lblCurUnits, label1, notAvailable1, notAvailable2;
+    // The Global Index frame's place on each page (index = page, from 1;
+    // page coordinates; empty for a page without one).
+    std::vector<PixelRect> globalIndex;
+    // The Global Index frame's home on a page of the window's size, for a
+    // frame of the given size: the design's corner of the page (its design
+    // top, or its design distance from the bottom of a lower page).
+    PixelRect globalIndexHome(int frameWidth, int frameHeight) const;
+    // The design places the home is derived from.
+    int globalRightGap = 0, globalTop = 0, globalBottomGap = 1;
+};
+
+// Lays out the window from its design (DesignLayout or ShrinkLayout) for the
+// pages given (index 0 unused): page containers as wide as the widest page
+// and the row of tabs need (the tabs as far as the room allows), as high as
+// the design (or, with less room, as the tallest page needs with its Global
+// Index frame); the buttons and labels below the tab strip keep their
+// distance from it (with less room, the normal design distance).
+EditorGeometry LayOutEditor(const FixedLayout& design, const EditorMetrics& metrics,
+                            const std::vector<PageNeeds>& pages);
+
 } // namespace kv::editor

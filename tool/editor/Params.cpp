@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTimer>
 
@@ -56,6 +59,14 @@ QRect pixels(const TwipRect& r) {
 QRect pixels(const FixedRect& r) {
     return QRect(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width), twipsToPixels(r.height));
 }
+
+// The Global Index frame's design inside: caption, list with its two
+// buttons, memory box.
+const TwipRect kGlobalCaption{60, 60, 1155, 255};
+const TwipRect kGlobalList{30, 300, 765, 315};
+const TwipRect kGlobalNext{810, 270, 255, 180};
+const TwipRect kGlobalPrevious{810, 480, 255, 165};
+const TwipRect kGlobalMemory{30, 700, 1005, 300};
 
 // Page-control font of the design templates (8.25 points).
 QFont templateFont() {
@@ -193,13 +204,13 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     fGlobalIndex_->setFont(templateFont());
     lblCaption_ = new QLabel(QStringLiteral("Global Index"), fGlobalIndex_);
     lblCaption_->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption_->setGeometry(pixels(TwipRect{60, 60, 1155, 255}));
+    lblCaption_->setGeometry(pixels(kGlobalCaption));
     cmbGlobal_ = new QComboBox(fGlobalIndex_);
     cmbGlobal_->setObjectName(QStringLiteral("cmbGlobal"));
     cmbGlobal_->setEditable(true);
     cmbGlobal_->setInsertPolicy(QComboBox::NoInsert);
     cmbGlobal_->setToolTip(QStringLiteral("Select index"));
-    cmbGlobal_->setGeometry(pixels(TwipRect{30, 300, 765, 315}));
+    cmbGlobal_->setGeometry(pixels(kGlobalList));
     for (int n = 1; n <= 10; ++n) cmbGlobal_->addItem(QString::number(n), n);
     cmbGlobal_->installEventFilter(this);
     connect(cmbGlobal_, &QComboBox::activated, this, [this](int) { cmbGlobal_Click(); });
@@ -209,21 +220,21 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     cmdNext_->setToolTip(QStringLiteral("Increment index"));
     cmdNext_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     cmdNext_->setIconSize(QSize(8, 8));
-    cmdNext_->setGeometry(pixels(TwipRect{810, 270, 255, 180}));
+    cmdNext_->setGeometry(pixels(kGlobalNext));
     cmdNext_->setAutoDefault(false);
     cmdPrevious_ = new QPushButton(fGlobalIndex_);
     cmdPrevious_->setObjectName(QStringLiteral("cmdPrevious"));
     cmdPrevious_->setToolTip(QStringLiteral("Decrement index"));
     cmdPrevious_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     cmdPrevious_->setIconSize(QSize(8, 8));
-    cmdPrevious_->setGeometry(pixels(TwipRect{810, 480, 255, 165}));
+    cmdPrevious_->setGeometry(pixels(kGlobalPrevious));
     cmdPrevious_->setAutoDefault(false);
     connect(cmdNext_, &QPushButton::clicked, this, [this] { cmdNext_Click(); });
     connect(cmdPrevious_, &QPushButton::clicked, this, [this] { cmdPrevious_Click(); });
     chkRememberIndex_ = new QCheckBox(QStringLiteral("Memory"), fGlobalIndex_);
     chkRememberIndex_->setObjectName(QStringLiteral("chkRememberIndex"));
     chkRememberIndex_->setToolTip(QStringLiteral("Check to maintain index to next tab selection"));
-    chkRememberIndex_->setGeometry(pixels(TwipRect{30, 700, 1005, 300}));
+    chkRememberIndex_->setGeometry(pixels(kGlobalMemory));
 
     lblCurUnits_ = new QLabel(this);
     lblCurUnits_->setObjectName(QStringLiteral("lblCurUnits"));
@@ -244,8 +255,20 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
         l->hide();
     }
 
+    probeLabel_ = std::make_unique<QLabel>();
+    probeCheck_ = std::make_unique<QCheckBox>();
+    probeList_ = std::make_unique<QComboBox>();
+    probeOption_ = std::make_unique<QComboBox>();
+    probeOption_->setEditable(true);
+    for (QWidget* w : {static_cast<QWidget*>(probeLabel_.get()), static_cast<QWidget*>(probeCheck_.get()),
+                       static_cast<QWidget*>(probeList_.get()), static_cast<QWidget*>(probeOption_.get())}) {
+        w->setFont(templateFont());
+        w->ensurePolished();
+    }
+
     fixed_ = DesignLayout();
-    applyFixedLayout(fixed_);
+    layOutGlobalIndex();
+    layOutWindow();
 
     commit_ = std::make_unique<ParamCommit>(*this);
     autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
@@ -314,48 +337,167 @@ std::pair<int, int> frmParams::shownPointMark(int idyna) const {
 // ---------------------------------------------------------------------------
 // Fixed controls
 
-void frmParams::applyFixedLayout(const FixedLayout& f) {
-    const int tabBarHeight = tabProps_->sizeHint().height() > 0 ? tabProps_->sizeHint().height() : 24;
-    const QRect strip = pixels(f.tabProps);
-    tabProps_->setGeometry(strip.left(), strip.top(), strip.width(), tabBarHeight);
-    tabBody_->setGeometry(strip.left(), strip.top() + tabBarHeight - 1, strip.width(),
-                          std::max(0, strip.height() - tabBarHeight + 1));
-    frames_[0]->setGeometry(pixels(f.frameTemplate));
-    cmdRefreshAll_->setGeometry(pixels(f.cmdRefreshAll));
-    cmdRefreshPage_->setGeometry(pixels(f.cmdRefreshPage));
-    cmdHelp_->setGeometry(pixels(f.cmdHelp));
-    cmdCancel_->setGeometry(pixels(f.cmdCancel));
-    cmdSend_->setGeometry(pixels(f.cmdSend));
-    cmdSendAll_->setGeometry(pixels(f.cmdSendAll));
-    const QRect gi = pixels(f.fGlobalIndex);
-    fGlobalIndex_->setGeometry(gi);
-    lblCurUnits_->setGeometry(pixels(f.lblCurUnits));
-    label1_->setGeometry(pixels(f.label1));
-    notAvailable1_->setGeometry(pixels(f.notAvailable1));
-    notAvailable2_->setGeometry(pixels(f.notAvailable2));
-    notAvailable1_->adjustSize();
-    notAvailable2_->adjustSize();
-    // The client area holds every fixed control whole.
-    int bottom = twipsToPixels(f.window.height);
-    for (QWidget* w : {static_cast<QWidget*>(cmdRefreshAll_), static_cast<QWidget*>(cmdCancel_)})
-        bottom = std::max(bottom, w->geometry().bottom() + 8);
-    setFixedSize(twipsToPixels(f.window.width), bottom);
-    placeFrames();
-    fitGlobalIndexCaption();
+void frmParams::layOutWindow() {
+    EditorMetrics m;
+    m.tabBarHeight = tabProps_->sizeHint().height() > 0 ? tabProps_->sizeHint().height() : 24;
+    for (int i = 0; i < tabProps_->count(); ++i) m.tabsWidth += tabProps_->tabRect(i).width();
+    if (m.tabsWidth > 0) m.tabsWidth += 4;  // the strip's own edges
+    m.frameWidth = tabBody_->frameWidth();
+    // In a workspace the window fits its room as far as its pages allow, and
+    // follows the room when the workspace changes size.
+    room_ = workspaceRoom();
+    m.maxWidth = room_.width();
+    m.maxHeight = room_.height();
+    geometry_ = LayOutEditor(fixed_, m, needs_);
+    if (m.maxHeight > 0 && geometry_.height > m.maxHeight && m.maxWidth > 0) {
+        // Taller than the room: the workspace's scroll bar takes its width.
+        m.maxWidth -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        geometry_ = LayOutEditor(fixed_, m, needs_);
+    }
+    const EditorGeometry& g = geometry_;
+    auto rect = [](const PixelRect& r) { return QRect(r.left, r.top, r.width, r.height); };
+    tabProps_->setGeometry(rect(g.tabBar));
+    tabBody_->setGeometry(rect(g.body));
+    frames_[0]->setGeometry(pixels(fixed_.frameTemplate));
+    for (std::size_t i = 1; i < frames_.size(); ++i) frames_[i]->setGeometry(rect(g.page));
+    cmdRefreshAll_->setGeometry(rect(g.cmdRefreshAll));
+    cmdRefreshPage_->setGeometry(rect(g.cmdRefreshPage));
+    cmdHelp_->setGeometry(rect(g.cmdHelp));
+    cmdCancel_->setGeometry(rect(g.cmdCancel));
+    cmdSend_->setGeometry(rect(g.cmdSend));
+    cmdSendAll_->setGeometry(rect(g.cmdSendAll));
+    lblCurUnits_->setGeometry(rect(g.lblCurUnits));
+    label1_->setGeometry(rect(g.label1));
+    if (notAvailable1_->parentWidget() == this) {
+        notAvailable1_->setGeometry(rect(g.notAvailable1));
+        notAvailable1_->adjustSize();
+    }
+    if (notAvailable2_->parentWidget() == this) {
+        notAvailable2_->setGeometry(rect(g.notAvailable2));
+        notAvailable2_->adjustSize();
+    }
+    setFixedSize(g.width, g.height);
+    placeGlobalIndex();
 }
 
-void frmParams::placeFrames() {
-    // The tab strip's client area: inside the body's border.
-    const QRect body = tabBody_->geometry().adjusted(2, 2, -2, -2);
-    const TwipRect client{body.left() * kTwipsPerPixel, body.top() * kTwipsPerPixel, body.width() * kTwipsPerPixel,
-                          body.height() * kTwipsPerPixel};
-    const QRect r = pixels(PageContainerRect(client));
-    for (std::size_t i = 1; i < frames_.size(); ++i) frames_[i]->setGeometry(r);
+QSize frmParams::workspaceRoom() const {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) return {};
+    if (workspace_ != area) {
+        auto* self = const_cast<frmParams*>(this);
+        if (self->workspace_) self->workspace_->removeEventFilter(self);
+        self->workspace_ = area;
+        area->installEventFilter(self);
+    }
+    // The child window's frame (title bar and borders) takes its share.
+    QMargins margins = sub->contentsMargins();
+    if (sub->layout()) margins += sub->layout()->contentsMargins();
+    const QRect inside = area->contentsRect();
+    return {std::max(0, inside.width() - margins.left() - margins.right()),
+            std::max(0, inside.height() - margins.top() - margins.bottom())};
 }
 
 void frmParams::ShrinkForm() {
     fixed_ = ShrinkLayout(fixed_);
-    applyFixedLayout(fixed_);
+    layOutWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Pages fitted to their texts
+
+int frmParams::contentsWidth(const ControlSpec& spec) const {
+    auto listWidth = [](QComboBox* probe, const std::vector<ListEntry>& items) {
+        const QFontMetrics fm(probe->font());
+        int widest = 0;
+        for (const auto& e : items) widest = std::max(widest, fm.horizontalAdvance(fromAnsi(e.text)));
+        if (widest == 0) return 0;
+        // The list's frame and arrow around its text field.
+        QStyleOptionComboBox opt;
+        opt.initFrom(probe);
+        opt.editable = probe->isEditable();
+        opt.frame = true;
+        opt.rect = QRect(0, 0, 200, 21);
+        const QRect field = probe->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, probe);
+        return widest + (opt.rect.width() - field.width());
+    };
+    switch (spec.kind) {
+    case kLblDescription:
+    case kLblUnits:
+        if (spec.caption.empty()) return 0;
+        probeLabel_->setText(fromAnsi(spec.caption));
+        return probeLabel_->minimumSizeHint().width();
+    case kChkAuto: return probeCheck_->minimumSizeHint().width();
+    case kCmbPoint:
+    case kCmbMark: return listWidth(probeList_.get(), spec.items);
+    case kCmbValue: return listWidth(probeOption_.get(), spec.items);
+    default: return 0;
+    }
+}
+
+std::vector<FitItem> frmParams::fitItems(int page, const PageLayout& layout, std::vector<QWidget*>& statics) const {
+    std::vector<FitItem> items;
+    for (const ControlSpec& spec : layout.controls)
+        items.push_back({spec.rect, contentsWidth(spec), 0, spec.kind == kLblDescription || spec.kind == kLblUnits});
+    statics.clear();
+    QWidget* container = frame(page);
+    if (!container) return items;
+    const auto& defs = ctx_.defs;
+    for (int i = 1; i < static_cast<int>(pbPicture_.size()) && i <= defs.pictures.size(); ++i) {
+        QLabel* box = pbPicture_[i];
+        if (!box || box->parentWidget() != container) continue;
+        const PICTUREINFO& p = defs.pictures[i];
+        // A picture box takes its picture's own size.
+        items.push_back({TwipRect{p.left, p.top, 0, 0}, box->width(), box->height(), false});
+        statics.push_back(box);
+    }
+    for (int i = 1; i < static_cast<int>(lbLabel_.size()) && i <= defs.labels.size(); ++i) {
+        QLabel* l = lbLabel_[i];
+        if (!l || l->parentWidget() != container) continue;
+        const LABELINFO& info = defs.labels[i];
+        const TwipRect design{info.left, info.top, info.width, info.height};
+        // Its text wraps within its design width, downwards as far as needed.
+        items.push_back({design, 0, l->heightForWidth(twipsToPixels(info.width)), false});
+        statics.push_back(l);
+    }
+    return items;
+}
+
+std::vector<PixelRect> frmParams::fitPage(int page, const PageLayout& layout) {
+    std::vector<QWidget*> statics;
+    std::vector<PixelRect> rects = FitPage(fitItems(page, layout, statics));
+    // The page's pictures and labels go where the fitted page puts them.
+    for (std::size_t k = 0; k < statics.size(); ++k) {
+        const PixelRect& r = rects[layout.controls.size() + k];
+        statics[k]->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    return rects;
+}
+
+PageNeeds frmParams::pageNeeds(int page, std::vector<PixelRect> rects) const {
+    PageNeeds n;
+    n.content = std::move(rects);
+    if (ctx_.defs.fm.valid(page)) {
+        const GlobalIndexPlan plan = PlanGlobalIndex(ctx_.defs.fm[page], false, 1);
+        if (plan.visible) {
+            const QSize size = globalIndexSize(fromAnsi(plan.caption));
+            n.globalWidth = size.width();
+            n.globalHeight = size.height();
+        }
+    }
+    return n;
+}
+
+void frmParams::measurePages() {
+    needs_.assign(frames_.size(), PageNeeds{});
+    PageLayoutOptions options;
+    options.product_display_name = ctx_.product_display_name;
+    options.showThisFrame = ctx_.showThisFrame;
+    for (int p = 1; p < static_cast<int>(frames_.size()) && ctx_.defs.fm.valid(p); ++p) {
+        const PageLayout layout = LayoutPage(ctx_.defs, ctx_.defs.fm[p].name, options);
+        std::vector<PixelRect> rects = fitPage(p, layout);
+        needs_[static_cast<std::size_t>(p)] = pageNeeds(p, std::move(rects));
+    }
 }
 
 void frmParams::setGetAllHighlight(bool on) {
@@ -498,9 +640,12 @@ bool frmParams::load() {
 
         ctx_.flags.focus_index = 0;
         for (int i = 1; i <= ctx_.defs.fm.size(); ++i) AddFrame(ctx_.defs.fm[i]);
-        placeFrames();
+        layOutWindow();
         DisplayPictures();
         DisplayLabels();
+        // The window takes the size its pages need.
+        measurePages();
+        layOutWindow();
         if (source_ == Source::Script) {
             std::string why;
             cacheWritten_ = SaveBinFile(path, ctx_.defs, &why);
@@ -579,7 +724,9 @@ void frmParams::cmdHelp_Click() { ctx_.host.showHelpContext(kHelpContext); }
 // Pages
 
 void frmParams::AddFrame(const FRAME& page) {
-    auto* container = new QWidget(this);
+    // The page containers lie in the tab strip's client area.
+    auto* container = new QWidget(tabBody_);
+    container->setGeometry(geometry_.page.left, geometry_.page.top, geometry_.page.width, geometry_.page.height);
     container->setObjectName(QStringLiteral("Frame1_%1").arg(frames_.size()));
     container->setProperty(kCaptionProperty, QByteArray::fromStdString(page.name));
     container->setFont(templateFont());
@@ -588,8 +735,6 @@ void frmParams::AddFrame(const FRAME& page) {
     QSignalBlocker block(tabProps_);
     const int t = tabProps_->addTab(tabText(page.name));
     tabProps_->setTabData(t, QByteArray::fromStdString(page.name));
-    // The global-index frame stays in front of every page.
-    fGlobalIndex_->raise();
 }
 
 QWidget* frmParams::frame(int i) const {
@@ -679,28 +824,46 @@ void frmParams::CreateDynaFrame(const std::string& sfrname) {
     options.product_display_name = ctx_.product_display_name;
     options.showThisFrame = ctx_.showThisFrame;
     layout_ = LayoutPage(ctx_.defs, sfrname, options);
+    const int s = tabIndex();
+    // The Global Index frame stands on the page on display, in front of it.
+    if (QWidget* now = frame(s); now && fGlobalIndex_->parentWidget() != now) {
+        fGlobalIndex_->setParent(now);
+        fGlobalIndex_->hide();
+    }
+    // Where the controls go: their design places, fitted to their texts
+    // together with the page's pictures and labels.
+    const int page = getframebyname(sfrname, ctx_.defs.fm);
+    std::vector<PixelRect> rects = fitPage(page, layout_);
     std::size_t next = 0;
     for (int i : layout_.params) {
         const int p = getframebyname(ctx_.defs.dc[i].tabname, ctx_.defs.fm);
         while (next < layout_.controls.size() && layout_.controls[next].param == i) {
-            const ControlSpec& spec = layout_.controls[next++];
-            if (p > 0) createControl(spec, frames_[p]);
+            const std::size_t k = next++;
+            const ControlSpec& spec = layout_.controls[k];
+            if (p > 0) createControl(spec, frames_[p], rects[k]);
             if (spec.kind == kCmbValue && f.first_value_kind == 0) f.first_value_kind = 2;
             if (spec.kind == kTxtValue && f.first_value_kind == 0) f.first_value_kind = 1;
         }
         ShowPoint(i, 1);
     }
+    pageRects_ = rects;
+    if (page > 0 && page < static_cast<int>(needs_.size())) {
+        // A page whose texts now need more room (other units) widens the window.
+        const PageNeeds now = pageNeeds(page, std::move(rects));
+        const PixelExtent had = ContentExtent(needs_[static_cast<std::size_t>(page)].content);
+        const PixelExtent has = ContentExtent(now.content);
+        needs_[static_cast<std::size_t>(page)] = now;
+        if (has.right > had.right || has.bottom > had.bottom) layOutWindow();
+    }
     if (QWidget* old = frame(f.cur_tab)) old->hide();
-    const int s = tabIndex();
     if (QWidget* now = frame(s)) {
         now->show();
         now->raise();
-        fGlobalIndex_->raise();
     }
     f.cur_tab = static_cast<int16_t>(s);
 }
 
-QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container) {
+QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place) {
     QWidget* w = nullptr;
     const int number = spec.number;
     switch (spec.kind) {
@@ -776,7 +939,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container) {
         inner->installEventFilter(this);
     }
 
-    w->setGeometry(pixels(spec.rect));
+    w->setGeometry(place.left, place.top, place.width, place.height);
     if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
     w->installEventFilter(this);
     switch (spec.kind) {
@@ -1200,9 +1363,10 @@ void frmParams::SetGlobalIndexFrame() {
         cmbGlobal_->setCurrentIndex(-1);
         cmbGlobal_->setEditText(QString());
     }
-    fGlobalIndex_->show();
     lblCaption_->setText(fromAnsi(plan.caption));
-    fitGlobalIndexCaption();
+    layOutGlobalIndex();
+    placeGlobalIndex();
+    fGlobalIndex_->show();
     if (plan.untickMemory) {
         chkRememberIndex_->setChecked(false);
         ctx_.host.UpdateStatusMsg(plan.statusMessage);
@@ -1210,18 +1374,40 @@ void frmParams::SetGlobalIndexFrame() {
     if (plan.selectEntry > 0) selectGlobalEntry(plan.selectEntry - 1);
 }
 
-void frmParams::fitGlobalIndexCaption() {
-    // A caption wider than its label widens the frame, which then moves left
-    // as far as needed to stay inside the window.
-    const QRect design = pixels(TwipRect{60, 60, 1155, 255});
-    const int textWidth = lblCaption_->fontMetrics().horizontalAdvance(lblCaption_->text()) + 2;
-    const int labelWidth = std::max(design.width(), textWidth);
-    lblCaption_->setGeometry(design.left(), design.top(), labelWidth, design.height());
+QSize frmParams::globalIndexSize(const QString& caption) const {
+    // As wide as its caption and its memory box need, never narrower than
+    // the design.
+    const QRect design = pixels(kGlobalCaption);
+    const int captionWidth = std::max(design.width(), lblCaption_->fontMetrics().horizontalAdvance(caption) + 2);
+    const QRect memory = pixels(kGlobalMemory);
+    const int memoryWidth = std::max(memory.width(), chkRememberIndex_->minimumSizeHint().width());
     const QRect frameDesign = pixels(fixed_.fGlobalIndex);
-    const int frameWidth = std::max(frameDesign.width(), design.left() + labelWidth);
-    int left = frameDesign.left();
-    if (left + frameWidth > width() - 2) left = std::max(0, width() - 2 - frameWidth);
-    fGlobalIndex_->setGeometry(left, frameDesign.top(), frameWidth, frameDesign.height());
+    const int width = std::max({frameDesign.width(), design.left() + captionWidth + 2, memory.left() + memoryWidth + 2,
+                                pixels(kGlobalNext).right() + 2});
+    return {width, std::max(frameDesign.height(), memory.bottom() + 2)};
+}
+
+void frmParams::layOutGlobalIndex() {
+    const QSize size = globalIndexSize(lblCaption_->text());
+    // The caption stands above the list's buttons, its text at its top.
+    const QRect design = pixels(kGlobalCaption);
+    const int captionHeight = std::min(design.height(), pixels(kGlobalNext).top() - design.top());
+    lblCaption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblCaption_->setGeometry(design.left(), design.top(), size.width() - design.left() - 2, captionHeight);
+    const QRect memory = pixels(kGlobalMemory);
+    chkRememberIndex_->setGeometry(memory.left(), memory.top(),
+                                   std::max(memory.width(), chkRememberIndex_->minimumSizeHint().width()),
+                                   memory.height());
+    fGlobalIndex_->resize(size);
+}
+
+void frmParams::placeGlobalIndex() {
+    // On the page on display: the corner the design gives it, below any of
+    // the page's controls that reach into its columns.
+    if (!fGlobalIndex_ || fGlobalIndex_->parentWidget() == this) return;
+    const QSize size = fGlobalIndex_->size();
+    const PixelRect r = PlaceGlobalIndex(pageRects_, geometry_.globalIndexHome(size.width(), size.height()));
+    fGlobalIndex_->setGeometry(r.left, r.top, r.width, r.height);
 }
 
 void frmParams::selectGlobalEntry(int position) {
@@ -1654,6 +1840,10 @@ int typedCharacter(const QKeyEvent* key) {
 } // namespace
 
 bool frmParams::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == workspace_) {
+        if (event->type() == QEvent::Resize && loaded_ && workspaceRoom() != room_) layOutWindow();
+        return false;
+    }
     if (watched == cmbGlobal_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

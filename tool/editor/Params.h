@@ -326,12 +326,33 @@ private:
     std::filesystem::path programDir() const;
     std::string scriptPath() const;
     void AddFrame(const FRAME& page);
-    void applyFixedLayout(const FixedLayout& layout);
-    void placeFrames();
+    // Lays the window out for its design (or small-screen) layout and the
+    // pages' needs, and places its fixed controls and page containers.
+    void layOutWindow();
+    // The room of the workspace the window's child window lies in (client
+    // pixels of the window; empty when it lies in none).
+    QSize workspaceRoom() const;
+    // The page's controls (layout) and its static pictures and labels, with
+    // what their contents need; statics receives the static widgets in the
+    // order they follow the controls.
+    std::vector<FitItem> fitItems(int page, const PageLayout& layout, std::vector<QWidget*>& statics) const;
+    int contentsWidth(const ControlSpec& spec) const;
+    // The fitted places of a page's controls (in layout order) followed by
+    // its pictures and labels, which are put there.
+    std::vector<PixelRect> fitPage(int page, const PageLayout& layout);
+    // A page's needs for the window's layout, from its fitted places.
+    PageNeeds pageNeeds(int page, std::vector<PixelRect> rects) const;
+    // Every page's needs, measured once the pages, pictures and labels exist.
+    void measurePages();
+    // The Global Index frame's size for a caption; layOutGlobalIndex also
+    // places the caption and the memory box inside it.
+    QSize globalIndexSize(const QString& caption) const;
+    void layOutGlobalIndex();
+    void placeGlobalIndex();
     void ShrinkForm();
     void DisplayPictures();
     void DisplayLabels();
-    QWidget* createControl(const ControlSpec& spec, QWidget* container);
+    QWidget* createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place);
     void showTableValue(int idyna, int point, int mark);
     // A stored value shown in a value box, which remembers it as its
     // committed value (its tag).
@@ -355,7 +376,6 @@ private:
     int tabIndex() const;  // selected tab, 1-based; 0 none
     QComboBox* combo(int kind, int number) const;
     void selectGlobalEntry(int position);
-    void fitGlobalIndexCaption();
     bool tearingDown_ = false;
     // The page control that last took the focus as a page focus change;
     // a focus that comes back to it from another window or from a list's
@@ -377,6 +397,16 @@ private:
     bool cacheWritten_ = false;
     bool loaded_ = false;
     FixedLayout fixed_;
+    EditorGeometry geometry_;
+    QPointer<QWidget> workspace_;  // watched for its size
+    QSize room_;
+    std::vector<PageNeeds> needs_;         // by page (index 0 unused)
+    std::vector<PixelRect> pageRects_;     // the page on display: its fitted controls and statics
+    // Measuring widgets, never shown: what a label's text, a check box and
+    // the lists' entries need in the page controls' font.
+    std::unique_ptr<QLabel> probeLabel_;
+    std::unique_ptr<QCheckBox> probeCheck_;
+    std::unique_ptr<QComboBox> probeList_, probeOption_;
 
     QTabBar* tabProps_ = nullptr;
     QFrame* tabBody_ = nullptr;

@@ -67,6 +67,10 @@ MainWindow::MainWindow(Context context, QWidget* parent)
     mdi_ = new QMdiArea(host);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     mdi_->setBackground(palette().brush(QPalette::Dark));
+    // A child window larger than the workspace is scrolled into view; it
+    // never holds the main window at its own size.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(mdi_, 1);
     setCentralWidget(host);
 

@@ -148,7 +148,13 @@ ShellApplication::Outcome ShellApplication::start() {
                 closeSplash();
                 if (modbus) modbus->ShowSvrApp(false);
                 help_.setHelpFile("kv.hlp");
-                if (defs_.decsep.win_dec_separator.empty()) defs_.decsep.GetWinDecSeparator();
+                if (defs_.decsep.win_dec_separator.empty()) {
+                    // The screen the start-up sizes the main window for is
+                    // the one the editor and the echo views lay out for.
+                    auto source = kv::LocaleInfoSource::system();
+                    source.screenHeight = [this] { return static_cast<std::int32_t>(screenHeightPx()); };
+                    defs_.decsep.GetWinDecSeparator(source);
+                }
             },
             [&] {
                 if (modbus) modbus->CloseSvrApp();

@@ -189,4 +189,156 @@ TEST(FixedLayoutTable, DesignAndSmallScreen) {
     EXPECT_EQ(twipsToPixels(8), 1);
 }
 
+// ---- Pages and window fitted to their texts (pixels) ----
+
+// One parameter row in twips as the page layout gives it (one point, one
+// mark): description, auto-refresh box, value control, units label.
+std::vector<FitItem> row(int top, int descriptionText, int valueWidthTwips, int valueNeed, int unitsText) {
+    return {{{120, top + 50, 2490, 225}, descriptionText, 0, true},
+            {{120 + 2300, top + 50, 195, 225}, 14, 0, false},
+            {{120 + 2600, top, valueWidthTwips, 315}, valueNeed, 0, false},
+            {{120 + 3470, top + 50, 2310, 195}, unitsText, 0, true}};
+}
+
+TEST(FitPage, TextsThatFitKeepTheDesign) {
+    const auto r = FitPage(row(240, 100, 735, 0, 20));
+    // The description ends kFitGap before its box; the box is as wide as it
+    // needs (14 > 13 px); the rest stands where the design puts it.
+    EXPECT_EQ(r[0], (PixelRect{8, 19, 161 - kFitGap - 8, 15}));
+    EXPECT_EQ(r[1], (PixelRect{161, 19, 14, 15}));
+    EXPECT_EQ(r[2], (PixelRect{181, 16, 49, 21}));
+    EXPECT_EQ(r[3], (PixelRect{239, 19, 154, 13}));
+}
+
+TEST(FitPage, ALongTextMovesItsColumnAndEveryColumnRightOfIt) {
+    // Row one's description needs 159 px: its box moves to 8 + 159 + 4 and
+    // the columns right of it keep their distances. Row two (a short text)
+    // keeps the page's columns.
+    auto items = row(240, 159, 735, 0, 20);
+    const auto second = row(660, 50, 735, 0, 20);
+    items.insert(items.end(), second.begin(), second.end());
+    const auto r = FitPage(items);
+    EXPECT_EQ(r[0].width, 159);
+    EXPECT_EQ(r[1].left, 171);
+    EXPECT_EQ(r[2].left, 191);
+    EXPECT_EQ(r[3].left, 249);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(r[4 + k].left, r[k].left) << k;
+    // No two things of a row overlap.
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) EXPECT_FALSE(r[a].intersects(r[b])) << a << " " << b;
+}
+
+TEST(FitPage, ListsAndTheirUnitsLabels) {
+    // An option list (2865 twips) reaches over the units column: a units
+    // text moves past the list, an empty units label stays in its column.
+    const auto withUnits = FitPage(row(240, 60, 2865, 0, 10));
+    EXPECT_EQ(withUnits[2], (PixelRect{181, 16, 191, 21}));
+    EXPECT_EQ(withUnits[3].left, 181 + 191 + kFitGap);
+    const auto empty = FitPage(row(240, 60, 2865, 0, 0));
+    EXPECT_EQ(empty[3].left, 239);
+    // Entries wider than the list widen it (and move what follows).
+    const auto wide = FitPage(row(240, 60, 2865, 250, 10));
+    EXPECT_EQ(wide[2].width, 250);
+    EXPECT_EQ(wide[3].left, 181 + 250 + kFitGap);
+}
+
+TEST(FitPage, PicturesTakeTheirOwnSizeAndLabelsTheirTextHeight) {
+    std::vector<FitItem> items = row(240, 60, 735, 0, 10);
+    items.push_back({{6150, 3400, 0, 0}, 40, 30, false});      // a picture, 40 x 30
+    items.push_back({{120, 4000, 3000, 300}, 0, 23, false});   // a wrapped label needing 23 px
+    const auto r = FitPage(items);
+    EXPECT_EQ(r[4], (PixelRect{410, 227, 40, 30}));
+    EXPECT_EQ(r[5], (PixelRect{8, 267, 200, 23}));
+}
+
+TEST(GlobalIndexPlace, HomeOrBelowWhatItMeets) {
+    const std::vector<PixelRect> content{{0, 0, 100, 20}, {300, 100, 50, 21}};
+    EXPECT_EQ(PlaceGlobalIndex(content, {400, 90, 80, 70}), (PixelRect{400, 90, 80, 70}));
+    EXPECT_EQ(PlaceGlobalIndex(content, {280, 90, 80, 70}), (PixelRect{280, 100 + 21 + kFitGap, 80, 70}));
+    // Within kFitGap counts as meeting.
+    EXPECT_EQ(PlaceGlobalIndex(content, {353, 90, 80, 70}).top, 125);
+}
+
+EditorMetrics metrics(int maxWidth = 0, int maxHeight = 0, int tabsWidth = 0) {
+    EditorMetrics m;
+    m.tabBarHeight = 24;
+    m.frameWidth = 2;
+    m.tabsWidth = tabsWidth;
+    m.maxWidth = maxWidth;
+    m.maxHeight = maxHeight;
+    return m;
+}
+
+std::vector<PageNeeds> onePage(std::vector<PixelRect> content, int globalWidth = 0, int globalHeight = 0) {
+    std::vector<PageNeeds> pages(2);
+    pages[1].content = std::move(content);
+    pages[1].globalWidth = globalWidth;
+    pages[1].globalHeight = globalHeight;
+    return pages;
+}
+
+TEST(EditorWindowLayout, DesignSizeWhenThePagesFit) {
+    const EditorGeometry g = LayOutEditor(DesignLayout(), metrics(), onePage({{0, 0, 300, 300}}));
+    EXPECT_EQ(g.width, 536);
+    EXPECT_EQ(g.height, 529);
+    EXPECT_EQ(g.tabBar, (PixelRect{8, 3, 523, 24}));
+    EXPECT_EQ(g.body, (PixelRect{8, 27, 523, 459}));
+    EXPECT_EQ(g.page, (PixelRect{22, 5, 499, 452}));
+    EXPECT_EQ(g.cmdCancel, (PixelRect{399, 493, 77, 29}));
+    EXPECT_EQ(g.cmdRefreshAll, (PixelRect{57, 493, 77, 29}));
+    // The Global Index frame's home: the design's corner of the page.
+    EXPECT_EQ(g.globalIndexHome(72, 73), (PixelRect{499 - 2 - 72, 378, 72, 73}));
+}
+
+TEST(EditorWindowLayout, WiderForTheWidestPageAndTheTabs) {
+    const EditorGeometry wide = LayOutEditor(DesignLayout(), metrics(), onePage({{0, 0, 600, 20}}));
+    EXPECT_EQ(wide.page.width, 600 + kFitGap);
+    EXPECT_EQ(wide.width, 8 + 22 + 604 + 2 + 5);
+    EXPECT_EQ(wide.cmdCancel.left, 399);  // the buttons keep their places
+    // Every tab shows as far as the room allows.
+    EXPECT_EQ(LayOutEditor(DesignLayout(), metrics(0, 0, 700), {}).width, 8 + 700 + 5);
+    EXPECT_EQ(LayOutEditor(DesignLayout(), metrics(650, 0, 700), {}).width, 650);
+    EXPECT_EQ(LayOutEditor(DesignLayout(), metrics(650, 0, 400), {}).width, 536);
+}
+
+TEST(EditorWindowLayout, TallerForTheTallestPage) {
+    const EditorGeometry g = LayOutEditor(DesignLayout(), metrics(), onePage({{0, 0, 100, 500}}));
+    EXPECT_EQ(g.page.height, 504);
+    EXPECT_EQ(g.body.bottom(), 27 + 5 + 504 + 2);
+    EXPECT_EQ(g.cmdCancel.top, g.body.bottom() + 7);  // the design's distance below the strip
+    EXPECT_EQ(g.height, g.cmdCancel.bottom() + 7);
+}
+
+TEST(EditorWindowLayout, LessRoomGivesUpEmptySpaceOnly) {
+    // 49 px less room than the design: the pages lose 49 px of empty space.
+    const EditorGeometry g = LayOutEditor(DesignLayout(), metrics(0, 480), onePage({{0, 0, 300, 300}}));
+    EXPECT_EQ(g.height, 480);
+    EXPECT_EQ(g.page.height, 403);
+    EXPECT_EQ(g.cmdCancel.top, 27 + 5 + 403 + 2 + 7);
+    // Never below what the tallest page needs.
+    EXPECT_EQ(LayOutEditor(DesignLayout(), metrics(0, 480), onePage({{0, 0, 300, 420}})).page.height, 424);
+    // The shrunk design first closes its wider gap above the buttons.
+    const EditorGeometry shrunk = LayOutEditor(ShrinkLayout(DesignLayout()), metrics(), {});
+    EXPECT_EQ(shrunk.cmdCancel, (PixelRect{399, 400, 77, 21}));
+    EXPECT_EQ(shrunk.height, 428);
+    const EditorGeometry tight = LayOutEditor(ShrinkLayout(DesignLayout()), metrics(0, 420), {});
+    EXPECT_EQ(tight.height, 420);
+    EXPECT_EQ(tight.page.height, 349);
+    EXPECT_EQ(tight.cmdCancel.top, 392);
+}
+
+TEST(EditorWindowLayout, GlobalIndexFrameKeepsClearOfThePage) {
+    // Nothing in its columns: at home (on a lower page, its distance from
+    // the bottom).
+    EditorGeometry g = LayOutEditor(DesignLayout(), metrics(), onePage({{0, 0, 300, 300}}, 72, 73));
+    EXPECT_EQ(g.globalIndex[1], (PixelRect{425, 378, 72, 73}));
+    g = LayOutEditor(DesignLayout(), metrics(0, 480), onePage({{0, 0, 300, 300}}, 72, 73));
+    EXPECT_EQ(g.globalIndex[1], (PixelRect{425, 403 - 1 - 73, 72, 73}));
+    // Controls reaching into its columns down to 380: it stands below them,
+    // and the page grows to hold it.
+    g = LayOutEditor(DesignLayout(), metrics(), onePage({{400, 0, 60, 380}}, 72, 73));
+    EXPECT_EQ(g.globalIndex[1], (PixelRect{425, 384, 72, 73}));
+    EXPECT_EQ(g.page.height, 384 + 73 + 1);
+}
+
 } // namespace

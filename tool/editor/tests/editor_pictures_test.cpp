@@ -69,7 +69,11 @@ class EditorPicturesTest : public QObject {
         // which took what it lacks from label1.
         QCOMPARE(third->parentWidget(), e.page("Test"));
         QCOMPARE(third->text(), QStringLiteral("Third"));
-        QCOMPARE(third->geometry(), QRect(8, 60, 133, 20));
+        QCOMPARE(third->pos(), QPoint(8, 60));
+        QCOMPARE(third->width(), 133);
+        // At least the inherited 300 twips high, and as high as its text needs.
+        QVERIFY(third->height() >= 20);
+        QVERIFY(third->height() >= third->heightForWidth(133));
         QCOMPARE(third->font().pointSize(), 12);
         QCOMPARE(third->font().pointSize(), first->font().pointSize());
         QCOMPARE(third->palette().color(QPalette::WindowText), QColor(255, 0, 0));

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,9 +90,11 @@ private:
 private slots:
     void initTestCase() {
         dir_ = tmp_.path();
-        for (const char* f : {"vqk500p2.cfg", "tank.bmp", "vessel.bmp"}) fs::copy_file(dataDir() / f, dir_ / f);
+        for (const char* f : {"vqk500p2.cfg", "rht300.cfg", "tank.bmp", "vessel.bmp"})
+            fs::copy_file(dataDir() / f, dir_ / f);
         // The cache counts as newer only in a later second than the script.
-        fs::last_write_time(dir_ / "vqk500p2.cfg", fs::file_time_type::clock::now() - std::chrono::seconds(30));
+        for (const char* f : {"vqk500p2.cfg", "rht300.cfg"})
+            fs::last_write_time(dir_ / f, fs::file_time_type::clock::now() - std::chrono::seconds(30));
     }
 
     void loadsFromScriptThenFromCache() {
@@ -162,26 +165,47 @@ private slots:
     }
 
     void smallScreenLayout() {
-        Editor e(dir_);
+        // A model whose pages fit the shrunk tab strip: the buttons at 5995
+        // twips, 308 high; the window keeps them whole.
+        Editor e(dir_, "rht300.cfg", "RHT 300");
         e.defs.decsep.screen_height = 599;
         QVERIFY(e.w->load());
-        // Buttons at 5995 twips, 308 high; the window keeps them whole.
         QCOMPARE(e.w->button("cmdCancel")->geometry(), QRect(399, 400, 77, 21));
         QVERIFY(e.w->height() > e.w->button("cmdCancel")->geometry().bottom());
         QVERIFY(e.w->height() < 450);
-        QVERIFY(e.w->frame(1)->geometry().bottom() < e.w->button("cmdCancel")->geometry().top());
-        Editor big(dir_);
+        auto* body = e.w->findChild<QFrame*>(QStringLiteral("tabPropsClientArea"));
+        QVERIFY(body);
+        QVERIFY(body->geometry().bottom() < e.w->button("cmdCancel")->geometry().top());
+        Editor big(dir_, "rht300.cfg", "RHT 300");
         big.defs.decsep.screen_height = 600;
         QVERIFY(big.w->load());
         QCOMPARE(big.w->button("cmdCancel")->geometry(), QRect(399, 493, 77, 29));
+
+        // A page whose label lies below the shrunk strip (the Phase II
+        // model's "Basic Setup"): the strip grows to hold it, and the buttons
+        // keep their distance below it.
+        Editor tall(dir_);
+        tall.defs.decsep.screen_height = 599;
+        QVERIFY(tall.w->load());
+        auto* tallBody = tall.w->findChild<QFrame*>(QStringLiteral("tabPropsClientArea"));
+        QVERIFY(tallBody);
+        QLabel* label = tall.w->lbLabel()[1];
+        QVERIFY(label);
+        QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+        const QRect cancel = tall.w->button("cmdCancel")->geometry();
+        QCOMPARE(cancel.size(), QSize(77, 21));
+        QCOMPARE(cancel.top() - (tallBody->geometry().bottom() + 1), 400 - 383);
+        QVERIFY(tall.w->height() > cancel.bottom());
     }
 
     void pixelPlacesAndFocusOrder() {
         auto e = loaded();
         QVERIFY(e);
         // P001 at 120, 240 twips: one point, one mark, an option list.
-        QCOMPARE(e->w->lblDescription(1)->geometry(), QRect(8, 19, 166, 15));
-        QCOMPARE(e->w->chkAuto(1)->geometry(), QRect(161, 19, 13, 15));
+        // The description ends kFitGap before its auto-refresh box.
+        QCOMPARE(e->w->lblDescription(1)->geometry(), QRect(8, 19, 161 - kFitGap - 8, 15));
+        QCOMPARE(e->w->chkAuto(1)->geometry(),
+                 QRect(161, 19, std::max(13, e->w->chkAuto(1)->minimumSizeHint().width()), 15));
         QCOMPARE(e->w->cmbValue(1)->geometry(), QRect(181, 16, 191, 21));
         QCOMPARE(e->w->lblUnits(1)->geometry(), QRect(239, 19, 154, 13));
         // P003: a point list, the option list one list further right.
@@ -190,7 +214,7 @@ private slots:
         // The page container lies in the tab strip's client area.
         QWidget* page = e->w->frame(1);
         QVERIFY(page->isVisibleTo(e->w.get()));
-        QVERIFY(page->geometry().top() > e->w->tabProps()->geometry().bottom());
+        QVERIFY(page->mapTo(e->w.get(), QPoint(0, 0)).y() > e->w->tabProps()->geometry().bottom());
         // Focus order: table order, and within a parameter box, lists, value.
         std::vector<QWidget*> expected = {
             e->w->chkAuto(1), e->w->cmbValue(1), e->w->chkAuto(2), e->w->cmbValue(2), e->w->chkAuto(3),

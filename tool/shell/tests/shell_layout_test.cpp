@@ -4,8 +4,8 @@
 // Monitor open in its workspace (placed inside it, nothing over the menus
 // or the toolbar), the resizable echo windows at their smallest and largest,
 // and each dialog the model has. Pictures of every window land in the
-// test's screenshot folder, by model. The parameter editor's pages are left
-// out.
+// test's screenshot folder, by model. The parameter editor's pages have a
+// test of their own (shell_editor_layout_test).
 #include "ShellAppFixture.h"
 
 #include "About.h"
@@ -87,16 +87,13 @@ class ShellLayoutTest : public QObject {
 
     QStringList problems_;
 
-    // The parameter editor is left out (its pages come with its own
-    // layout work); the wizard's pages not on show are parked far outside
-    // by design; the splash's product name stands on its logo.
+    // The wizard's pages not on show are parked far outside by design; the
+    // splash's product name stands on its logo. (Every page of the
+    // parameter editor is checked by shell_editor_layout_test; here its
+    // first page, among the other windows.)
     kv::test::LayoutCheckOptions options() {
         kv::test::LayoutCheckOptions o;
-        QWidget* editor = fx().app->paramsEditor()->window();
-        o.skip = [editor](const QWidget* w) {
-            return w == editor || (editor && w == editor->parentWidget()) ||
-                   (!w->isEnabled() && w->pos() == QPoint(-25000, -25000));
-        };
+        o.skip = [](const QWidget* w) { return !w->isEnabled() && w->pos() == QPoint(-25000, -25000); };
         o.overlapAllowed = [](const QWidget* a, const QWidget* b) {
             return a->objectName() == QStringLiteral("lblProductName") && b->objectName() == QStringLiteral("imgLogo");
         };
