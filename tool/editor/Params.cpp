@@ -33,6 +33,7 @@
 #include "ParamCommit.h"
 #include "UnitsConversion.h"
 #include "Validation.h"
+#include "ValueBox.h"
 #include "ValueEntry.h"
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
@@ -121,14 +122,6 @@ bool systemColourRole(int index, QPalette::ColorRole& role) {
     if (index < 0 || index >= static_cast<int>(std::size(roles))) return false;
     role = roles[index];
     return true;
-}
-
-// Selects a box's whole text with the cursor at its start: the value shows
-// from its first character, and typing replaces it.
-void selectFromStart(QLineEdit* t) {
-    const int n = static_cast<int>(t->text().size());
-    if (n > 0) t->setSelection(n, -n);
-    else t->setCursorPosition(0);
 }
 
 void setTextColour(QWidget* w, QPalette::ColorRole from) {
@@ -986,7 +979,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, c
 void frmParams::UnloadDynaControls() {
     tearingDown_ = true;
     pageFocus_ = nullptr;
-    selectOnPress_ = nullptr;
+    boxFocus_.forget();
     static const int order[] = {kChkAuto, kLblUnits, kLblDescription, kTxtValue, kCmbValue, kCmbMark, kCmbPoint};
     for (int kind : order) {
         auto& array = controls_[kind];
@@ -1115,9 +1108,7 @@ void frmParams::showStoredText(int number, const std::string& stored) {
 void frmParams::setBoxText(int number, const std::string& text) {
     QLineEdit* t = txtValue(number);
     if (!t) return;
-    t->setText(fromAnsi(text));
-    if (t->hasFocus()) selectFromStart(t);
-    else t->setCursorPosition(0);
+    showBoxText(t, fromAnsi(text));
 }
 
 void frmParams::showStoredOption(int number, int position) {
@@ -1895,12 +1886,8 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         } else if (kind == kTxtValue || kind == kCmbValue) {
             valueGotFocus(kind, number);
         }
-        auto* t = qobject_cast<QLineEdit*>(w);
-        if (t && t->hasFocus()) {
-            // Typing replaces the value, however the box took the focus.
-            selectFromStart(t);
-            selectOnPress_ = reason == Qt::MouseFocusReason ? w : nullptr;
-        }
+        // Typing replaces the value, however the box took the focus.
+        if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.gotFocus(t, reason);
         break;
     }
     case QEvent::FocusOut: {
@@ -1909,7 +1896,7 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
         if (pageFocus_ == w) pageFocus_ = nullptr;
-        if (selectOnPress_ == w) selectOnPress_ = nullptr;
+        if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.released(t);
         if (kind == kCmbPoint || kind == kCmbMark) ctx_.host.setHelpFile(kGeneralHelpFile);
         else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
         if (!w) return true;  // the commit rebuilt the page
@@ -1918,17 +1905,14 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         // drop its selection and stop showing its cursor).
         if (w->hasFocus()) return true;
         // A box without the focus shows its value from the first character.
-        if (auto* t = qobject_cast<QLineEdit*>(w.data())) t->setCursorPosition(0);
+        if (auto* t = qobject_cast<QLineEdit*>(w.data())) boxFocus_.lostFocus(t);
         break;
     }
     case QEvent::MouseButtonPress: {
         // The press that gave the box the focus keeps the whole text
         // selected instead of placing the cursor.
-        if (w == selectOnPress_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            selectOnPress_ = nullptr;
-            return true;
-        }
-        selectOnPress_ = nullptr;
+        if (auto* t = qobject_cast<QLineEdit*>(w); t && boxFocus_.mousePressed(t, event)) return true;
+        boxFocus_.keyPressed();  // any other press is an ordinary one
         break;
     }
     case QEvent::MouseButtonRelease: {
@@ -1940,7 +1924,7 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::KeyPress: {
-        selectOnPress_ = nullptr;
+        boxFocus_.keyPressed();
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) {
             const int id = w->property(kHelpProperty).toInt();

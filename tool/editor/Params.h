@@ -42,6 +42,7 @@
 #include "Globals.h"
 #include "PageLayout.h"
 #include "PageRules.h"
+#include "ValueBox.h"
 
 class QCheckBox;
 class QComboBox;
@@ -381,9 +382,9 @@ private:
     // a focus that comes back to it from another window or from a list's
     // popup is no change of the page's focus.
     QPointer<QWidget> pageFocus_;
-    // The value box that a mouse press has just given the focus: that press
-    // leaves the whole text selected instead of placing the cursor.
-    QPointer<QWidget> selectOnPress_;
+    // A value box selects its whole text when it takes the focus (a mouse
+    // press that gives it the focus leaves it so).
+    SelectOnFocus boxFocus_;
     std::string tabCaption(int i) const;
 
     Context ctx_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DefinitionLoader.h"
+#include "PageRules.h"
 #include "UnitsConversion.h"
 #include "UserInteraction.h"
 
@@ -140,8 +141,9 @@ void LevelWizard::InitWizControls(int ipoint) {
         if (auto v = ReadInteger16(stored(i, ipoint, 1), decsep)) SelectByData(*it.list, *v);
     }
     if (inRange) {
-        if (int i = param("P006")) setEmptyText(stored(i, ipoint, 1));
-        if (int i = param("P007")) setSpanText(stored(i, ipoint, 1));
+        // The boxes show the values, not the blanks that pad them in the table.
+        if (int i = param("P006")) setEmptyText(editor::BoxText(stored(i, ipoint, 1)));
+        if (int i = param("P007")) setSpanText(editor::BoxText(stored(i, ipoint, 1)));
     }
     if (int i = param("P005")) {
         if (auto v = ReadInteger16(stored(i, 1, 1), decsep)) {

@@ -1,5 +1,6 @@
 #include "QmiWizardModel.h"
 
+#include "PageRules.h"
 #include "UserInteraction.h"
 
 namespace kv::wizards {
@@ -85,7 +86,8 @@ void QmiWizard::fillList(WizList& list, const char* name) {
 }
 
 void QmiWizard::fillBox(std::string& box, const char* name) {
-    if (int i = param(name)) box = ctx_.defs.dc[i].values.get(1, 1);
+    // The box shows the value, not the blanks that pad it in the table.
+    if (int i = param(name)) box = editor::BoxText(ctx_.defs.dc[i].values.get(1, 1));
 }
 
 void QmiWizard::loadOptions() {

@@ -115,6 +115,7 @@ void wizLevelQS::build() {
                             "Enter the distance from the the face of the transducer, to the process empty point "
                             "(usually the bottom of the vessel):");
     txtEmpty_ = addBox(p, "Empty =", 1006, true, &lblEmptyUnits_);
+    txtEmpty_->setObjectName(QStringLiteral("txtEmpty"));
     // The caption "Empty =" is the first widget of the box's row.
     for (QLabel* l : p->parentWidget()->findChildren<QLabel*>())
         if (l->text() == QString::fromLatin1("Empty =")) lblEmpty1_ = l;
@@ -127,6 +128,7 @@ void wizLevelQS::build() {
                               "changed.");
     lblSpanMsg1_[2] = addText(p, "Ensure that the Span value is accurate for your installation.");
     txtSpan_ = addBox(p, "Span =", 1007, true, &lblSpanUnits_);
+    txtSpan_->setObjectName(QStringLiteral("txtSpan"));
     lblEmptyforSpan_ = addText(p, "Empty");
 
     p = addPage(10, "CONGRATULATIONS!", "Done");

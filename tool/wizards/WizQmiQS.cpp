@@ -43,7 +43,8 @@ void wizQmiQS::bindList(QComboBox* box, WizList& list) {
     });
 }
 
-void wizQmiQS::bindBox(QLineEdit* box, std::string& text) {
+void wizQmiQS::bindBox(QLineEdit* box, std::string& text, const char* name) {
+    box->setObjectName(QString::fromLatin1(name));
     boxes_.emplace_back(box, &text);
     connect(box, &QLineEdit::textChanged, this, [&text](const QString& t) { text = toAnsi(t); });
 }
@@ -66,15 +67,15 @@ void wizQmiQS::build() {
 
     p = addPage(3, "DESIGN RATE  -  P011", "Design Rate");
     addText(p, "Enter the design rate of material flow, for the belt scale, from the supplied design data sheet:");
-    bindBox(txtDesignRate_ = addBox(p, "", 1011, true, &lblDRUnits_), m.txtDesignRate);
+    bindBox(txtDesignRate_ = addBox(p, "", 1011, true, &lblDRUnits_), m.txtDesignRate, "txtDesignRate");
 
     p = addPage(4, "DESIGN SPEED  -  P014", "Speed");
     addText(p, "Enter the design speed for the conveyor belt:");
-    bindBox(txtDesignSpeed_ = addBox(p, "", 1014, true, &lblDSUnits_), m.txtDesignSpeed);
+    bindBox(txtDesignSpeed_ = addBox(p, "", 1014, true, &lblDSUnits_), m.txtDesignSpeed, "txtDesignSpeed");
 
     p = addPage(5, "SPEED CONSTANT  -  P015", "Speed Constant");
     lblSpeedCons_[0] = addText(p, "Enter the speed constant, from the supplied design data sheet:");
-    bindBox(txtSpeedConstant_ = addBox(p, "", 1015, true, &lblSCUnits_), m.txtSpeedConstant);
+    bindBox(txtSpeedConstant_ = addBox(p, "", 1015, true, &lblSCUnits_), m.txtSpeedConstant, "txtSpeedConstant");
     lblSpeedCons_[1] = addText(p, QmiWizard::kSpeedCons1VA100);
     lblSpeedCons_[2] = addText(p,
                                "If speed sensor Pulses per Revolution and Pulley Circumference are to be entered, "
@@ -83,11 +84,11 @@ void wizQmiQS::build() {
 
     p = addPage(6, "BELT LENGTH  -  P016", "Belt");
     addText(p, "Please enter the length of the conveyor belt (one belt revolution):");
-    bindBox(txtBeltLength_ = addBox(p, "", 1016, true, &lblBLUnits_), m.txtBeltLength);
+    bindBox(txtBeltLength_ = addBox(p, "", 1016, true, &lblBLUnits_), m.txtBeltLength, "txtBeltLength");
 
     p = addPage(7, "TEST LOAD  -  P017", "Test Load");
     addText(p, "Enter the load to be referenced when performing a span:");
-    bindBox(txtTestLoad_ = addBox(p, "", 1017, true, &lblTLUnits_), m.txtTestLoad);
+    bindBox(txtTestLoad_ = addBox(p, "", 1017, true, &lblTLUnits_), m.txtTestLoad, "txtTestLoad");
     lblTestLoad1_ = addText(p,
                             "If E-cal was selected for your Test Reference (P002), click [Next] to ignore this "
                             "parameter.  Enter the appropriate information in the E-cal tab of the Instrument "
@@ -119,11 +120,11 @@ void wizQmiQS::build() {
 
     p = addPage(12, "DATE  -  P008", "Date");
     addText(p, "Enter the current date, in mm-dd-yyyy format:");
-    bindBox(txtDate_ = addBox(p, "", 1008, false, nullptr), m.txtDate);
+    bindBox(txtDate_ = addBox(p, "", 1008, false, nullptr), m.txtDate, "txtDate");
 
     p = addPage(13, "TIME  -  P009", "Time");
     addText(p, "Enter the current time, in hh-mm-ss format:");
-    bindBox(txtTime_ = addBox(p, "", 1009, false, nullptr), m.txtTime);
+    bindBox(txtTime_ = addBox(p, "", 1009, false, nullptr), m.txtTime, "txtTime");
 
     p = addPage(14, "NUMBER OF LOAD CELLS - P003", "Load Cells");
     addText(p, "Tolvane solids flowmeters are available in models of one or two load cell design, or with an LVDT "
@@ -140,11 +141,11 @@ void wizQmiQS::build() {
 
     p = addPage(16, "DESIGN RATE - P011", "Design Rate");
     addText(p, "Enter the design rate of material flow, for the solids flowmeter. from the supplied data sheet.");
-    bindBox(txtDesignRateZN_ = addBox(p, "", 0, false, &lblDRUnitsZN_), m.txtDesignRateZN);
+    bindBox(txtDesignRateZN_ = addBox(p, "", 0, false, &lblDRUnitsZN_), m.txtDesignRateZN, "txtDesignRateZN");
 
     p = addPage(17, "TEST RATE - P017", "Test Rate");
     addText(p, "Enter the test rate to be referenced when performing a span:");
-    bindBox(txtTestRateZN_ = addBox(p, "", 0, false, &lblTRUnitsZN_), m.txtTestRateZN);
+    bindBox(txtTestRateZN_ = addBox(p, "", 0, false, &lblTRUnitsZN_), m.txtTestRateZN, "txtTestRateZN");
     addText(p, "If E-cal was selected for your Test Reference (P002) click [Next] to ignore ths parameter.  Enter "
                "the appropriate information in the E-cal tab of the Instrument Display/Edit window.");
 }

@@ -30,7 +30,8 @@ protected:
 private:
     void build();
     void bindList(QComboBox* box, WizList& list);
-    void bindBox(QLineEdit* box, std::string& text);
+    // A box named as its control, showing and taking the model's text.
+    void bindBox(QLineEdit* box, std::string& text, const char* name);
 
     QmiWizard model_;
     QComboBox *cmbUnits_ = nullptr, *cmbTstRefSel_ = nullptr, *cmbNrLoadCells_ = nullptr,

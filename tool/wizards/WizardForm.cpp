@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "Ansi.h"
+#include "ValueBox.h"
 #include "ErrorReporter.h"
 
 namespace kv::wizards {
@@ -61,7 +62,11 @@ void PagePicture::paintEvent(QPaintEvent*) {
 // ---- WizardForm ----
 
 WizardForm::WizardForm(const WizardContext& ctx, QWidget* owner)
-    : QDialog(owner), ctx_(ctx), host_(new kv::painter::TabHostWidget(this)), walk_(host_->painter()) {
+    : QDialog(owner),
+      ctx_(ctx),
+      host_(new kv::painter::TabHostWidget(this)),
+      walk_(host_->painter()),
+      boxFocus_(new kv::editor::SelectOnFocus(this)) {
     setWindowTitle(kWizardCaption);
     setModal(true);
     host_->move(0, 0);
@@ -146,6 +151,8 @@ QLineEdit* WizardForm::addBox(QVBoxLayout* page, const std::string& caption, int
     box->setProperty(kFieldHelpProperty, helpId != 0);
     box->setProperty(kNumericProperty, numeric);
     box->installEventFilter(this);
+    // Its whole text selected whenever it takes the focus: typing replaces it.
+    boxFocus_->watch(box);
     row->addWidget(box);
     if (units) {
         *units = new QLabel;
@@ -263,7 +270,8 @@ void WizardForm::syncBox(QLineEdit* box, const std::string& text) {
     const QString t = fromAnsi(text);
     if (box->text() == t) return;
     const QSignalBlocker block(box);
-    box->setText(t);
+    // Shown from its first character (selected while the box has the focus).
+    kv::editor::showBoxText(box, t);
 }
 
 void WizardForm::syncFrame(bool nextEnabled, bool backEnabled, bool cancelEnabled, const std::string& cancelCaption,

@@ -4,7 +4,9 @@
 // "Help", "< Back", "Next >", "Cancel", the progress area and the sending
 // panel; the page-building helpers; the field help on focus and F1; the key
 // filter of the numeric boxes; and the mirroring of a wizard model's lists
-// and boxes into widgets.
+// and boxes into widgets. A value box shows its text from the first
+// character and selects it whenever it takes the focus, as the parameter
+// editor's boxes do.
 #include <QDialog>
 
 #include <functional>
@@ -23,6 +25,10 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
+
+namespace kv::editor {
+class SelectOnFocus;
+}
 
 namespace kv::wizards {
 
@@ -126,6 +132,8 @@ protected:
     std::string module_;  // "WizLevelQS" / "WizQmiQS"
     kv::painter::TabHostWidget* host_ = nullptr;
     PainterWizardPages walk_;
+    // The value boxes select their whole text when they take the focus.
+    kv::editor::SelectOnFocus* boxFocus_ = nullptr;
     std::vector<QWidget*> pages_;        // index 0 unused
     std::vector<PagePicture*> pictures_;  // index 0 unused
     std::map<int, QVBoxLayout*> layouts_;

@@ -5,6 +5,9 @@
 #include "OnlineFixture.h"
 
 #include "ShellWizardHost.h"
+#include "FeaturesDialog.h"
+#include "PageRules.h"
+#include "QuinmarkOptionsDialog.h"
 #include "ParamFiles.h"
 #include "WizLevelQS.h"
 #include "WizQmiQS.h"
@@ -13,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <map>
 
 using namespace kv::shell;
 using kv::wizards::wizLevelQS;
@@ -53,8 +58,10 @@ void whenWizard(std::function<void(kv::wizards::WizardForm*)> act, bool* ran) {
     timer->start();
 }
 
+// Types into a box as the user does: a click into it selects its value,
+// which the typed text replaces.
 void typeInto(QLineEdit* box, const QString& text) {
-    box->clear();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
     QTest::keyClicks(box, text);
 }
 
@@ -149,17 +156,21 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("param");
         QTest::addColumn<double>("expected");
-        QTest::newRow("level") << "RHT 300" << "P006" << 5.5;
-        QTest::newRow("mass integration") << "RI500" << "P011" << 1500.0;
+        QTest::addColumn<QString>("box");
+        QTest::newRow("level") << "RHT 300" << "P006" << 5.5 << "txtEmpty";
+        QTest::newRow("mass integration") << "RI500" << "P011" << 1500.0 << "txtDesignRate";
     }
     void startupWizardFinishedOfflineCommitsTheTable() {
         QFETCH(QString, model);
         QFETCH(QString, param);
         QFETCH(double, expected);
+        QFETCH(QString, box);
         bool ran = false, walked = false, closed = false;
+        QString shown;
         whenWizard(
             [&](kv::wizards::WizardForm* form) {
                 walked = walkToFinish(form);
+                if (auto* b = form->findChild<QLineEdit*>(box)) shown = b->text();
                 fx().ui.answers = {kv::MsgResult::No};  // no other point
                 form->btnCancel()->click();
                 closed = form->isHidden();
@@ -170,6 +181,9 @@ private slots:
         QVERIFY(walked);
         QVERIFY(closed);
         QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), param.toStdString())).toDouble(), expected);
+        // What is stored is the text the box showed (the typed text, or for
+        // a level distance the page check's format of it).
+        QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), param.toStdString())), shown);
         // Nothing went to the port.
         QVERIFY(fx().received().empty());
         QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
@@ -255,6 +269,100 @@ private slots:
         QCOMPARE(fx().link().xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), "P001")).trimmed(), QStringLiteral("4"));
         QVERIFY(fx().index("\\50\\S000\\") >= 0);
+    }
+
+    // Every value box of the model's wizard shows its parameter's value from
+    // the first character, without the blanks that pad it in the table:
+    // off-line the values of the table (padded here as an upload leaves
+    // them), on-line the values the welcome page's connection uploads.
+    void everyBoxShowsItsValueFromTheStart_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("online");
+        const std::pair<const char*, const char*> models[] = {
+            {"Sabrevane VQK500 Phase II", "vqk500p2.cfg"}, {"Quinmark 200", "quin200.cfg"},
+            {"Quinmark 100", "quin100.cfg"}, {"Torvale 200", "torv200.cfg"}, {"RHT 300", "rht300.cfg"},
+            {"VA100", "va100.cfg"}, {"RI500", "ri500.cfg"}, {"ZA500", "za500.cfg"}};
+        for (const auto& [model, script] : models) QTest::addRow("%s off-line", model) << model << script << false;
+        QTest::newRow("RHT 300 on-line") << "RHT 300" << "rht300.cfg" << true;
+        QTest::newRow("RI500 on-line") << "RI500" << "ri500.cfg" << true;
+    }
+    void everyBoxShowsItsValueFromTheStart() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QFETCH(bool, online);
+        if (model.startsWith(QStringLiteral("Sabrevane")) || model.startsWith(QStringLiteral("Quinmark")))
+            shelltest::whenModal([](QWidget* w) {
+                if (auto* f = qobject_cast<kv::FeaturesDialog*>(w)) f->cmdOK_Click();
+                else if (auto* q = qobject_cast<kv::QuinmarkOptionsDialog*>(w)) q->cmdQuinOK_Click();
+            });
+        QVERIFY(fx().startWith(model.toStdString(), script.toStdString()));
+        auto& defs = fx().app->defs();
+        // The value boxes, their parameters and the models that fill them.
+        struct Box {
+            const char* name;
+            const char* param;
+            bool filled;
+        };
+        const std::string product = defs.product_name;
+        const bool za500 = product == "ZA500", qmiDate = product == "RI500" || za500;
+        std::vector<Box> boxes =
+            defs.product_type != "QMI"
+                ? std::vector<Box>{{"txtEmpty", "P006", true}, {"txtSpan", "P007", true}}
+                : std::vector<Box>{{"txtDesignRate", "P011", !za500}, {"txtDesignRateZN", "P011", za500},
+                                   {"txtDesignSpeed", "P014", true},  {"txtSpeedConstant", "P015", true},
+                                   {"txtBeltLength", "P016", true},   {"txtTestLoad", "P017", true},
+                                   {"txtTestRateZN", "P017", true},   {"txtDate", "P008", qmiDate},
+                                   {"txtTime", "P009", qmiDate}};
+        // A parameter the model lacks leaves its box empty.
+        for (Box& b : boxes) b.filled = b.filled && defs.getdynactlbyname(b.param) > 0;
+        // The values the boxes are to show: in the table padded to 20
+        // characters, or in the instrument (whose upload pads them).
+        std::map<std::string, std::string> values;
+        for (const Box& b : boxes) {
+            if (!b.filled) continue;
+            const std::string v = kv::editor::BoxText(paramValue(defs, b.param));
+            const std::string shown = v.empty() || online ? "12.5" : v;
+            values[b.param] = shown;
+            if (online) fx().sim.setValue(b.param, 1, 1, shown);
+            else defs.dc[defs.getdynactlbyname(b.param)].values.set(1, 1, shown + std::string(20 - shown.size(), ' '));
+        }
+        bool ran = false, padding = false;
+        QStringList problems;
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                // Leaving the welcome page (connecting when on-line) loads the
+                // boxes; its option buttons work once the page is on show.
+                QVERIFY(QTest::qWaitForWindowExposed(form));
+                QApplication::processEvents();
+                if (online) form->optOffline(1)->click();
+                form->btnNext()->click();
+                for (const Box& b : boxes) {
+                    auto* box = form->findChild<QLineEdit*>(QString::fromLatin1(b.name));
+                    if (!box) {
+                        problems << QStringLiteral("%1 missing").arg(b.name);
+                        continue;
+                    }
+                    const std::string stored = paramValue(defs, b.param);
+                    const QString expected = b.filled ? QString::fromStdString(kv::editor::BoxText(stored)) : QString();
+                    padding = padding || (b.filled && stored.size() > kv::editor::BoxText(stored).size());
+                    if (b.filled && expected.toStdString() != values[b.param])
+                        problems << QStringLiteral("%1: the table holds \"%2\"").arg(b.name, expected);
+                    if (box->displayText() != expected || box->cursorPosition() != 0)
+                        problems << QStringLiteral("%1 shows \"%2\" at %3, not \"%4\" from the start")
+                                        .arg(b.name, box->displayText())
+                                        .arg(box->cursorPosition())
+                                        .arg(expected);
+                }
+                form->btnCancel()->click();
+            },
+            &ran);
+        fx().main()->barMain_Click("mnuQuickStartWiz");
+        QVERIFY(ran);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The table held padded values: the boxes had blanks to leave out.
+        QVERIFY(padding);
+        QCOMPARE(fx().tools().checked("mnuLive"), online);
     }
 
     // On-line, Finish sends the "Basic Setup" page to the instrument.

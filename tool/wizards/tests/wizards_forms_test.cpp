@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "Screenshots.h"
@@ -74,7 +75,102 @@ private slots:
     void openCentredOnTheScreen();
     void qmiProgressAreaPlace();
     void returnPressesTheFocusedButton();
+    void levelBoxesShowTheirValuesFromTheStart();
+    void qmiBoxesShowTheirValuesFromTheStart();
 };
+
+namespace {
+
+// A value as the table keeps it after an upload or a reply: padded with
+// blanks to 20 characters.
+std::string padded(const std::string& v) { return v + std::string(20 - v.size(), ' '); }
+
+// The box shows the text from its first character: not scrolled, the
+// cursor at the start (the whole text selected while it has the focus).
+void checkShownFromStart(QLineEdit* box, const QString& text) {
+    QCOMPARE(box->displayText(), text);
+    QCOMPARE(box->cursorPosition(), 0);
+    if (box->hasFocus()) QCOMPARE(box->selectedText(), text);
+}
+
+} // namespace
+
+// The distances stored with their padding show without it; a box that takes
+// the focus by Tab or by a click has its value selected, so that typing
+// replaces it; what is committed is what the box shows.
+void WizardFormsTest::levelBoxesShowTheirValuesFromTheStart() {
+    Rig rig;
+    levelModel(rig.defs, 1);
+    setValue(rig.defs, "P006", padded("6.5"));
+    setValue(rig.defs, "P007", padded("4"));
+    wizLevelQS form(rig.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    checkShownFromStart(form.txtEmpty(), "6.5");
+    checkShownFromStart(form.txtSpan(), "4");
+    QCOMPARE(form.model().txtEmpty, std::string("6.5"));
+
+    for (int i = 0; i < 6; ++i) form.btnNext()->click();  // 1 -> 2 -> 4 -> 5 -> 6 -> 7 -> 8
+    QCOMPARE(form.model().page(), 8);
+    form.txtEmpty()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(form.txtEmpty()->selectedText(), QString("6.5"));
+    form.btnNext()->setFocus(Qt::TabFocusReason);
+    checkShownFromStart(form.txtEmpty(), "6.5");
+    QVERIFY(!form.txtEmpty()->hasSelectedText());
+    // A click anywhere in the box selects the value; typing replaces it.
+    QTest::mouseClick(form.txtEmpty(), Qt::LeftButton, {}, QPoint(form.txtEmpty()->width() - 3, 5));
+    QCOMPARE(form.txtEmpty()->selectedText(), QString("6.5"));
+    form.grab().save(shotPath("level-empty-selected.png"));
+    QTest::keyClicks(form.txtEmpty(), "7.25");
+    QCOMPARE(form.txtEmpty()->text(), QString("7.25"));
+    QCOMPARE(form.model().txtEmpty, std::string("7.25"));
+    // The page's check writes the accepted distance in its format.
+    form.btnNext()->click();
+    QCOMPARE(form.model().page(), 9);
+    checkShownFromStart(form.txtEmpty(), "7.250");
+    QCOMPARE(form.model().lblEmptyforSpan, std::string("Empty = 7.250 m."));
+    QTest::mouseClick(form.txtSpan(), Qt::LeftButton);
+    QCOMPARE(form.txtSpan()->selectedText(), QString("4"));
+    QTest::keyClicks(form.txtSpan(), "5");
+    form.btnNext()->click();
+    QCOMPARE(form.btnCancel()->text(), QString("&Finish"));
+    form.btnCancel()->click();
+    QCOMPARE(value(rig.defs, "P006"), std::string("7.250"));
+    QCOMPARE(value(rig.defs, "P007"), std::string("5.000"));
+}
+
+void WizardFormsTest::qmiBoxesShowTheirValuesFromTheStart() {
+    Rig rig;
+    qmiModel(rig.defs, "RI500");
+    const std::pair<const char*, const char*> boxes[] = {
+        {"txtDesignRate", "P011"}, {"txtDesignSpeed", "P014"}, {"txtSpeedConstant", "P015"},
+        {"txtBeltLength", "P016"}, {"txtTestLoad", "P017"},    {"txtTestRateZN", "P017"},
+        {"txtDate", "P008"},       {"txtTime", "P009"}};
+    const std::map<std::string, std::string> values = {{"P011", "120"},  {"P014", "1.25"},       {"P015", "88.4"},
+                                                       {"P016", "30"},   {"P017", "45.5"},       {"P008", "06-01-2024"},
+                                                       {"P009", "10-30-00"}};
+    for (const auto& [param, v] : values) setValue(rig.defs, param, padded(v));
+    wizQmiQS form(rig.context());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.btnNext()->click();  // leaving the welcome page fills the boxes
+    form.grab().save(shotPath("qmi-boxes-filled.png"));
+    for (const auto& [name, param] : boxes) {
+        auto* box = form.findChild<QLineEdit*>(QString::fromLatin1(name));
+        QVERIFY2(box, name);
+        checkShownFromStart(box, QString::fromStdString(values.at(param)));
+    }
+    QCOMPARE(form.model().txtDesignRate, std::string("120"));
+    // On its page, the design rate box takes the focus by Tab with its
+    // value selected.
+    while (form.model().pages().index() != form.model().steps.stepDesignRate) form.btnNext()->click();
+    form.txtDesignRate()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(form.txtDesignRate()->selectedText(), QString("120"));
+    form.grab().save(shotPath("qmi-design-rate-selected.png"));
+    QTest::keyClicks(form.txtDesignRate(), "1500");
+    QCOMPARE(form.model().txtDesignRate, std::string("1500"));
+    form.close();
+}
 
 void WizardFormsTest::levelRadarTexts() {
     Rig rig;
@@ -181,6 +277,10 @@ void WizardFormsTest::qmiWalkToFinish() {
     form.grab().save(shotPath("qmi-step01.png"));
     for (int step = 2; step <= 11; ++step) {
         if (step == 7) {
+            // A click into the box selects its value; the typed text
+            // (past the key filter) replaces it.
+            QTest::mouseClick(form.txtDesignRate(), Qt::LeftButton);
+            QCOMPARE(form.txtDesignRate()->selectedText(), QString("120"));
             QTest::keyClicks(form.txtDesignRate(), "x1.5");
         }
         form.btnNext()->click();
@@ -189,7 +289,7 @@ void WizardFormsTest::qmiWalkToFinish() {
     }
     QCOMPARE(form.btnCancel()->text(), QString("&Finish"));
     form.btnCancel()->click();
-    QCOMPARE(value(rig.defs, "P011"), std::string("1201.5"));
+    QCOMPARE(value(rig.defs, "P011"), std::string("1.5"));
     QVERIFY(rig.ui.sawText(QmiWizard::kLocalText));
     QVERIFY(form.isHidden());
 }
