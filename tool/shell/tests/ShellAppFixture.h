@@ -8,6 +8,8 @@
 #include "TempFolder.h"
 
 #include "EventPump.h"
+#include "FeaturesDialog.h"
+#include "QuinmarkOptionsDialog.h"
 #include "ProgramDirectory.h"
 #include "SerialPortControl.h"
 #include "UserInteraction.h"
@@ -36,6 +38,18 @@ inline kv::shell::DialogRunner choose(const std::string& model) {
     };
 }
 
+// The bundled sample models, by the names the instrument choice lists.
+inline const char* const kSampleModels[] = {"Sabrevane VQK500 Phase II", "Quinmark 200", "Quinmark 100",
+                                            "Torvale 200", "RHT 300", "VA100", "RI500", "ZA500"};
+
+// A name as a file or folder name: letters and digits, the rest "_".
+inline QString fileSafe(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
+    return out;
+}
+
 // Runs act on the next modal dialog once it is up (a dialog shown with
 // exec() inside the code under test). Gives up after about 2 s.
 inline void whenModal(std::function<void(QWidget*)> act) {
@@ -50,6 +64,16 @@ inline void whenModal(std::function<void(QWidget*)> act) {
         if (w) act(w);
     });
     timer->start();
+}
+
+// The product-option dialog the Phase II and Quinmark models show during
+// the start-up, answered with OK once it is up.
+inline void answerProductOptions(const QString& model) {
+    if (!model.startsWith(QStringLiteral("Sabrevane")) && !model.startsWith(QStringLiteral("Quinmark"))) return;
+    whenModal([](QWidget* w) {
+        if (auto* f = qobject_cast<kv::FeaturesDialog*>(w)) f->cmdOK_Click();
+        else if (auto* q = qobject_cast<kv::QuinmarkOptionsDialog*>(w)) q->cmdQuinOK_Click();
+    });
 }
 
 struct ShellAppFixture {

@@ -17,9 +17,7 @@
 
 #include "ChildWindow.h"
 #include "EchoDialogs.h"
-#include "FeaturesDialog.h"
 #include "Params.h"
-#include "QuinmarkOptionsDialog.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,21 +29,9 @@
 using namespace kv::shell;
 using kv::test::checkLayout;
 using kv::test::saveLayoutShot;
+using shelltest::fileSafe;
+using shelltest::kSampleModels;
 using shelltest::ShellAppFixture;
-
-namespace {
-
-const char* const kModels[] = {"Sabrevane VQK500 Phase II", "Quinmark 200", "Quinmark 100", "Torvale 200",
-                               "RHT 300", "VA100", "RI500", "ZA500"};
-
-QString fileSafe(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
-    return out;
-}
-
-} // namespace
 
 class ShellEditorLayoutTest : public QObject {
     Q_OBJECT
@@ -56,11 +42,7 @@ class ShellEditorLayoutTest : public QObject {
     ShellAppFixture& fx() { return *fx_; }
 
     void start(const QString& model, int screenHeight) {
-        if (model.startsWith(QStringLiteral("Sabrevane")) || model.startsWith(QStringLiteral("Quinmark")))
-            shelltest::whenModal([](QWidget* w) {
-                if (auto* f = qobject_cast<kv::FeaturesDialog*>(w)) f->cmdOK_Click();
-                else if (auto* q = qobject_cast<kv::QuinmarkOptionsDialog*>(w)) q->cmdQuinOK_Click();
-            });
+        shelltest::answerProductOptions(model);
         auto o = fx().options(model.toStdString());
         o.screenHeight = screenHeight;
         QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
@@ -80,7 +62,7 @@ private slots:
     void everyPage_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("screenHeight");
-        for (const char* m : kModels)
+        for (const char* m : kSampleModels)
             for (int h : {768, 600, 480}) QTest::addRow("%s %d", m, h) << QString(m) << h;
     }
     void everyPage() {

@@ -48,21 +48,9 @@ using namespace kv::shell;
 using namespace kv::echo;
 using kv::test::checkLayout;
 using kv::test::saveLayoutShot;
+using shelltest::fileSafe;
+using shelltest::kSampleModels;
 using shelltest::ShellAppFixture;
-
-namespace {
-
-const char* const kModels[] = {"Sabrevane VQK500 Phase II", "Quinmark 200", "Quinmark 100", "Torvale 200",
-                               "RHT 300", "VA100", "RI500", "ZA500"};
-
-QString fileSafe(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (!c.isLetterOrNumber()) c = QLatin1Char('_');
-    return out;
-}
-
-} // namespace
 
 class ShellLayoutTest : public QObject {
     Q_OBJECT
@@ -77,11 +65,7 @@ class ShellLayoutTest : public QObject {
     // Starts the program on a model; the product-option dialog some models
     // show during the start is answered with OK.
     void start(kv::shell::ShellOptions o) {
-        if (model_.startsWith(QStringLiteral("Sabrevane")) || model_.startsWith(QStringLiteral("Quinmark")))
-            shelltest::whenModal([](QWidget* w) {
-                if (auto* f = qobject_cast<kv::FeaturesDialog*>(w)) f->cmdOK_Click();
-                else if (auto* q = qobject_cast<kv::QuinmarkOptionsDialog*>(w)) q->cmdQuinOK_Click();
-            });
+        shelltest::answerProductOptions(model_);
         QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
     }
 
@@ -176,7 +160,7 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("screenHeight");
         QTest::addColumn<QSize>("size");
-        for (const char* m : kModels) {
+        for (const char* m : kSampleModels) {
             // The start-up size, a 640 x 480 screen's, a large screen's.
             QTest::addRow("%s default", m) << QString(m) << 768 << QSize();
             QTest::addRow("%s small screen", m) << QString(m) << 480 << QSize();
@@ -315,7 +299,7 @@ private slots:
 
     void dialogs_data() {
         QTest::addColumn<QString>("model");
-        for (const char* m : kModels) QTest::addRow("%s", m) << QString(m);
+        for (const char* m : kSampleModels) QTest::addRow("%s", m) << QString(m);
     }
     void dialogs() {
         QFETCH(QString, model);

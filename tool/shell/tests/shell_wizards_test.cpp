@@ -5,9 +5,7 @@
 #include "OnlineFixture.h"
 
 #include "ShellWizardHost.h"
-#include "FeaturesDialog.h"
 #include "PageRules.h"
-#include "QuinmarkOptionsDialog.h"
 #include "ParamFiles.h"
 #include "WizLevelQS.h"
 #include "WizQmiQS.h"
@@ -291,11 +289,7 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, script);
         QFETCH(bool, online);
-        if (model.startsWith(QStringLiteral("Sabrevane")) || model.startsWith(QStringLiteral("Quinmark")))
-            shelltest::whenModal([](QWidget* w) {
-                if (auto* f = qobject_cast<kv::FeaturesDialog*>(w)) f->cmdOK_Click();
-                else if (auto* q = qobject_cast<kv::QuinmarkOptionsDialog*>(w)) q->cmdQuinOK_Click();
-            });
+        shelltest::answerProductOptions(model);
         QVERIFY(fx().startWith(model.toStdString(), script.toStdString()));
         auto& defs = fx().app->defs();
         // The value boxes, their parameters and the models that fill them.
