@@ -1,14 +1,20 @@
 #include "tabrel.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
-#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ProgramDirectory.h"
 
@@ -72,9 +78,11 @@ int32_t TabrelIniReader::readKey(const std::string& file, const std::string& sec
     if (!lib.ensureLoaded(&lastError_)) return 0;
     return lib.CMReadIniString(file.c_str(), section.c_str(), key.c_str(), buffer, bufferSize);
 #else
-    // Built without the library's loader: answer by the same rules in-process.
+    // Built without the library's loader: answer by the same rules in-process,
+    // reading the file for every key as the library does.
     static ScriptIniIndex fallback;
     lastError_ = "Tabrel loader not built";
+    fallback.reset();
     return fallback.readKey(file, section, key, buffer, bufferSize);
 #endif
 }
@@ -85,131 +93,479 @@ IniReader& libraryIniReader()
     return reader;
 }
 
-// The index mirrors the library's scan. The scan for a wanted section runs
-// in one of two modes: looking for its header (where any "[...]" counts, on
+// The index mirrors the library's scan, which runs in one of two modes:
+// looking for a header of the wanted section (where any "[...]" counts, on
 // any line) or looking for the key inside it (until a "[" on a line that has
-// no key yet). The first mode does not depend on the wanted name except at
-// the header comparison, so one pass in that mode finds every header the
-// scan for any section could stop at; from each header, one pass in the
-// second mode records the first value of every key up to where that mode
-// would end. A wanted section then visits its headers in file order, each
-// only when it lies after the place where the previous visit ended.
-struct ScriptIniIndex::Index {
-    struct Value {
-        bool ended = false;  // false: the value ran to the end of the file
-        std::size_t start = 0;
-        std::size_t length = 0;
+// no key yet). The first mode depends on the wanted name only at the header
+// comparison, so one pass in that mode finds every header any scan could
+// stop at. The second mode starts afresh at every line break, so from there
+// on the scans from all headers above run alike. So the pass notes, for
+// every line, the key before its first "=" and whether a "[" ends a section
+// on it, and for every header what the rest of its own line holds and where
+// its section ends. A wanted section then visits its headers in file order
+// (each only when it lies after the place where the previous visit ended)
+// and looks for the first line with the wanted key between the header and
+// the end of its section: line by line in a short section, through the
+// lines of that key in a long one. The pass costs time linear in the file's
+// size, and an answer at most that, whatever brackets, comments or line
+// ends the file holds; a load that asks for the keys in file order finds
+// each at once.
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+// Sections of up to this many key lines are searched line by line.
+constexpr std::size_t kShortSection = 32;
+
+// What the pass stops at; everything else is skipped.
+const std::array<bool, 256> kIndexStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'\r', '\n', ';', '=', '[', ']'}) stops[c] = true;
+    return stops;
+}();
+
+// The positions of the stops in a text, in order, sixteen bytes at a time.
+class StopScanner {
+public:
+    StopScanner(const char* d, std::size_t n) : d_(d), n_(n) {}
+    // The next stop (n when there is none).
+    std::size_t next()
+    {
+        while (mask_ == 0) {
+            if (block_ >= n_) return n_;
+            mask_ = stopsIn(block_);
+            base_ = block_;
+            block_ += 16;
+        }
+        const std::size_t i = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        mask_ &= mask_ - 1;
+        return i;
+    }
+
+private:
+    // Bit j set: the byte at from + j is a stop.
+    std::uint32_t stopsIn(std::size_t from) const
+    {
+#if defined(__SSE2__)
+        if (from + 16 <= n_) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d_ + from));
+            __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('[')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        }
+#endif
+        std::uint32_t mask = 0;
+        const std::size_t end = std::min(n_, from + 16);
+        for (std::size_t i = from; i < end; ++i)
+            if (kIndexStops[static_cast<unsigned char>(d_[i])]) mask |= 1u << (i - from);
+        return mask;
+    }
+
+    const char* d_;
+    std::size_t n_;
+    std::size_t block_ = 0;
+    std::size_t base_ = 0;
+    std::uint32_t mask_ = 0;
+};
+
+const std::array<unsigned char, 256> kFoldTable = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = foldByte(static_cast<unsigned char>(c));
+    return table;
+}();
+
+// Names compared as the library compares them: whole, ignoring letter case.
+// The hash takes eight bytes at a time and keeps of each byte only the bits
+// in which no two letters that fold together differ (bits 4 to 6 tell a
+// letter from its other case), so names that compare equal hash equal; a
+// final mix spreads every input bit over the low bits that pick a slot.
+std::size_t foldedHash(std::string_view s)
+{
+    constexpr std::uint64_t kCaseless = 0x8F8F8F8F8F8F8F8Full;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ (w & kCaseless)) * kMultiplier;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t w = 0;
+        for (std::size_t j = i; j < s.size(); ++j) w |= std::uint64_t(static_cast<unsigned char>(s[j])) << (8 * (j - i));
+        h = (h ^ (w & kCaseless)) * kMultiplier;
+        h ^= h >> 29;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+bool foldedEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly written alike
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (kFoldTable[static_cast<unsigned char>(a[i])] != kFoldTable[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
+// Numbers the distinct names 0, 1, 2, ... in the order they are first
+// added; names are views into the indexed text and compare folded. Open
+// addressing over a power-of-two table.
+class NameTable {
+public:
+    std::size_t add(std::string_view name)
+    {
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t h = foldedHash(name);
+        std::size_t i = h & (slots_.size() - 1);
+        for (; slots_[i] != npos; i = (i + 1) & (slots_.size() - 1))
+            if (names_[slots_[i]].hash == h && foldedEqual(names_[slots_[i]].text, name)) return slots_[i];
+        slots_[i] = names_.size();
+        names_.push_back(Name{name, h});
+        return slots_[i];
+    }
+    // npos when absent.
+    std::size_t find(std::string_view name) const
+    {
+        if (slots_.empty()) return npos;
+        const std::size_t h = foldedHash(name);
+        for (std::size_t i = h & (slots_.size() - 1); slots_[i] != npos; i = (i + 1) & (slots_.size() - 1))
+            if (names_[slots_[i]].hash == h && foldedEqual(names_[slots_[i]].text, name)) return slots_[i];
+        return npos;
+    }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    struct Name {
+        std::string_view text;
+        std::size_t hash;
     };
-    struct Region {
-        std::size_t header = 0;  // position of the header's ']'
-        std::size_t exit = std::string::npos;  // the '[' that ended the section, npos at EOF
-        std::unordered_map<std::string, Value> keys;  // folded key -> first value
+    void grow()
+    {
+        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, npos);
+        for (std::size_t id = 0; id < names_.size(); ++id) {
+            std::size_t i = names_[id].hash & (slots_.size() - 1);
+            while (slots_[i] != npos) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = id;
+        }
+    }
+    std::vector<Name> names_;
+    std::vector<std::size_t> slots_;
+};
+
+// Numbers 0..count-1 grouped by a name number, each group in the order of
+// the numbers: one flat array instead of a container per name.
+struct Groups {
+    std::vector<std::size_t> items;
+    std::vector<std::size_t> start;  // group g is items[start[g] .. start[g + 1])
+
+    // groupOf[i]: the group of number i, npos for none.
+    void build(std::size_t groups, const std::vector<std::size_t>& groupOf)
+    {
+        start.assign(groups + 1, 0);
+        for (std::size_t g : groupOf)
+            if (g != npos) ++start[g + 1];
+        for (std::size_t g = 0; g < groups; ++g) start[g + 1] += start[g];
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        items.resize(start.back());
+        for (std::size_t i = 0; i < groupOf.size(); ++i)
+            if (groupOf[i] != npos) items[next[groupOf[i]]++] = i;
+    }
+    std::size_t begin(std::size_t g) const { return start[g]; }
+    std::size_t end(std::size_t g) const { return start[g + 1]; }
+};
+
+// A name as the library takes it from the caller: up to its first NUL.
+std::string_view cName(const std::string& s)
+{
+    return std::string_view(s.c_str());
+}
+
+} // namespace
+
+struct ScriptIniIndex::Index {
+    // A line's key: the text before its first "=", and the value after it.
+    struct KeyLine {
+        std::size_t eq = 0;
+        std::size_t keyBegin = 0, keyEnd = 0;  // blanks dropped
+        std::size_t valueStart = 0;            // after the blanks that follow the "="
+        std::size_t valueEnd = npos;           // the CR or ";" that ends it; npos: none
+    };
+    // A header: the "]" of a bracketed name met in section-search mode.
+    struct Header {
+        std::size_t close = 0;
+        std::size_t ownEq = npos;              // "=" of a key on the rest of the header's line
+        std::size_t keyBegin = 0, keyEnd = 0;  // that key's text, blanks dropped
+        std::size_t exit = npos;               // a "[" on the rest of its line that ends the section
+        std::size_t nextLine = npos;           // start of the following line; npos: none
+        std::size_t end = npos;                // where its section ends; npos: at the end of the file
+        std::size_t firstLine = 0, endLine = 0;  // the key lines between nextLine and end
+    };
+    struct Value {
+        std::size_t start = 0;
+        std::size_t end = npos;  // npos: the value runs to the end of the file
     };
 
     std::string file;
     bool exists = false;
-    std::uintmax_t size = 0;
-    fs::file_time_type mtime{};
     std::string data;
-    std::vector<Region> regions;
-    std::unordered_map<std::string, std::vector<std::size_t>> bySection;  // folded name -> regions
+    std::vector<KeyLine> lines;    // in file order
+    std::vector<Header> headers;   // in file order
+    NameTable sectionNames;
+    Groups sectionHeaders;         // by section name: its headers in file order
+    NameTable keyNames;            // the keys of the lines in long sections
+    Groups keyLines;               // by key: those lines in file order
+    mutable std::vector<std::size_t> lastFound;  // by key: the item of keyLines found last
+    // The section asked last (a load asks for a section's keys in a row).
+    mutable std::string lastSection;
+    mutable std::size_t lastSectionId = npos;
 
     void build();
-    void scanSection(Region& region) const;
-    const Value* find(const std::string& section, const std::string& key) const;
-};
+    // False when the section or key is not found.
+    bool find(std::string_view section, std::string_view key, Value& value) const;
 
-void ScriptIniIndex::Index::scanSection(Region& region) const
-{
-    const std::size_t n = data.size();
-    std::size_t keyStart = region.header + 1;  // text after ']' starts a key line
-    bool keyStartSet = true;
-    bool lineHasKey = false;
-    for (std::size_t i = region.header + 1; i < n; ++i) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            keyStart = i + 1;
-            keyStartSet = true;
-            lineHasKey = false;
-        } else if (c == '=') {
-            if (!keyStartSet) continue;
-            std::size_t b = keyStart, e = i;
-            while (e > b && data[e - 1] == ' ') --e;
-            while (b < e && data[b] == ' ') ++b;
-            std::string key = fold(std::string_view(data).substr(b, e - b));
-            if (region.keys.find(key) == region.keys.end()) {
-                // The value this key would give.
-                Value v;
-                std::size_t valStart = i + 1;
-                std::size_t counted = 0;
-                for (std::size_t j = i + 1; j < n; ++j) {
-                    const char d = data[j];
-                    if (d == '\r' || d == ';') {
-                        v.ended = true;
-                        v.start = valStart;
-                        v.length = j - valStart;
-                        break;
-                    }
-                    if (d == ' ') {
-                        if (counted == 0) valStart = j + 1;
-                    } else {
-                        ++counted;
-                    }
-                }
-                region.keys.emplace(std::move(key), v);
-            }
-            keyStartSet = false;
-            if (e > b) lineHasKey = true;
-        } else if (c == '[') {
-            if (!lineHasKey) {
-                region.exit = i;
-                return;
-            }
-        }
+private:
+    std::string_view text(std::size_t begin, std::size_t end) const
+    {
+        return std::string_view(data).substr(begin, end - begin);
     }
-    region.exit = std::string::npos;
-}
+    std::size_t firstLineAtOrAfter(std::size_t keyId, std::size_t pos) const;
+};
 
 void ScriptIniIndex::Index::build()
 {
-    regions.clear();
-    bySection.clear();
-    bool startSet = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const char c = data[i];
-        if (c == '[') {
-            start = i + 1;
-            startSet = true;
-        } else if (c == ']' && startSet) {
-            Region r;
-            r.header = i;
-            scanSection(r);
-            bySection[fold(std::string_view(data).substr(start, i - start))].push_back(regions.size());
-            regions.push_back(std::move(r));
-            startSet = false;
+    const char* d = data.data();
+    const std::size_t n = data.size();
+    auto trimmed = [d](std::size_t& b, std::size_t& e) {
+        while (e > b && d[e - 1] == ' ') --e;
+        while (b < e && d[b] == ' ') ++b;
+    };
+
+    std::vector<std::size_t> exits;  // the first section-ending "[" of each line, in file order
+    std::vector<std::size_t> headerSection;
+    lines.reserve(n / 32 + 16);
+
+    // The key search entering the current line from its start.
+    std::size_t lineStart = 0;
+    bool lineKeyOpen = true;  // its first "=" is still to come
+    bool lineHasKey = false;
+    bool lineExited = false;
+    // The section search.
+    bool nameOpen = false;
+    std::size_t nameStart = 0;
+    // The header whose own line may still end its section (at most one: a
+    // further header needs a "[" first, and that settles it).
+    std::size_t openHeader = npos;
+    bool openHeaderKeyOpen = false;
+    // headers[firstOnLine..] lie on the current line; lines[firstUnended..]
+    // have met no CR or ";" yet.
+    std::size_t firstOnLine = 0;
+    std::size_t firstUnended = 0;
+    auto endValues = [&](std::size_t at) {
+        for (std::size_t k = firstUnended; k < lines.size(); ++k) lines[k].valueEnd = at;
+        firstUnended = lines.size();
+    };
+
+    StopScanner stops(d, n);
+    for (std::size_t i = stops.next(); i < n; i = stops.next()) {
+        switch (d[i]) {
+        case '\r':
+        case '\n':
+            if (d[i] == '\r') endValues(i);
+            for (std::size_t h = firstOnLine; h < headers.size(); ++h) headers[h].nextLine = i + 1;
+            firstOnLine = headers.size();
+            openHeader = npos;
+            lineStart = i + 1;
+            lineKeyOpen = true;
+            lineHasKey = false;
+            lineExited = false;
+            break;
+        case ';':
+            endValues(i);
+            break;
+        case '=':
+            if (lineKeyOpen) {
+                KeyLine l;
+                l.eq = i;
+                l.keyBegin = lineStart;
+                l.keyEnd = i;
+                trimmed(l.keyBegin, l.keyEnd);
+                l.valueStart = i + 1;
+                while (l.valueStart < n && d[l.valueStart] == ' ') ++l.valueStart;  // not part of the value
+                lineKeyOpen = false;
+                lineHasKey = l.keyEnd > l.keyBegin;
+                lines.push_back(l);
+            }
+            if (openHeader != npos && openHeaderKeyOpen) {
+                Header& h = headers[openHeader];
+                h.ownEq = i;
+                h.keyBegin = h.close + 1;
+                h.keyEnd = i;
+                trimmed(h.keyBegin, h.keyEnd);
+                openHeaderKeyOpen = false;
+                if (h.keyEnd > h.keyBegin) openHeader = npos;  // nothing later on the line can end the section
+            }
+            break;
+        case '[':
+            if (!lineHasKey && !lineExited) {
+                exits.push_back(i);
+                lineExited = true;
+                lineKeyOpen = false;  // a scan that reaches this line stops here
+            }
+            if (openHeader != npos) {
+                headers[openHeader].exit = i;
+                openHeader = npos;
+            }
+            nameOpen = true;
+            nameStart = i + 1;
+            break;
+        case ']':
+            if (nameOpen) {
+                headerSection.push_back(sectionNames.add(text(nameStart, i)));
+                Header h;
+                h.close = i;
+                headers.push_back(h);
+                openHeader = headers.size() - 1;
+                openHeaderKeyOpen = true;
+                nameOpen = false;
+            }
+            break;
+        default:
+            break;
         }
     }
+
+    // Where each header's section ends (on its own line, or at the first
+    // section-ending "[" below it) and which key lines lie in between;
+    // headers, exits and lines are all in file order.
+    std::size_t x = 0, first = 0, last = 0;
+    for (Header& h : headers) {
+        if (h.exit != npos) {
+            h.end = h.exit;
+        } else if (h.nextLine != npos) {
+            while (x < exits.size() && exits[x] < h.nextLine) ++x;
+            h.end = x < exits.size() ? exits[x] : npos;
+            while (first < lines.size() && lines[first].eq < h.nextLine) ++first;
+            last = std::max(last, first);
+            while (last < lines.size() && lines[last].eq < h.end) ++last;
+            h.firstLine = first;
+            h.endLine = last;
+        }
+    }
+    sectionHeaders.build(sectionNames.size(), headerSection);
+
+    // The lines between two section-ending "[" that are too many to search
+    // one by one get their keys numbered.
+    std::vector<std::size_t> lineKey(lines.size(), npos);
+    x = 0;
+    for (std::size_t from = 0; from < lines.size();) {
+        while (x < exits.size() && exits[x] < lines[from].eq) ++x;
+        const std::size_t segmentEnd = x < exits.size() ? exits[x] : npos;
+        std::size_t to = from;
+        while (to < lines.size() && lines[to].eq < segmentEnd) ++to;
+        if (to - from > kShortSection)
+            for (std::size_t l = from; l < to; ++l) lineKey[l] = keyNames.add(text(lines[l].keyBegin, lines[l].keyEnd));
+        from = to;
+    }
+    keyLines.build(keyNames.size(), lineKey);
+    lastFound.assign(keyLines.start.begin(), keyLines.start.end() - 1);
 }
 
-const ScriptIniIndex::Index::Value* ScriptIniIndex::Index::find(const std::string& section,
-                                                               const std::string& key) const
+// The first line with the key at or below pos (npos when none). Starts from
+// the line found last for the key, as a load asks for keys in file order.
+std::size_t ScriptIniIndex::Index::firstLineAtOrAfter(std::size_t keyId, std::size_t pos) const
 {
-    auto it = bySection.find(fold(section));
-    if (it == bySection.end()) return nullptr;
-    const std::string wanted = fold(key);
+    const std::size_t first = keyLines.begin(keyId);
+    const std::size_t last = keyLines.end(keyId);
+    auto eqOf = [this](std::size_t item) { return lines[keyLines.items[item]].eq; };
+    std::size_t lo = first, hi = last;  // the answer lies in [lo, hi]
+    const std::size_t hint = lastFound[keyId];
+    if (eqOf(hint) < pos) {
+        // Gallop forward from the hint.
+        lo = hint + 1;
+        std::size_t step = 1;
+        while (lo + step - 1 < last && eqOf(lo + step - 1) < pos) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(last, lo + step - 1);
+    } else {
+        hi = hint;
+        if (hi == first || eqOf(hi - 1) < pos) lo = hi;
+    }
+    while (lo < hi) {  // binary search for the first at or below pos
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (eqOf(mid) < pos) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == last) return npos;
+    lastFound[keyId] = lo;
+    return keyLines.items[lo];
+}
+
+bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key, Value& value) const
+{
+    if (lastSectionId == npos || section != lastSection) {
+        lastSectionId = sectionNames.find(section);
+        lastSection.assign(section);
+    }
+    if (lastSectionId == npos) return false;
     bool visited = false;
     std::size_t resumeAt = 0;
-    for (std::size_t ri : it->second) {
-        const Region& r = regions[ri];
-        if (visited && r.header <= resumeAt) continue;
+    std::size_t keyId = npos;
+    bool keyIdKnown = false;
+    for (std::size_t i = sectionHeaders.begin(lastSectionId); i != sectionHeaders.end(lastSectionId); ++i) {
+        const Header& h = headers[sectionHeaders.items[i]];
+        if (visited && h.close <= resumeAt) continue;  // met inside the section searched before
         visited = true;
-        auto k = r.keys.find(wanted);
-        if (k != r.keys.end()) return &k->second;
-        if (r.exit == std::string::npos) return nullptr;
-        resumeAt = r.exit;
+        if (h.ownEq != npos && foldedEqual(text(h.keyBegin, h.keyEnd), key)) {
+            // A key on the header's own line: its value, read as the scan reads it.
+            value.start = h.ownEq + 1;
+            while (value.start < data.size() && data[value.start] == ' ') ++value.start;
+            value.end = data.find_first_of("\r;", value.start);
+            return true;
+        }
+        if (h.exit == npos) {
+            if (h.nextLine == npos) return false;  // the header's line runs to the end of the file
+            std::size_t line = npos;
+            if (h.endLine - h.firstLine <= kShortSection) {
+                for (std::size_t l = h.firstLine; l < h.endLine; ++l)
+                    if (lines[l].keyEnd - lines[l].keyBegin == key.size() &&
+                        foldedEqual(text(lines[l].keyBegin, lines[l].keyEnd), key)) {
+                        line = l;
+                        break;
+                    }
+            } else {
+                if (!keyIdKnown) {
+                    keyId = keyNames.find(key);
+                    keyIdKnown = true;
+                }
+                if (keyId != npos) {
+                    line = firstLineAtOrAfter(keyId, h.nextLine);
+                    if (line != npos && lines[line].eq >= h.end) line = npos;
+                }
+            }
+            if (line != npos) {
+                value.start = lines[line].valueStart;
+                value.end = lines[line].valueEnd;
+                return true;
+            }
+        }
+        if (h.end == npos) return false;  // the section runs to the end of the file
+        resumeAt = h.end;
     }
-    return nullptr;
+    return false;
 }
 
 ScriptIniIndex::ScriptIniIndex() = default;
@@ -222,32 +578,29 @@ void ScriptIniIndex::reset()
 
 const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
 {
-    std::error_code ec;
-    const fs::path path(file);
-    const bool exists = fs::is_regular_file(path, ec);
-    std::uintmax_t size = 0;
-    fs::file_time_type mtime{};
-    if (exists) {
-        size = fs::file_size(path, ec);
-        mtime = fs::last_write_time(path, ec);
-    }
-    if (index_ && index_->file == file && index_->exists == exists && index_->size == size &&
-        index_->mtime == mtime)
-        return index_.get();
+    if (index_ && index_->file == file) return index_.get();
 
     auto idx = std::make_unique<Index>();
     idx->file = file;
-    idx->exists = exists;
-    idx->size = size;
-    idx->mtime = mtime;
-    if (exists) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (in) {
-            const std::streamoff n = in.tellg();
-            idx->data.resize(n > 0 ? static_cast<std::size_t>(n) : 0u);
-            in.seekg(0);
-            in.read(idx->data.data(), static_cast<std::streamsize>(idx->data.size()));
-            if (!in) idx->data.clear();  // unreadable: as the library, nothing is found
+    std::error_code ec;
+    idx->exists = fs::is_regular_file(fs::path(file), ec);
+    if (idx->exists) {
+        // As the library: read to the real end; a file that cannot be read
+        // finds nothing.
+        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+            const std::uintmax_t expected = fs::file_size(fs::path(file), ec);
+            idx->data.resize(!ec ? static_cast<std::size_t>(expected) : 0u);
+            std::size_t used = std::fread(idx->data.data(), 1, idx->data.size(), f);
+            if (used == idx->data.size()) {
+                char chunk[65536];
+                while (std::size_t more = std::fread(chunk, 1, sizeof chunk, f)) {
+                    idx->data.append(chunk, more);
+                    used += more;
+                }
+            }
+            idx->data.resize(used);
+            if (std::ferror(f)) idx->data.clear();
+            std::fclose(f);
         }
         idx->build();
     }
@@ -265,9 +618,9 @@ int32_t ScriptIniIndex::readKey(const std::string& file, const std::string& sect
 {
     if (buffer == nullptr || bufferSize <= 0) return 0;
     const Index* idx = indexFor(file);
-    const Index::Value* v = idx->find(section, key);
-    if (v == nullptr || !v->ended) return 0;
-    return copyValue(std::string_view(idx->data).substr(v->start, v->length), buffer, bufferSize);
+    Index::Value v;
+    if (!idx->find(cName(section), cName(key), v) || v.end == npos) return 0;
+    return copyValue(std::string_view(idx->data).substr(v.start, v.end - v.start), buffer, bufferSize);
 }
 
 // ---- numbers -----------------------------------------------------------------
@@ -318,6 +671,14 @@ NumberParse parseNumber(std::string_view text)
         if (expDigits == 0) return r;
     }
     if (i != s.size()) return r;
+    if (mantissaDigits == i - (s[0] == '+' || s[0] == '-') && mantissaDigits <= 15) {
+        // A plain whole number (most of a script's numbers): exact as it stands.
+        std::int64_t whole = 0;
+        for (char c : s.substr(i - mantissaDigits)) whole = whole * 10 + (c - '0');
+        r.ok = true;
+        r.value = s[0] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+        return r;
+    }
     std::string normal(s);
     for (char& c : normal)
         if (c == 'D' || c == 'd') c = 'E';
@@ -354,9 +715,9 @@ double NumericTextValue(std::string_view text)
 int NReadIniString(IniReader& ini, const std::string& inifname, const std::string& section,
                    const std::string& key, std::string& Value)
 {
+    // The reader writes the value and its NUL whenever it returns more than 0.
     char buffer[kIniBufferSize];
-    std::memset(buffer, ' ', sizeof buffer - 1);
-    buffer[sizeof buffer - 1] = '\0';
+    buffer[0] = '\0';
     const int32_t n = ini.readKey(inifname, section, key, buffer, kIniBufferSize);
     if (n <= 0) return 0;
     std::string_view text(buffer, strnlen(buffer, kIniBufferSize));
@@ -465,6 +826,7 @@ int16_t NLoadParamConfig(IniReader& ini, DynaControl& param, const std::string& 
 bool NLoadConfigFile(IniReader& ini, const std::string& inifname, Definitions& defs,
                      const LoadProgress* progress)
 {
+    ini.reset();  // a new load: the script as it is now
     if (!ini.fileExists(inifname)) return false;
     int16_t frames = 0, params = 0;
     NReadIniInt(ini, inifname, "Info", "nr_of_frames", frames);

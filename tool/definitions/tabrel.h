@@ -32,6 +32,10 @@ public:
                             const std::string& key, char* buffer, int32_t bufferSize) = 0;
     // A regular file of that name exists.
     virtual bool fileExists(const std::string& file);
+    // A load starts: a reader that keeps what it read of a file reads it
+    // again at its next call, so that an edit made since is seen. A reader
+    // that reads the file for every key has nothing to forget.
+    virtual void reset() {}
 };
 
 // Every key through the Tabrel library (loaded by name at the first call).
@@ -46,10 +50,11 @@ private:
     std::string lastError_;
 };
 
-// Reads each file once and answers every key exactly as the library's scan
-// would. Keeps the last file read; a file changed on disk since then is read
-// again (size and modification time are checked once per fileExists/readKey
-// of a new file name only, so edit a file between loads, not during one).
+// Reads a file once, at the first call that names it, and answers every
+// later call for that file exactly as the library's scan of the file as it
+// was read would; nothing on disk is looked at again until reset() or a
+// call for another file. The loaders call reset() where a load starts, so a
+// changed script is seen at the next load.
 class ScriptIniIndex final : public IniReader {
 public:
     ScriptIniIndex();
@@ -58,7 +63,7 @@ public:
                     const std::string& key, char* buffer, int32_t bufferSize) override;
     bool fileExists(const std::string& file) override;
     // Forget the file read, so the next call reads it again.
-    void reset();
+    void reset() override;
 
 private:
     struct Index;
@@ -110,7 +115,9 @@ struct LoadProgress {
 
 // Loads the whole script into defs (settings, fm, dc, dc_factory). False,
 // with nothing sized or changed, when the file is missing or nr_of_frames or
-// nr_of_params is missing, not numeric or not above 0.
+// nr_of_params is missing, not numeric or not above 0. Starts a load of ini
+// (reset()): the pictures and labels of the same load are read after it
+// from the same reader.
 bool NLoadConfigFile(IniReader& ini, const std::string& inifname, Definitions& defs,
                      const LoadProgress* progress = nullptr);
 

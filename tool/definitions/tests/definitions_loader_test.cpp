@@ -478,3 +478,89 @@ TEST(DefinitionsLoader, IndexMatchesLibraryOnGeneratedScripts)
         }
     }
 }
+
+// Long scripts made of whole lines (mostly keys, so that sections run long
+// enough to be searched through the lines of each key), asked in a random
+// order and then again in another, without reading the file again: every
+// answer must equal the library's.
+TEST(DefinitionsLoader, IndexMatchesLibraryOnLongGeneratedScripts)
+{
+    TempFolder dir;
+    const std::string f = dir.file("long.cfg");
+    const char* lines[] = {"a=1\r\n", "b=2\r\n", "A=3\r\n", "ab = 4 \r\n", "x=5\r\n", "a=6;c\r\n", "b=\r\n",
+                           "[a]\r\n", "[b]\r\n", "[A]\r\n", "[ab]\r\n", "x=[a]\r\n", "; a=c [b]\r\n", " =7\r\n",
+                           "[a]b=8\r\n", "[b] =9\r\n", "[b] = [a]\r\n", "a=lf\n", "\r\n", "b=10[x]\r\n"};
+    // Key lines ten times as likely as the rest.
+    std::vector<const char*> weighted;
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        for (int w = 0; w < (std::string(lines[i]).find('=') != std::string::npos &&
+                                     lines[i][0] != '[' && lines[i][0] != ';'
+                                 ? 10
+                                 : 1);
+             ++w)
+            weighted.push_back(lines[i]);
+    const char* names[] = {"", "a", "A", "b", "ab", "x", "c"};
+    std::vector<std::pair<const char*, const char*>> queries;
+    for (const char* section : names)
+        for (const char* key : names) queries.emplace_back(section, key);
+
+    std::mt19937 rng(20250117);
+    ScriptIniIndex index;
+    IniReader& library = libraryIniReader();
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int n = 40 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < n; ++i) text += weighted[rng() % weighted.size()];
+        writeBytes(f, text);
+        index.reset();
+        for (int pass = 0; pass < 2; ++pass) {
+            std::shuffle(queries.begin(), queries.end(), rng);
+            for (const auto& [section, key] : queries) {
+                char a[kIniBufferSize], b[kIniBufferSize];
+                std::memset(a, '#', sizeof a);
+                std::memset(b, '#', sizeof b);
+                const int32_t ra = library.readKey(f, section, key, a, kIniBufferSize);
+                const int32_t rb = index.readKey(f, section, key, b, kIniBufferSize);
+                ASSERT_EQ(ra, rb) << "round " << round << " [" << section << "] " << key << " in \"" << text << '"';
+                ASSERT_EQ(std::string(a, strnlen(a, sizeof a)), std::string(b, strnlen(b, sizeof b)))
+                    << "round " << round << " [" << section << "] " << key;
+            }
+        }
+    }
+}
+
+// The one-pass reader takes the file as it was when a load started: it does
+// not look at the file again for further keys of the same load (an edit, or
+// even removing the file, shows only at the next load).
+TEST(DefinitionsLoader, IndexReadsTheFileOncePerLoad)
+{
+    TempFolder dir;
+    const std::string f = dir.file("once.cfg");
+    writeScript(f, {"[Info]", "nr_of_frames=1", "nr_of_params=1", "product_name=First", "nr_of_labels=1",
+                    "[Frames]", "frm1=Page", "[Params]", "prm1=P001", "[P001]", "type=1",
+                    "[label1]", "text=Old"});
+    ScriptIniIndex ini;
+    Definitions d;
+    ASSERT_TRUE(NLoadConfigFile(ini, f, d));
+    EXPECT_EQ(d.product_name, "First");
+
+    writeScript(f, {"[Info]", "nr_of_frames=1", "nr_of_params=1", "product_name=Second", "nr_of_labels=1",
+                    "[Frames]", "frm1=Page", "[Params]", "prm1=P001", "[P001]", "type=1",
+                    "[label1]", "text=New"});
+    ReadScriptLabels(ini, f, d);  // the same load: the script as it was read
+    ASSERT_EQ(d.nr_of_labels, 1);
+    EXPECT_EQ(d.labels[1].text, "Old");
+
+    ASSERT_TRUE(NLoadConfigFile(ini, f, d));  // the next load sees the edit
+    EXPECT_EQ(d.product_name, "Second");
+    ReadScriptLabels(ini, f, d);
+    EXPECT_EQ(d.labels[1].text, "New");
+
+    std::filesystem::remove(f);
+    std::string value;
+    EXPECT_EQ(NReadIniString(ini, f, "Info", "product_name", value), 6);
+    EXPECT_TRUE(ini.fileExists(f));
+    Definitions gone;
+    EXPECT_FALSE(NLoadConfigFile(ini, f, gone));  // a new load: the file is missing
+    EXPECT_FALSE(ini.fileExists(f));
+}
