@@ -5,7 +5,8 @@
 //
 //   kvdef-dump [--script] [--library] <script.cfg>
 //     --script   ignore the cache (the cache is still rewritten)
-//     --library  read every key through libTabrel (slow; as the original reader)
+//     --library  read the script (never the cache) with every key through
+//                libTabrel, which reads the whole script for each key (slow)
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
 
     Definitions d;
     DefinitionLoadResult r;
-    if (ignoreCache) {
+    if (ignoreCache || library) {
         r.ok = NLoadConfigFile(ini, script, d);
         if (r.ok) {
             r.source = DefinitionSource::Script;
@@ -128,7 +129,11 @@ int main(int argc, char** argv)
         r = LoadModelDefinitions(script, d, ini);
     }
     if (!r.ok) {
-        std::cerr << "kvdef-dump: " << script << " is not a usable definition script\n";
+        const auto* reader = dynamic_cast<const TabrelIniReader*>(&ini);
+        if (reader != nullptr && !reader->lastError().empty())
+            std::cerr << "kvdef-dump: " << reader->lastError() << "\n";
+        else
+            std::cerr << "kvdef-dump: " << script << " is not a usable definition script\n";
         return 1;
     }
     std::cerr << "loaded from " << (r.source == DefinitionSource::Cache ? "cache " + GetBINFileName(script) : "script")
