@@ -109,13 +109,16 @@ IniReader& libraryIniReader()
 // lines of that key in a long one. The pass costs time linear in the file's
 // size, and an answer at most that, whatever brackets, comments or line
 // ends the file holds; a load that asks for the keys in file order finds
-// each at once.
+// each at once. Positions are 32-bit to keep the index small; a larger file
+// is read through the library key by key.
 namespace {
 
-constexpr std::size_t npos = std::string::npos;
+using Pos = std::uint32_t;
+constexpr Pos kNone = std::numeric_limits<Pos>::max();
+constexpr std::uintmax_t kMaxIndexedSize = kNone - 1;
 
 // Sections of up to this many key lines are searched line by line.
-constexpr std::size_t kShortSection = 32;
+constexpr Pos kShortSection = 32;
 
 // What the pass stops at; everything else is skipped.
 const std::array<bool, 256> kIndexStops = [] {
@@ -127,27 +130,27 @@ const std::array<bool, 256> kIndexStops = [] {
 // The positions of the stops in a text, in order, sixteen bytes at a time.
 class StopScanner {
 public:
-    StopScanner(const char* d, std::size_t n) : d_(d), n_(n) {}
+    StopScanner(const char* d, Pos n) : d_(d), n_(n) {}
     // The next stop (n when there is none).
-    std::size_t next()
+    Pos next()
     {
         while (mask_ == 0) {
             if (block_ >= n_) return n_;
             mask_ = stopsIn(block_);
             base_ = block_;
-            block_ += 16;
+            block_ = n_ - block_ > 16 ? block_ + 16 : n_;
         }
-        const std::size_t i = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        const Pos i = base_ + static_cast<Pos>(std::countr_zero(mask_));
         mask_ &= mask_ - 1;
         return i;
     }
 
 private:
     // Bit j set: the byte at from + j is a stop.
-    std::uint32_t stopsIn(std::size_t from) const
+    std::uint32_t stopsIn(Pos from) const
     {
 #if defined(__SSE2__)
-        if (from + 16 <= n_) {
+        if (n_ - from >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d_ + from));
             __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
@@ -159,16 +162,16 @@ private:
         }
 #endif
         std::uint32_t mask = 0;
-        const std::size_t end = std::min(n_, from + 16);
-        for (std::size_t i = from; i < end; ++i)
+        const Pos end = n_ - from > 16 ? from + 16 : n_;
+        for (Pos i = from; i < end; ++i)
             if (kIndexStops[static_cast<unsigned char>(d_[i])]) mask |= 1u << (i - from);
         return mask;
     }
 
     const char* d_;
-    std::size_t n_;
-    std::size_t block_ = 0;
-    std::size_t base_ = 0;
+    Pos n_;
+    Pos block_ = 0;
+    Pos base_ = 0;
     std::uint32_t mask_ = 0;
 };
 
@@ -183,7 +186,7 @@ const std::array<unsigned char, 256> kFoldTable = [] {
 // in which no two letters that fold together differ (bits 4 to 6 tell a
 // letter from its other case), so names that compare equal hash equal; a
 // final mix spreads every input bit over the low bits that pick a slot.
-std::size_t foldedHash(std::string_view s)
+std::uint64_t foldedHash(std::string_view s)
 {
     constexpr std::uint64_t kCaseless = 0x8F8F8F8F8F8F8F8Full;
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -206,7 +209,7 @@ std::size_t foldedHash(std::string_view s)
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
-    return static_cast<std::size_t>(h);
+    return h;
 }
 
 bool foldedEqual(std::string_view a, std::string_view b)
@@ -224,67 +227,75 @@ bool foldedEqual(std::string_view a, std::string_view b)
 // addressing over a power-of-two table.
 class NameTable {
 public:
-    std::size_t add(std::string_view name)
+    Pos add(std::string_view name)
     {
         if ((names_.size() + 1) * 2 > slots_.size()) grow();
-        const std::size_t h = foldedHash(name);
+        const std::uint64_t h = foldedHash(name);
         std::size_t i = h & (slots_.size() - 1);
-        for (; slots_[i] != npos; i = (i + 1) & (slots_.size() - 1))
+        for (; slots_[i] != kNone; i = (i + 1) & (slots_.size() - 1))
             if (names_[slots_[i]].hash == h && foldedEqual(names_[slots_[i]].text, name)) return slots_[i];
-        slots_[i] = names_.size();
+        slots_[i] = static_cast<Pos>(names_.size());
         names_.push_back(Name{name, h});
         return slots_[i];
     }
-    // npos when absent.
-    std::size_t find(std::string_view name) const
+    // kNone when absent.
+    Pos find(std::string_view name) const
     {
-        if (slots_.empty()) return npos;
-        const std::size_t h = foldedHash(name);
-        for (std::size_t i = h & (slots_.size() - 1); slots_[i] != npos; i = (i + 1) & (slots_.size() - 1))
+        if (slots_.empty()) return kNone;
+        const std::uint64_t h = foldedHash(name);
+        for (std::size_t i = h & (slots_.size() - 1); slots_[i] != kNone; i = (i + 1) & (slots_.size() - 1))
             if (names_[slots_[i]].hash == h && foldedEqual(names_[slots_[i]].text, name)) return slots_[i];
-        return npos;
+        return kNone;
     }
-    std::size_t size() const { return names_.size(); }
+    Pos size() const { return static_cast<Pos>(names_.size()); }
 
 private:
     struct Name {
         std::string_view text;
-        std::size_t hash;
+        std::uint64_t hash;
     };
     void grow()
     {
-        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, npos);
+        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, kNone);
         for (std::size_t id = 0; id < names_.size(); ++id) {
             std::size_t i = names_[id].hash & (slots_.size() - 1);
-            while (slots_[i] != npos) i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = id;
+            while (slots_[i] != kNone) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = static_cast<Pos>(id);
         }
     }
     std::vector<Name> names_;
-    std::vector<std::size_t> slots_;
+    std::vector<Pos> slots_;
 };
 
-// Numbers 0..count-1 grouped by a name number, each group in the order of
-// the numbers: one flat array instead of a container per name.
+// Values grouped by a name number, each group in the order given: one flat
+// array instead of a container per name.
 struct Groups {
-    std::vector<std::size_t> items;
-    std::vector<std::size_t> start;  // group g is items[start[g] .. start[g + 1])
+    std::vector<Pos> items;
+    std::vector<Pos> start;  // group g is items[start[g] .. start[g + 1])
 
-    // groupOf[i]: the group of number i, npos for none.
-    void build(std::size_t groups, const std::vector<std::size_t>& groupOf)
+    void build(Pos groups, const std::vector<Pos>& groupOf, const std::vector<Pos>& values)
     {
-        start.assign(groups + 1, 0);
-        for (std::size_t g : groupOf)
-            if (g != npos) ++start[g + 1];
-        for (std::size_t g = 0; g < groups; ++g) start[g + 1] += start[g];
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        items.resize(start.back());
-        for (std::size_t i = 0; i < groupOf.size(); ++i)
-            if (groupOf[i] != npos) items[next[groupOf[i]]++] = i;
+        start.assign(std::size_t(groups) + 1, 0);
+        for (Pos g : groupOf) ++start[g + 1];
+        for (Pos g = 0; g < groups; ++g) start[g + 1] += start[g];
+        std::vector<Pos> next(start.begin(), start.end() - 1);
+        items.resize(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) items[next[groupOf[i]]++] = values[i];
     }
-    std::size_t begin(std::size_t g) const { return start[g]; }
-    std::size_t end(std::size_t g) const { return start[g + 1]; }
+    Pos begin(Pos g) const { return start[g]; }
+    Pos end(Pos g) const { return start[g + 1]; }
 };
+
+// Length, first and last letter of a name, folded: names that compare equal
+// have equal tags, and most that differ have different ones, so a search
+// through a section's lines rarely needs to look at their text.
+std::uint32_t keyTag(std::string_view name)
+{
+    if (name.empty()) return 0;
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), 0xFFFF));
+    return length | std::uint32_t(kFoldTable[static_cast<unsigned char>(name.front())]) << 16 |
+           std::uint32_t(kFoldTable[static_cast<unsigned char>(name.back())]) << 24;
+}
 
 // A name as the library takes it from the caller: up to its first NUL.
 std::string_view cName(const std::string& s)
@@ -295,30 +306,30 @@ std::string_view cName(const std::string& s)
 } // namespace
 
 struct ScriptIniIndex::Index {
-    // A line's key: the text before its first "=", and the value after it.
+    // A line with a key before its first "=".
     struct KeyLine {
-        std::size_t eq = 0;
-        std::size_t keyBegin = 0, keyEnd = 0;  // blanks dropped
-        std::size_t valueStart = 0;            // after the blanks that follow the "="
-        std::size_t valueEnd = npos;           // the CR or ";" that ends it; npos: none
+        Pos eq = 0;
+        Pos keyBegin = 0;      // after the blanks that start the line
+        Pos valueEnd = kNone;  // the CR or ";" that ends its value; kNone: none
+        std::uint32_t tag = 0; // keyTag of its key
     };
     // A header: the "]" of a bracketed name met in section-search mode.
     struct Header {
-        std::size_t close = 0;
-        std::size_t ownEq = npos;              // "=" of a key on the rest of the header's line
-        std::size_t keyBegin = 0, keyEnd = 0;  // that key's text, blanks dropped
-        std::size_t exit = npos;               // a "[" on the rest of its line that ends the section
-        std::size_t nextLine = npos;           // start of the following line; npos: none
-        std::size_t end = npos;                // where its section ends; npos: at the end of the file
-        std::size_t firstLine = 0, endLine = 0;  // the key lines between nextLine and end
+        Pos close = 0;
+        Pos ownEq = kNone;       // the "=" after a key on the rest of the header's line
+        Pos exit = kNone;        // a "[" on the rest of its line that ends the section
+        Pos nextLine = kNone;    // start of the following line; kNone: none
+        Pos end = kNone;         // where its section ends; kNone: at the end of the file
+        Pos firstLine = 0, endLine = 0;  // the key lines between nextLine and end
     };
     struct Value {
-        std::size_t start = 0;
-        std::size_t end = npos;  // npos: the value runs to the end of the file
+        Pos start = 0;
+        Pos end = kNone;  // kNone: the value runs to the end of the file
     };
 
     std::string file;
     bool exists = false;
+    bool tooLarge = false;         // not indexed: read through the library
     std::string data;
     std::vector<KeyLine> lines;    // in file order
     std::vector<Header> headers;   // in file order
@@ -326,66 +337,70 @@ struct ScriptIniIndex::Index {
     Groups sectionHeaders;         // by section name: its headers in file order
     NameTable keyNames;            // the keys of the lines in long sections
     Groups keyLines;               // by key: those lines in file order
-    mutable std::vector<std::size_t> lastFound;  // by key: the item of keyLines found last
+    mutable std::vector<Pos> lastFound;  // by key: the item of keyLines found last
     // The section asked last (a load asks for a section's keys in a row).
     mutable std::string lastSection;
-    mutable std::size_t lastSectionId = npos;
+    mutable Pos lastSectionId = kNone;
 
     void build();
     // False when the section or key is not found.
     bool find(std::string_view section, std::string_view key, Value& value) const;
 
 private:
-    std::string_view text(std::size_t begin, std::size_t end) const
+    std::string_view text(Pos begin, Pos end) const { return std::string_view(data).substr(begin, end - begin); }
+    // The key text from begin up to the "=" at eq, blanks at its end dropped.
+    std::string_view keyText(Pos begin, Pos eq) const
     {
-        return std::string_view(data).substr(begin, end - begin);
+        while (eq > begin && data[eq - 1] == ' ') --eq;
+        return text(begin, eq);
     }
-    std::size_t firstLineAtOrAfter(std::size_t keyId, std::size_t pos) const;
+    Pos skipBlanks(Pos i) const
+    {
+        while (i < data.size() && data[i] == ' ') ++i;
+        return i;
+    }
+    Pos firstLineAtOrAfter(Pos keyId, Pos pos) const;
 };
 
 void ScriptIniIndex::Index::build()
 {
     const char* d = data.data();
-    const std::size_t n = data.size();
-    auto trimmed = [d](std::size_t& b, std::size_t& e) {
-        while (e > b && d[e - 1] == ' ') --e;
-        while (b < e && d[b] == ' ') ++b;
-    };
+    const Pos n = static_cast<Pos>(data.size());
 
-    std::vector<std::size_t> exits;  // the first section-ending "[" of each line, in file order
-    std::vector<std::size_t> headerSection;
-    lines.reserve(n / 32 + 16);
+    std::vector<Pos> exits;  // the first section-ending "[" of each line, in file order
+    std::vector<Pos> headerSection;
+    lines.reserve(n / 8 + 16);  // more than any script needs; room never touched costs no memory
 
     // The key search entering the current line from its start.
-    std::size_t lineStart = 0;
+    Pos lineStart = 0;
     bool lineKeyOpen = true;  // its first "=" is still to come
     bool lineHasKey = false;
     bool lineExited = false;
     // The section search.
     bool nameOpen = false;
-    std::size_t nameStart = 0;
+    Pos nameStart = 0;
     // The header whose own line may still end its section (at most one: a
     // further header needs a "[" first, and that settles it).
-    std::size_t openHeader = npos;
+    Pos openHeader = kNone;
     bool openHeaderKeyOpen = false;
     // headers[firstOnLine..] lie on the current line; lines[firstUnended..]
     // have met no CR or ";" yet.
     std::size_t firstOnLine = 0;
     std::size_t firstUnended = 0;
-    auto endValues = [&](std::size_t at) {
+    auto endValues = [&](Pos at) {
         for (std::size_t k = firstUnended; k < lines.size(); ++k) lines[k].valueEnd = at;
         firstUnended = lines.size();
     };
 
     StopScanner stops(d, n);
-    for (std::size_t i = stops.next(); i < n; i = stops.next()) {
+    for (Pos i = stops.next(); i < n; i = stops.next()) {
         switch (d[i]) {
         case '\r':
         case '\n':
             if (d[i] == '\r') endValues(i);
             for (std::size_t h = firstOnLine; h < headers.size(); ++h) headers[h].nextLine = i + 1;
             firstOnLine = headers.size();
-            openHeader = npos;
+            openHeader = kNone;
             lineStart = i + 1;
             lineKeyOpen = true;
             lineHasKey = false;
@@ -399,22 +414,17 @@ void ScriptIniIndex::Index::build()
                 KeyLine l;
                 l.eq = i;
                 l.keyBegin = lineStart;
-                l.keyEnd = i;
-                trimmed(l.keyBegin, l.keyEnd);
-                l.valueStart = i + 1;
-                while (l.valueStart < n && d[l.valueStart] == ' ') ++l.valueStart;  // not part of the value
+                while (l.keyBegin < i && d[l.keyBegin] == ' ') ++l.keyBegin;
+                l.tag = keyTag(keyText(l.keyBegin, i));
                 lineKeyOpen = false;
-                lineHasKey = l.keyEnd > l.keyBegin;
+                lineHasKey = l.keyBegin < i;  // a key of blanks only is empty
                 lines.push_back(l);
             }
-            if (openHeader != npos && openHeaderKeyOpen) {
+            if (openHeader != kNone && openHeaderKeyOpen) {
                 Header& h = headers[openHeader];
                 h.ownEq = i;
-                h.keyBegin = h.close + 1;
-                h.keyEnd = i;
-                trimmed(h.keyBegin, h.keyEnd);
                 openHeaderKeyOpen = false;
-                if (h.keyEnd > h.keyBegin) openHeader = npos;  // nothing later on the line can end the section
+                if (skipBlanks(h.close + 1) < i) openHeader = kNone;  // a key: nothing later on the line ends the section
             }
             break;
         case '[':
@@ -423,9 +433,9 @@ void ScriptIniIndex::Index::build()
                 lineExited = true;
                 lineKeyOpen = false;  // a scan that reaches this line stops here
             }
-            if (openHeader != npos) {
+            if (openHeader != kNone) {
                 headers[openHeader].exit = i;
-                openHeader = npos;
+                openHeader = kNone;
             }
             nameOpen = true;
             nameStart = i + 1;
@@ -436,7 +446,7 @@ void ScriptIniIndex::Index::build()
                 Header h;
                 h.close = i;
                 headers.push_back(h);
-                openHeader = headers.size() - 1;
+                openHeader = static_cast<Pos>(headers.size() - 1);
                 openHeaderKeyOpen = true;
                 nameOpen = false;
             }
@@ -451,98 +461,104 @@ void ScriptIniIndex::Index::build()
     // headers, exits and lines are all in file order.
     std::size_t x = 0, first = 0, last = 0;
     for (Header& h : headers) {
-        if (h.exit != npos) {
+        if (h.exit != kNone) {
             h.end = h.exit;
-        } else if (h.nextLine != npos) {
+        } else if (h.nextLine != kNone) {
             while (x < exits.size() && exits[x] < h.nextLine) ++x;
-            h.end = x < exits.size() ? exits[x] : npos;
+            h.end = x < exits.size() ? exits[x] : kNone;
             while (first < lines.size() && lines[first].eq < h.nextLine) ++first;
             last = std::max(last, first);
             while (last < lines.size() && lines[last].eq < h.end) ++last;
-            h.firstLine = first;
-            h.endLine = last;
+            h.firstLine = static_cast<Pos>(first);
+            h.endLine = static_cast<Pos>(last);
         }
     }
-    sectionHeaders.build(sectionNames.size(), headerSection);
+    std::vector<Pos> headerNumbers(headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i) headerNumbers[i] = static_cast<Pos>(i);
+    sectionHeaders.build(sectionNames.size(), headerSection, headerNumbers);
 
     // The lines between two section-ending "[" that are too many to search
     // one by one get their keys numbered.
-    std::vector<std::size_t> lineKey(lines.size(), npos);
+    std::vector<Pos> longLines, longLineKeys;
     x = 0;
     for (std::size_t from = 0; from < lines.size();) {
         while (x < exits.size() && exits[x] < lines[from].eq) ++x;
-        const std::size_t segmentEnd = x < exits.size() ? exits[x] : npos;
+        const Pos segmentEnd = x < exits.size() ? exits[x] : kNone;
         std::size_t to = from;
         while (to < lines.size() && lines[to].eq < segmentEnd) ++to;
-        if (to - from > kShortSection)
-            for (std::size_t l = from; l < to; ++l) lineKey[l] = keyNames.add(text(lines[l].keyBegin, lines[l].keyEnd));
+        if (to - from > kShortSection) {
+            for (std::size_t l = from; l < to; ++l) {
+                longLines.push_back(static_cast<Pos>(l));
+                longLineKeys.push_back(keyNames.add(keyText(lines[l].keyBegin, lines[l].eq)));
+            }
+        }
         from = to;
     }
-    keyLines.build(keyNames.size(), lineKey);
+    keyLines.build(keyNames.size(), longLineKeys, longLines);
     lastFound.assign(keyLines.start.begin(), keyLines.start.end() - 1);
 }
 
-// The first line with the key at or below pos (npos when none). Starts from
+// The first line with the key at or below pos (kNone when none). Starts from
 // the line found last for the key, as a load asks for keys in file order.
-std::size_t ScriptIniIndex::Index::firstLineAtOrAfter(std::size_t keyId, std::size_t pos) const
+Pos ScriptIniIndex::Index::firstLineAtOrAfter(Pos keyId, Pos pos) const
 {
-    const std::size_t first = keyLines.begin(keyId);
-    const std::size_t last = keyLines.end(keyId);
-    auto eqOf = [this](std::size_t item) { return lines[keyLines.items[item]].eq; };
-    std::size_t lo = first, hi = last;  // the answer lies in [lo, hi]
-    const std::size_t hint = lastFound[keyId];
+    const Pos first = keyLines.begin(keyId);
+    const Pos last = keyLines.end(keyId);
+    auto eqOf = [this](Pos item) { return lines[keyLines.items[item]].eq; };
+    Pos lo = first, hi = last;  // the answer lies in [lo, hi]
+    const Pos hint = lastFound[keyId];
     if (eqOf(hint) < pos) {
         // Gallop forward from the hint.
         lo = hint + 1;
-        std::size_t step = 1;
-        while (lo + step - 1 < last && eqOf(lo + step - 1) < pos) {
+        Pos step = 1;
+        while (last - lo >= step && eqOf(lo + step - 1) < pos) {
             lo += step;
             step *= 2;
         }
-        hi = std::min(last, lo + step - 1);
+        hi = last - lo >= step ? lo + step - 1 : last;
     } else {
         hi = hint;
         if (hi == first || eqOf(hi - 1) < pos) lo = hi;
     }
     while (lo < hi) {  // binary search for the first at or below pos
-        const std::size_t mid = lo + (hi - lo) / 2;
+        const Pos mid = lo + (hi - lo) / 2;
         if (eqOf(mid) < pos) lo = mid + 1;
         else hi = mid;
     }
-    if (lo == last) return npos;
+    if (lo == last) return kNone;
     lastFound[keyId] = lo;
     return keyLines.items[lo];
 }
 
 bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key, Value& value) const
 {
-    if (lastSectionId == npos || section != lastSection) {
+    if (lastSectionId == kNone || section != lastSection) {
         lastSectionId = sectionNames.find(section);
         lastSection.assign(section);
     }
-    if (lastSectionId == npos) return false;
+    if (lastSectionId == kNone) return false;
     bool visited = false;
-    std::size_t resumeAt = 0;
-    std::size_t keyId = npos;
+    Pos resumeAt = 0;
+    Pos keyId = kNone;
     bool keyIdKnown = false;
-    for (std::size_t i = sectionHeaders.begin(lastSectionId); i != sectionHeaders.end(lastSectionId); ++i) {
+    for (Pos i = sectionHeaders.begin(lastSectionId); i != sectionHeaders.end(lastSectionId); ++i) {
         const Header& h = headers[sectionHeaders.items[i]];
         if (visited && h.close <= resumeAt) continue;  // met inside the section searched before
         visited = true;
-        if (h.ownEq != npos && foldedEqual(text(h.keyBegin, h.keyEnd), key)) {
+        if (h.ownEq != kNone && foldedEqual(keyText(skipBlanks(h.close + 1), h.ownEq), key)) {
             // A key on the header's own line: its value, read as the scan reads it.
-            value.start = h.ownEq + 1;
-            while (value.start < data.size() && data[value.start] == ' ') ++value.start;
-            value.end = data.find_first_of("\r;", value.start);
+            value.start = skipBlanks(h.ownEq + 1);
+            const std::size_t end = data.find_first_of("\r;", value.start);
+            value.end = end == std::string::npos ? kNone : static_cast<Pos>(end);
             return true;
         }
-        if (h.exit == npos) {
-            if (h.nextLine == npos) return false;  // the header's line runs to the end of the file
-            std::size_t line = npos;
+        if (h.exit == kNone) {
+            if (h.nextLine == kNone) return false;  // the header's line runs to the end of the file
+            Pos line = kNone;
             if (h.endLine - h.firstLine <= kShortSection) {
-                for (std::size_t l = h.firstLine; l < h.endLine; ++l)
-                    if (lines[l].keyEnd - lines[l].keyBegin == key.size() &&
-                        foldedEqual(text(lines[l].keyBegin, lines[l].keyEnd), key)) {
+                const std::uint32_t tag = keyTag(key);
+                for (Pos l = h.firstLine; l < h.endLine; ++l)
+                    if (lines[l].tag == tag && foldedEqual(keyText(lines[l].keyBegin, lines[l].eq), key)) {
                         line = l;
                         break;
                     }
@@ -551,18 +567,18 @@ bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key,
                     keyId = keyNames.find(key);
                     keyIdKnown = true;
                 }
-                if (keyId != npos) {
+                if (keyId != kNone) {
                     line = firstLineAtOrAfter(keyId, h.nextLine);
-                    if (line != npos && lines[line].eq >= h.end) line = npos;
+                    if (line != kNone && lines[line].eq >= h.end) line = kNone;
                 }
             }
-            if (line != npos) {
-                value.start = lines[line].valueStart;
+            if (line != kNone) {
+                value.start = skipBlanks(lines[line].eq + 1);
                 value.end = lines[line].valueEnd;
                 return true;
             }
         }
-        if (h.end == npos) return false;  // the section runs to the end of the file
+        if (h.end == kNone) return false;  // the section runs to the end of the file
         resumeAt = h.end;
     }
     return false;
@@ -585,10 +601,12 @@ const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
     std::error_code ec;
     idx->exists = fs::is_regular_file(fs::path(file), ec);
     if (idx->exists) {
+        const std::uintmax_t expected = fs::file_size(fs::path(file), ec);
+        idx->tooLarge = !ec && expected > kMaxIndexedSize;
         // As the library: read to the real end; a file that cannot be read
         // finds nothing.
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            const std::uintmax_t expected = fs::file_size(fs::path(file), ec);
+        std::FILE* f = idx->tooLarge ? nullptr : std::fopen(file.c_str(), "rb");
+        if (f != nullptr) {
             idx->data.resize(!ec ? static_cast<std::size_t>(expected) : 0u);
             std::size_t used = std::fread(idx->data.data(), 1, idx->data.size(), f);
             if (used == idx->data.size()) {
@@ -596,13 +614,18 @@ const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
                 while (std::size_t more = std::fread(chunk, 1, sizeof chunk, f)) {
                     idx->data.append(chunk, more);
                     used += more;
+                    if (used > kMaxIndexedSize) break;
                 }
             }
             idx->data.resize(used);
             if (std::ferror(f)) idx->data.clear();
             std::fclose(f);
+            if (idx->data.size() > kMaxIndexedSize) {  // grew while being read
+                idx->tooLarge = true;
+                std::string().swap(idx->data);
+            }
         }
-        idx->build();
+        if (!idx->tooLarge) idx->build();
     }
     index_ = std::move(idx);
     return index_.get();
@@ -618,8 +641,9 @@ int32_t ScriptIniIndex::readKey(const std::string& file, const std::string& sect
 {
     if (buffer == nullptr || bufferSize <= 0) return 0;
     const Index* idx = indexFor(file);
+    if (idx->tooLarge) return libraryIniReader().readKey(file, section, key, buffer, bufferSize);
     Index::Value v;
-    if (!idx->find(cName(section), cName(key), v) || v.end == npos) return 0;
+    if (!idx->find(cName(section), cName(key), v) || v.end == kNone) return 0;
     return copyValue(std::string_view(idx->data).substr(v.start, v.end - v.start), buffer, bufferSize);
 }
 

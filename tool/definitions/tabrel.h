@@ -71,7 +71,7 @@ private:
     std::unique_ptr<Index> index_;
 };
 
-// The process-wide library reader (what the original program always used).
+// The process-wide library reader (every key read from the whole file).
 IniReader& libraryIniReader();
 
 // One text key: trimmed of blanks, a leading and a trailing double quote
