@@ -1,143 +1,240 @@
-// Loading the largest sample model: (a) from its script with the one-pass
-// reader, (a') from its script with one library call per key, (b) from its
-// binary cache, each against (c) one plain read of the script file. The
-// counter "x_plain_read" gives each time as a multiple of (c).
+// Loading a model's definitions, each figure against one read plus line
+// split of the same script taken in the same loop (x_read_split):
+//   BM_LoadScript/<scale>        from the script (one-pass key reader), as the
+//                                parameter editor loads it: settings, pages,
+//                                parameters, pictures and labels
+//   BM_LoadCache/<scale>         from the binary cache
+//   BM_LoadScriptThroughLibrary  from the script with one library call per key
+// and, as whole processes, kvdef-dump --script against kvdef-dump loading the
+// cache (x_cache_process):
+//   BM_DumpProcessScript/<scale>
+// Scale 1 is the largest sample script; scale k has k times its parameters
+// (the parameter sections copied under new names; 80 is near the format's
+// limit of 32767 parameters). The models are written into a folder of the
+// run's own under TMPDIR and removed at the end.
 //
-// Run from the build's bin folder (the data files and libTabrel.so are
-// there), or set KV_DATA_DIR to the source data folder.
+// Run from the build's bin folder (sample data, libTabrel.so and kvdef-dump
+// are there), or set KV_DATA_DIR to the source data folder.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchTools.h"
 #include "DefinitionLoader.h"
-#include "ProgramDirectory.h"
 #include "TempFolder.h"
 #include "qzAdditions.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace kv;
 
 namespace {
 
-// The largest definition script, copied into a scratch folder of its own
-// (under TMPDIR, removed at the end) so that the cache the benchmark writes
-// does not land beside the shipped files.
-struct Fixture {
-    kvtest::TempFolder dir;
+// The models' folder, under TMPDIR, removed at the end of the run.
+kvtest::TempFolder& scratch()
+{
+    static kvtest::TempFolder dir("kv-bench-definitions");
+    return dir;
+}
+
+// The script text with scale times its parameters: [Info] nr_of_params and
+// [Params] follow the new count, and every parameter section is copied
+// scale - 1 times under the names <name>_2 .. <name>_<scale>.
+std::string scaledScript(const std::string& text, int scale)
+{
+    // Blocks of lines, each starting at a line that begins with "[".
+    struct Block {
+        std::string name;
+        std::string lines;
+    };
+    std::vector<Block> blocks(1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        end = end == std::string::npos ? text.size() : end + 2;
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line[0] == '[') blocks.push_back(Block{line.substr(1, line.find(']') - 1), ""});
+        blocks.back().lines += line;
+        start = end;
+    }
+    std::vector<std::string> names;
+    for (const Block& b : blocks) {
+        if (b.name != "Params") continue;
+        std::size_t at = 0;
+        while ((at = b.lines.find("\r\nprm", at)) != std::string::npos) {
+            const std::size_t eq = b.lines.find('=', at);
+            const std::size_t end = b.lines.find("\r\n", eq);
+            names.push_back(b.lines.substr(eq + 1, end - eq - 1));
+            at = end;
+        }
+    }
+    const int count = static_cast<int>(names.size()) * scale;
+    if (names.empty() || count > 32767) {
+        std::fprintf(stderr, "cannot scale a script of %zu parameters by %d\n", names.size(), scale);
+        std::exit(1);
+    }
+    std::string out;
+    std::string copies;
+    for (const Block& b : blocks) {
+        if (b.name == "Info") {
+            const std::size_t at = b.lines.find("nr_of_params=");
+            const std::size_t end = b.lines.find("\r\n", at);
+            out.append(b.lines, 0, at).append("nr_of_params=").append(std::to_string(count)).append(b.lines, end);
+        } else if (b.name == "Params") {
+            out += "[Params]\r\n";
+            for (int i = 0; i < count; ++i) {
+                const std::string& base = names[static_cast<std::size_t>(i) % names.size()];
+                const int copy = i / static_cast<int>(names.size()) + 1;
+                out.append("prm").append(std::to_string(i + 1)).append("=").append(base);
+                if (copy > 1) out.append("_").append(std::to_string(copy));
+                out.append("\r\n");
+            }
+        } else {
+            out += b.lines;
+            if (std::find(names.begin(), names.end(), b.name) != names.end())
+                for (int copy = 2; copy <= scale; ++copy)
+                    copies.append("[").append(b.name).append("_").append(std::to_string(copy)).append("]")
+                        .append(b.lines, b.lines.find('\n') - 1);
+        }
+    }
+    return out + copies;
+}
+
+struct Model {
     std::string script;
     std::string cache;
-    double plainReadSeconds = 0;
-
-    Fixture()
-    {
-        fs::path data = programDirectory();
-        if (const char* env = std::getenv("KV_DATA_DIR")) data = env;
-        fs::path largest;
-        for (const auto& e : fs::directory_iterator(data))
-            if (e.path().extension() == ".cfg" && e.path().filename() != "trnsduc.cfg" &&
-                (largest.empty() || fs::file_size(e.path()) > fs::file_size(largest)))
-                largest = e.path();
-        if (largest.empty()) {
-            std::fprintf(stderr, "no definition script in %s\n", data.string().c_str());
-            std::exit(1);
-        }
-        script = dir.file(largest.filename().string());
-        fs::copy_file(largest, script, fs::copy_options::overwrite_existing);
-        fs::last_write_time(script, fs::file_time_type::clock::now() - std::chrono::hours(1));
-        fs::remove(GetBINFileName(script));
-        Definitions d;
-        ScriptIniIndex ini;
-        if (!LoadModelDefinitions(script, d, ini).cacheWritten) {
-            std::fprintf(stderr, "cannot write the cache of %s\n", script.c_str());
-            std::exit(1);
-        }
-        cache = GetBINFileName(script);
-
-        const int reads = 200;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < reads; ++i) benchmark::DoNotOptimize(readWhole());
-        plainReadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / reads;
-    }
-
-    std::string readWhole() const
-    {
-        std::ifstream in(script, std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
-    }
+    int parameters = 0;
 };
 
-Fixture& fixture()
+// The model of a scale, written (with a fresh cache beside it) at first use.
+const Model& model(int scale)
 {
-    static Fixture f;
-    return f;
-}
+    static std::map<int, Model> models;
+    auto it = models.find(scale);
+    if (it != models.end()) return it->second;
 
-// Times the body once per iteration and reports the mean as a multiple of
-// one plain read of the script.
-template <typename Body>
-void timed(benchmark::State& state, Body body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const fs::path source = kvbench::largestScript();
+    Model m;
+    m.script = (scratch().path() / (source.stem().string() + "_x" + std::to_string(scale) + ".cfg")).string();
+    const std::string text = scaledScript(kvbench::readWhole(source.string()), scale);
+    std::ofstream(m.script, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    // The cache counts as fresh only when strictly newer than the script.
+    fs::last_write_time(m.script, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Definitions d;
+    ScriptIniIndex ini;
+    std::string why;
+    if (!NLoadConfigFile(ini, m.script, d) || !SaveBinFile(m.script, d, &why)) {
+        std::fprintf(stderr, "cannot load %s or write its cache: %s\n", m.script.c_str(), why.c_str());
+        std::exit(1);
     }
-    if (state.iterations() > 0)
-        state.counters["x_plain_read"] =
-            total / static_cast<double>(state.iterations()) / fixture().plainReadSeconds;
+    m.cache = GetBINFileName(m.script);
+    m.parameters = d.nr_of_params();
+    return models.emplace(scale, m).first->second;
 }
 
-void BM_PlainReadOfScript(benchmark::State& state)
+void describe(benchmark::State& state, const Model& m)
 {
-    const Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.readWhole());
-    state.SetLabel(fs::path(f.script).filename().string());
+    state.counters["script_kb"] = static_cast<double>(fs::file_size(m.script)) / 1024.0;
+    state.counters["parameters"] = m.parameters;
 }
 
-void BM_LoadFromScript(benchmark::State& state)
+void BM_LoadScript(benchmark::State& state)
 {
-    const Fixture& f = fixture();
-    timed(state, [&] {
-        ScriptIniIndex ini;  // a fresh reader: the file is read and indexed every time
-        Definitions d;
-        NLoadConfigFile(ini, f.script, d);
-        ReadScriptPictures(ini, f.script, d);
-        ReadScriptLabels(ini, f.script, d);
-        benchmark::DoNotOptimize(d);
-    });
+    const Model& m = model(static_cast<int>(state.range(0)));
+    kvbench::timeAgainst(
+        state, "read_split",
+        [&] {
+            ScriptIniIndex ini;  // a fresh reader: the file is read and indexed every time
+            Definitions d;
+            NLoadConfigFile(ini, m.script, d);
+            ReadScriptPictures(ini, m.script, d);
+            ReadScriptLabels(ini, m.script, d);
+            benchmark::DoNotOptimize(d);
+        },
+        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
+    describe(state, m);
 }
 
-void BM_LoadFromScriptKeyByKeyThroughLibrary(benchmark::State& state)
+void BM_LoadCache(benchmark::State& state)
 {
-    const Fixture& f = fixture();
-    timed(state, [&] {
-        Definitions d;
-        NLoadConfigFile(libraryIniReader(), f.script, d);
-        benchmark::DoNotOptimize(d);
-    });
+    const Model& m = model(static_cast<int>(state.range(0)));
+    kvbench::timeAgainst(
+        state, "read_split",
+        [&] {
+            Definitions d;
+            LoadBinFile(m.cache, d);
+            benchmark::DoNotOptimize(d);
+        },
+        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
+    describe(state, m);
 }
 
-void BM_LoadFromCache(benchmark::State& state)
+void BM_LoadScriptThroughLibrary(benchmark::State& state)
 {
-    const Fixture& f = fixture();
-    timed(state, [&] {
-        Definitions d;
-        LoadBinFile(f.cache, d);
-        benchmark::DoNotOptimize(d);
-    });
+    const Model& m = model(static_cast<int>(state.range(0)));
+    kvbench::timeAgainst(
+        state, "read_split",
+        [&] {
+            Definitions d;
+            NLoadConfigFile(libraryIniReader(), m.script, d);
+            ReadScriptPictures(libraryIniReader(), m.script, d);
+            ReadScriptLabels(libraryIniReader(), m.script, d);
+            benchmark::DoNotOptimize(d);
+        },
+        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
+    describe(state, m);
+}
+
+// Runs kvdef-dump with the arguments, its output thrown away; false when it
+// cannot be started or does not end with 0.
+bool runDump(const std::vector<std::string>& args)
+{
+    const std::string tool = (kvbench::executableDir() / "kvdef-dump").string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, tool.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (started != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_DumpProcessScript(benchmark::State& state)
+{
+    const Model& m = model(static_cast<int>(state.range(0)));
+    bool ok = true;
+    // --script reads the script and rewrites the cache, which the run
+    // without it then loads.
+    kvbench::timeAgainst(
+        state, "cache_process", [&] { ok = runDump({"--script", m.script}) && ok; },
+        [&] { ok = runDump({m.script}) && ok; });
+    if (!ok) state.SkipWithError("kvdef-dump failed or is missing beside the benchmark");
+    describe(state, m);
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainReadOfScript)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromScript)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromScriptKeyByKeyThroughLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScript)->Arg(1)->Arg(10)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCache)->Arg(1)->Arg(10)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScriptThroughLibrary)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpProcessScript)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);
