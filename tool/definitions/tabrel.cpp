@@ -34,6 +34,12 @@ bool IniReader::fileExists(const std::string& file)
     return fs::is_regular_file(fs::path(file), ec);
 }
 
+int32_t IniReader::lendKey(const std::string&, const std::string&, const std::string&, int32_t,
+                           std::string_view&)
+{
+    return -1;
+}
+
 namespace {
 
 // Letter case folding of the library's comparisons (Windows-1252 letters).
@@ -215,9 +221,9 @@ std::uint64_t foldedHash(std::string_view s)
 bool foldedEqual(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
-    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly written alike
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (kFoldTable[static_cast<unsigned char>(a[i])] != kFoldTable[static_cast<unsigned char>(b[i])])
+        if (a[i] != b[i] &&
+            kFoldTable[static_cast<unsigned char>(a[i])] != kFoldTable[static_cast<unsigned char>(b[i])])
             return false;
     return true;
 }
@@ -311,7 +317,6 @@ struct ScriptIniIndex::Index {
         Pos eq = 0;
         Pos keyBegin = 0;      // after the blanks that start the line
         Pos valueEnd = kNone;  // the CR or ";" that ends its value; kNone: none
-        std::uint32_t tag = 0; // keyTag of its key
     };
     // A header: the "]" of a bracketed name met in section-search mode.
     struct Header {
@@ -330,8 +335,11 @@ struct ScriptIniIndex::Index {
     std::string file;
     bool exists = false;
     bool tooLarge = false;         // not indexed: read through the library
-    std::string data;
+    std::unique_ptr<char[]> bytes;  // the file as read
+    std::string_view data;          // over bytes
+    bool hasNul = false;            // a NUL byte stands somewhere in data
     std::vector<KeyLine> lines;    // in file order
+    std::vector<std::uint32_t> lineTags;  // keyTag of each line's key, beside lines
     std::vector<Header> headers;   // in file order
     NameTable sectionNames;
     Groups sectionHeaders;         // by section name: its headers in file order
@@ -347,7 +355,7 @@ struct ScriptIniIndex::Index {
     bool find(std::string_view section, std::string_view key, Value& value) const;
 
 private:
-    std::string_view text(Pos begin, Pos end) const { return std::string_view(data).substr(begin, end - begin); }
+    std::string_view text(Pos begin, Pos end) const { return data.substr(begin, end - begin); }
     // The key text from begin up to the "=" at eq, blanks at its end dropped.
     std::string_view keyText(Pos begin, Pos eq) const
     {
@@ -360,6 +368,7 @@ private:
         return i;
     }
     Pos firstLineAtOrAfter(Pos keyId, Pos pos) const;
+    Pos firstLineWithKey(Pos first, Pos end, std::string_view key) const;
 };
 
 void ScriptIniIndex::Index::build()
@@ -370,6 +379,7 @@ void ScriptIniIndex::Index::build()
     std::vector<Pos> exits;  // the first section-ending "[" of each line, in file order
     std::vector<Pos> headerSection;
     lines.reserve(n / 8 + 16);  // more than any script needs; room never touched costs no memory
+    lineTags.reserve(n / 8 + 16);
 
     // The key search entering the current line from its start.
     Pos lineStart = 0;
@@ -402,6 +412,11 @@ void ScriptIniIndex::Index::build()
             firstOnLine = headers.size();
             openHeader = kNone;
             lineStart = i + 1;
+            if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') {
+                // CR LF: the empty line between the two changes nothing.
+                stops.next();
+                lineStart = i + 2;
+            }
             lineKeyOpen = true;
             lineHasKey = false;
             lineExited = false;
@@ -415,10 +430,10 @@ void ScriptIniIndex::Index::build()
                 l.eq = i;
                 l.keyBegin = lineStart;
                 while (l.keyBegin < i && d[l.keyBegin] == ' ') ++l.keyBegin;
-                l.tag = keyTag(keyText(l.keyBegin, i));
                 lineKeyOpen = false;
                 lineHasKey = l.keyBegin < i;  // a key of blanks only is empty
                 lines.push_back(l);
+                lineTags.push_back(keyTag(keyText(l.keyBegin, i)));
             }
             if (openHeader != kNone && openHeaderKeyOpen) {
                 Header& h = headers[openHeader];
@@ -530,9 +545,33 @@ Pos ScriptIniIndex::Index::firstLineAtOrAfter(Pos keyId, Pos pos) const
     return keyLines.items[lo];
 }
 
+// The first of the lines first..end-1 whose key is key (kNone when none):
+// their tags are compared four at a time, the text only where a tag fits.
+Pos ScriptIniIndex::Index::firstLineWithKey(Pos first, Pos end, std::string_view key) const
+{
+    const std::uint32_t tag = keyTag(key);
+    auto keyAt = [&](Pos l) { return foldedEqual(keyText(lines[l].keyBegin, lines[l].eq), key); };
+    Pos l = first;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(tag));
+    for (; end - l >= 4; l += 4) {
+        const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineTags.data() + l));
+        auto hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, wanted))));
+        for (; hits != 0; hits &= hits - 1) {
+            const Pos candidate = l + static_cast<Pos>(std::countr_zero(hits));
+            if (keyAt(candidate)) return candidate;
+        }
+    }
+#endif
+    for (; l < end; ++l)
+        if (lineTags[l] == tag && keyAt(l)) return l;
+    return kNone;
+}
+
 bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key, Value& value) const
 {
-    if (lastSectionId == kNone || section != lastSection) {
+    if (lastSectionId == kNone || section.size() != lastSection.size() ||
+        !std::equal(section.begin(), section.end(), lastSection.begin())) {
         lastSectionId = sectionNames.find(section);
         lastSection.assign(section);
     }
@@ -556,12 +595,7 @@ bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key,
             if (h.nextLine == kNone) return false;  // the header's line runs to the end of the file
             Pos line = kNone;
             if (h.endLine - h.firstLine <= kShortSection) {
-                const std::uint32_t tag = keyTag(key);
-                for (Pos l = h.firstLine; l < h.endLine; ++l)
-                    if (lines[l].tag == tag && foldedEqual(keyText(lines[l].keyBegin, lines[l].eq), key)) {
-                        line = l;
-                        break;
-                    }
+                line = firstLineWithKey(h.firstLine, h.endLine, key);
             } else {
                 if (!keyIdKnown) {
                     keyId = keyNames.find(key);
@@ -592,6 +626,45 @@ void ScriptIniIndex::reset()
     index_.reset();
 }
 
+namespace {
+
+enum class ReadOutcome { Read, Failed, TooLarge };
+
+// Reads the whole file into bytes, to its real end even when it grew since
+// its size was taken as expected.
+ReadOutcome readWholeFile(const std::string& file, std::size_t expected, std::unique_ptr<char[]>& bytes,
+                          std::size_t& size)
+{
+    size = 0;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return ReadOutcome::Failed;
+    std::size_t capacity = expected + 1;  // one more, to meet the end
+    bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    ReadOutcome outcome = ReadOutcome::Read;
+    for (;;) {
+        size += std::fread(bytes.get() + size, 1, capacity - size, f);
+        if (size < capacity || std::ferror(f)) break;
+        if (capacity > kMaxIndexedSize) {
+            outcome = ReadOutcome::TooLarge;
+            break;
+        }
+        capacity *= 2;  // the file grew while being read
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(bigger.get(), bytes.get(), size);
+        bytes = std::move(bigger);
+    }
+    if (outcome == ReadOutcome::Read && std::ferror(f)) outcome = ReadOutcome::Failed;
+    if (outcome == ReadOutcome::Read && size > kMaxIndexedSize) outcome = ReadOutcome::TooLarge;
+    std::fclose(f);
+    if (outcome != ReadOutcome::Read) {
+        bytes.reset();
+        size = 0;
+    }
+    return outcome;
+}
+
+} // namespace
+
 const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
 {
     if (index_ && index_->file == file) return index_.get();
@@ -603,28 +676,13 @@ const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
     if (idx->exists) {
         const std::uintmax_t expected = fs::file_size(fs::path(file), ec);
         idx->tooLarge = !ec && expected > kMaxIndexedSize;
-        // As the library: read to the real end; a file that cannot be read
-        // finds nothing.
-        std::FILE* f = idx->tooLarge ? nullptr : std::fopen(file.c_str(), "rb");
-        if (f != nullptr) {
-            idx->data.resize(!ec ? static_cast<std::size_t>(expected) : 0u);
-            std::size_t used = std::fread(idx->data.data(), 1, idx->data.size(), f);
-            if (used == idx->data.size()) {
-                char chunk[65536];
-                while (std::size_t more = std::fread(chunk, 1, sizeof chunk, f)) {
-                    idx->data.append(chunk, more);
-                    used += more;
-                    if (used > kMaxIndexedSize) break;
-                }
-            }
-            idx->data.resize(used);
-            if (std::ferror(f)) idx->data.clear();
-            std::fclose(f);
-            if (idx->data.size() > kMaxIndexedSize) {  // grew while being read
-                idx->tooLarge = true;
-                std::string().swap(idx->data);
-            }
-        }
+        std::size_t size = 0;
+        // As the library: a file that cannot be read finds nothing.
+        if (!idx->tooLarge &&
+            readWholeFile(file, ec ? 0 : static_cast<std::size_t>(expected), idx->bytes, size) == ReadOutcome::TooLarge)
+            idx->tooLarge = true;
+        idx->data = std::string_view(idx->bytes.get(), size);
+        idx->hasNul = idx->data.find('\0') != std::string_view::npos;
         if (!idx->tooLarge) idx->build();
     }
     index_ = std::move(idx);
@@ -636,6 +694,20 @@ bool ScriptIniIndex::fileExists(const std::string& file)
     return indexFor(file)->exists;
 }
 
+int32_t ScriptIniIndex::lendKey(const std::string& file, const std::string& section, const std::string& key,
+                                int32_t bufferSize, std::string_view& value)
+{
+    const Index* idx = indexFor(file);
+    if (idx->tooLarge) return -1;
+    if (bufferSize <= 0) return 0;
+    Index::Value v;
+    if (!idx->find(cName(section), cName(key), v) || v.end == kNone) return 0;
+    value = idx->data.substr(v.start, std::min<Pos>(v.end - v.start, bufferSize - 1));
+    const auto length = static_cast<int32_t>(value.size());
+    if (idx->hasNul) value = value.substr(0, value.find('\0'));
+    return length;
+}
+
 int32_t ScriptIniIndex::readKey(const std::string& file, const std::string& section,
                                 const std::string& key, char* buffer, int32_t bufferSize)
 {
@@ -644,7 +716,7 @@ int32_t ScriptIniIndex::readKey(const std::string& file, const std::string& sect
     if (idx->tooLarge) return libraryIniReader().readKey(file, section, key, buffer, bufferSize);
     Index::Value v;
     if (!idx->find(cName(section), cName(key), v) || v.end == kNone) return 0;
-    return copyValue(std::string_view(idx->data).substr(v.start, v.end - v.start), buffer, bufferSize);
+    return copyValue(idx->data.substr(v.start, v.end - v.start), buffer, bufferSize);
 }
 
 // ---- numbers -----------------------------------------------------------------
@@ -736,18 +808,37 @@ double NumericTextValue(std::string_view text)
 
 // ---- keys ----------------------------------------------------------------------
 
-int NReadIniString(IniReader& ini, const std::string& inifname, const std::string& section,
-                   const std::string& key, std::string& Value)
+namespace {
+
+// A key's text as NReadIniString gives it: up to 255 bytes, cut at a NUL,
+// blanks trimmed, a leading and a trailing double quote dropped. False when
+// the key is missing or empty. buffer holds the text when the reader cannot
+// lend it.
+bool readText(IniReader& ini, const std::string& inifname, const std::string& section, const std::string& key,
+              char (&buffer)[kIniBufferSize], std::string_view& text)
 {
-    // The reader writes the value and its NUL whenever it returns more than 0.
-    char buffer[kIniBufferSize];
-    buffer[0] = '\0';
-    const int32_t n = ini.readKey(inifname, section, key, buffer, kIniBufferSize);
-    if (n <= 0) return 0;
-    std::string_view text(buffer, strnlen(buffer, kIniBufferSize));
+    int32_t n = ini.lendKey(inifname, section, key, kIniBufferSize, text);
+    if (n < 0) {
+        // The reader writes the value and its NUL whenever it returns more than 0.
+        buffer[0] = '\0';
+        n = ini.readKey(inifname, section, key, buffer, kIniBufferSize);
+        text = std::string_view(buffer, n > 0 ? strnlen(buffer, kIniBufferSize) : 0);
+    }
+    if (n <= 0) return false;
     text = trimBlanks(text);
     if (!text.empty() && text.front() == '"') text.remove_prefix(1);
     if (!text.empty() && text.back() == '"') text.remove_suffix(1);
+    return true;
+}
+
+} // namespace
+
+int NReadIniString(IniReader& ini, const std::string& inifname, const std::string& section,
+                   const std::string& key, std::string& Value)
+{
+    char buffer[kIniBufferSize];
+    std::string_view text;
+    if (!readText(ini, inifname, section, key, buffer, text)) return 0;
     Value.assign(text);
     return static_cast<int>(text.size());
 }
@@ -761,9 +852,10 @@ int NReadIniString(const std::string& inifname, const std::string& section,
 int16_t NReadIniInt(IniReader& ini, const std::string& inifname, const std::string& section,
                     const std::string& key, int16_t& Value)
 {
-    if (!ini.fileExists(inifname)) return 0;
-    std::string text;
-    NReadIniString(ini, inifname, section, key, text);
+    // A missing file reads as a missing key: 0, Value unchanged.
+    char buffer[kIniBufferSize];
+    std::string_view text;
+    if (!readText(ini, inifname, section, key, buffer, text)) return 0;
     const NumberParse num = parseNumber(text);
     if (!num.ok) return 0;
     const double rounded = roundHalfEven(num.value);
@@ -800,44 +892,57 @@ int ParseNumericalValues(std::string_view svalues, std::vector<double>& dnumval)
 
 // ---- parameters and the whole script --------------------------------------------
 
+namespace {
+// The keys of a parameter's section, made once: a load reads them for every
+// parameter.
+struct ParamKeys {
+    const std::string type{"type"}, nr_of_points{"nr_of_points"}, nr_of_marks{"nr_of_marks"},
+        nr_of_options{"nr_of_options"}, left{"left"}, top{"top"}, description{"description"}, units{"units"},
+        tabname{"tabname"}, help{"help"}, refresh_all{"refresh_all"}, mapPTM{"mapPTM"},
+        no_checkbox{"no_checkbox"}, validation_type{"validation_type"}, validation_string{"validation_string"},
+        values{"values"};
+};
+} // namespace
+
 int16_t NLoadParamConfig(IniReader& ini, DynaControl& param, const std::string& filename)
 {
+    static const ParamKeys keys;
     const std::string& section = param.name;
-    NReadIniInt(ini, filename, section, "type", param.type);
+    NReadIniInt(ini, filename, section, keys.type, param.type);
     if (param.type == 0) return 0;
 
-    NReadIniInt(ini, filename, section, "nr_of_points", param.nr_of_points);
-    NReadIniInt(ini, filename, section, "nr_of_marks", param.nr_of_marks);
+    NReadIniInt(ini, filename, section, keys.nr_of_points, param.nr_of_points);
+    NReadIniInt(ini, filename, section, keys.nr_of_marks, param.nr_of_marks);
     int16_t count = 0;
-    NReadIniInt(ini, filename, section, "nr_of_options", count);
+    NReadIniInt(ini, filename, section, keys.nr_of_options, count);
     param.options.redim(count > 0 ? count : 1);
 
-    NReadIniInt(ini, filename, section, "left", param.left);
-    NReadIniInt(ini, filename, section, "top", param.top);
-    NReadIniString(ini, filename, section, "description", param.description);
-    NReadIniString(ini, filename, section, "units", param.units);
+    NReadIniInt(ini, filename, section, keys.left, param.left);
+    NReadIniInt(ini, filename, section, keys.top, param.top);
+    NReadIniString(ini, filename, section, keys.description, param.description);
+    NReadIniString(ini, filename, section, keys.units, param.units);
     param.units = std::string(trimBlanks(param.units));
-    NReadIniString(ini, filename, section, "tabname", param.tabname);
-    NReadIniString(ini, filename, section, "help", param.help);
+    NReadIniString(ini, filename, section, keys.tabname, param.tabname);
+    NReadIniString(ini, filename, section, keys.help, param.help);
     for (int j = 1; j <= count; ++j) {
         const std::string n = std::to_string(j);
         NReadIniString(ini, filename, section, "option" + n, param.options[j].option);
         NReadIniInt(ini, filename, section, "value" + n, param.options[j].value);
     }
 
-    NReadIniInt(ini, filename, section, "refresh_all", param.refresh_all);
+    NReadIniInt(ini, filename, section, keys.refresh_all, param.refresh_all);
     int16_t map = 0;
-    NReadIniInt(ini, filename, section, "mapPTM", map);
+    NReadIniInt(ini, filename, section, keys.mapPTM, map);
     param.mapPTM = map == 1;
     param.helpcontextid = ParamNameToNumber(param.name) + 1000;
     int16_t noCheckbox = 0;
-    NReadIniInt(ini, filename, section, "no_checkbox", noCheckbox);
+    NReadIniInt(ini, filename, section, keys.no_checkbox, noCheckbox);
     param.no_checkbox = noCheckbox != 0 ? int16_t(-1) : int16_t(0);
-    NReadIniInt(ini, filename, section, "validation_type", param.validation_type);
-    NReadIniString(ini, filename, section, "validation_string", param.validation_string);
+    NReadIniInt(ini, filename, section, keys.validation_type, param.validation_type);
+    NReadIniString(ini, filename, section, keys.validation_string, param.validation_string);
 
     std::string values;
-    if (NReadIniString(ini, filename, section, "values", values) > 0) {
+    if (NReadIniString(ini, filename, section, keys.values, values) > 0) {
         std::vector<double> numbers;
         if (ParseNumericalValues(values, numbers) >= 2) {
             param.minimum = numbers[0];

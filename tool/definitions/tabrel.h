@@ -36,6 +36,13 @@ public:
     // again at its next call, so that an edit made since is seen. A reader
     // that reads the file for every key has nothing to forget.
     virtual void reset() {}
+    // What readKey would return, with value set to the text a C string
+    // reader of its buffer would see (up to a NUL), lent from the reader's
+    // own copy of the file instead of copied; -1 when the reader keeps no
+    // copy (use readKey then). The view lasts until the reader reads the
+    // file again or another file.
+    virtual int32_t lendKey(const std::string& file, const std::string& section, const std::string& key,
+                            int32_t bufferSize, std::string_view& value);
 };
 
 // Every key through the Tabrel library (loaded by name at the first call).
@@ -62,6 +69,8 @@ public:
     int32_t readKey(const std::string& file, const std::string& section,
                     const std::string& key, char* buffer, int32_t bufferSize) override;
     bool fileExists(const std::string& file) override;
+    int32_t lendKey(const std::string& file, const std::string& section, const std::string& key,
+                    int32_t bufferSize, std::string_view& value) override;
     // Forget the file read, so the next call reads it again.
     void reset() override;
 

@@ -221,6 +221,21 @@ TEST(DefinitionsLoader, NReadIniStringAndInt)
         EXPECT_EQ(NReadIniInt(*r, dir.file("none.cfg"), "S", "n", value), 0);
         EXPECT_EQ(value, 99);
     }
+
+    // A NUL in a value ends the text there, as it ends the library's buffer.
+    using namespace std::string_literals;
+    const std::string nul = dir.file("nul.cfg");
+    writeBytes(nul, "[S]\r\nnul=ab\0cd\r\nlead=\0x\r\nnum=7\0 8\r\n"s);
+    for (IniReader* r : readers.all()) {
+        std::string v = "old";
+        EXPECT_EQ(NReadIniString(*r, nul, "S", "nul", v), 2);
+        EXPECT_EQ(v, "ab");
+        v = "old";
+        EXPECT_EQ(NReadIniString(*r, nul, "S", "lead", v), 0);
+        EXPECT_EQ(v, "");  // found: the text before the NUL is empty
+        int16_t value = 99;
+        EXPECT_EQ(NReadIniInt(*r, nul, "S", "num", value), 7);
+    }
 }
 
 TEST(DefinitionsLoader, ParseNumericalValues)
