@@ -1,10 +1,12 @@
 #include "qzAdditions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 
@@ -53,11 +55,19 @@ namespace {
 
 constexpr int16_t kTextTag = 8;
 
+// Appends items to out. With a sink, what was gathered is handed on whenever
+// it reaches a chunk (and at flush()), so a large model's cache is written
+// without being held whole in memory; without one, out ends holding all.
 class Writer {
 public:
-    explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+    using Sink = std::function<bool(const uint8_t* data, std::size_t size)>;
+    explicit Writer(std::vector<uint8_t>& out, Sink sink = {}) : out_(out), sink_(std::move(sink)) { out_.clear(); }
+    ~Writer() { out_.resize(used_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
     bool ok = true;
     std::string error;
+    bool sinkFailed = false;  // the sink refused bytes; later ones are dropped
 
     void SaveInt(int16_t v) { put(static_cast<uint16_t>(v), 2); }
     void SaveLongInt(int32_t v) { put(static_cast<uint32_t>(v), 4); }
@@ -77,15 +87,39 @@ public:
         }
         SaveInt(kTextTag);
         put(static_cast<uint16_t>(s.size()), 2);
-        out_.insert(out_.end(), s.begin(), s.end());
+        if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
+        handOn();
+    }
+    // Hands what was gathered to the sink.
+    void flush()
+    {
+        if (!sink_) return;
+        if (!sinkFailed && used_ > 0) sinkFailed = !sink_(out_.data(), used_);
+        used_ = 0;
     }
 
 private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    uint8_t* room(std::size_t n)
+    {
+        if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 256));
+        uint8_t* p = out_.data() + used_;
+        used_ += n;
+        return p;
+    }
     void put(uint64_t v, int bytes)
     {
-        for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t* p = room(static_cast<std::size_t>(bytes));
+        for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+        handOn();
+    }
+    void handOn()
+    {
+        if (sink_ && used_ >= kChunk) flush();
     }
     std::vector<uint8_t>& out_;
+    Sink sink_;
+    std::size_t used_ = 0;
 };
 
 class Reader {
@@ -146,10 +180,11 @@ private:
 
 } // namespace
 
-bool EncodeDefinitionCache(const Definitions& defs, std::vector<uint8_t>& out, std::string* error)
+namespace {
+
+// The items of the cache of defs, in file order, through w.
+bool encodeItems(const Definitions& defs, Writer& w, std::string* error)
 {
-    out.clear();
-    Writer w(out);
     w.SaveString(defs.product_name);
     w.SaveString(defs.software_version);
     w.SaveString(defs.boot_version);
@@ -239,6 +274,14 @@ bool EncodeDefinitionCache(const Definitions& defs, std::vector<uint8_t>& out, s
     }
     if (!w.ok && error) *error = w.error;
     return w.ok;
+}
+
+} // namespace
+
+bool EncodeDefinitionCache(const Definitions& defs, std::vector<uint8_t>& out, std::string* error)
+{
+    Writer w(out);
+    return encodeItems(defs, w, error);
 }
 
 bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& defs, std::string* error)
@@ -379,24 +422,28 @@ bool SaveBinFile(const std::string& TheCFGFileName, const Definitions& defs, std
         if (error) *error = "the script's name does not end in .cfg";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!EncodeDefinitionCache(defs, bytes, error)) return false;
-
     const std::string temp = bin + ".tmp";
     bool written = false;
+    bool encoded = true;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (out) {
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            std::vector<uint8_t> chunk;
+            Writer w(chunk, [&out](const uint8_t* data, std::size_t size) {
+                out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+                return static_cast<bool>(out);
+            });
+            encoded = encodeItems(defs, w, error);
+            w.flush();
             out.flush();
-            written = static_cast<bool>(out);
+            written = encoded && !w.sinkFailed && static_cast<bool>(out);
         }
     }
     std::error_code ec;
     if (written) fs::rename(fs::path(temp), fs::path(bin), ec);
     if (!written || ec) {
         fs::remove(fs::path(temp), ec);
-        if (error) *error = "cannot write " + bin;
+        if (error && encoded) *error = "cannot write " + bin;
         return false;
     }
     return true;

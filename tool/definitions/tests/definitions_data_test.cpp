@@ -79,6 +79,7 @@ TEST(DefinitionsData, LibraryIndexAndCacheAgreeOnEveryScript)
 {
     const auto scripts = kvtest::sampleScripts();
     ASSERT_GE(scripts.size(), 7u);
+    kvtest::TempFolder dir;
     for (const auto& script : scripts) {
         ScriptIniIndex index;
         const Definitions fromIndex = loadScript(script, index);
@@ -91,6 +92,11 @@ TEST(DefinitionsData, LibraryIndexAndCacheAgreeOnEveryScript)
         std::string error;
         ASSERT_TRUE(DecodeDefinitionCache(bytes.data(), bytes.size(), fromCache, &error)) << error;
         EXPECT_TRUE(fromCache.sameDefinition(fromIndex)) << script;
+
+        // The cache file, written piece by piece, holds exactly those bytes.
+        const std::string cfg = dir.file(script.filename().string());
+        ASSERT_TRUE(SaveBinFile(cfg, fromIndex, &error)) << error;
+        EXPECT_EQ(kvtest::readBytes(GetBINFileName(cfg)), std::string(bytes.begin(), bytes.end())) << script;
     }
 }
 
