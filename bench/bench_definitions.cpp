@@ -150,51 +150,48 @@ void describe(benchmark::State& state, const Model& m)
     state.counters["parameters"] = m.parameters;
 }
 
-void BM_LoadScript(benchmark::State& state)
+// Times load(model) against one read plus line split of the model's script.
+template <typename Load>
+void againstReadSplit(benchmark::State& state, Load load)
 {
     const Model& m = model(static_cast<int>(state.range(0)));
     kvbench::timeAgainst(
-        state, "read_split",
-        [&] {
-            ScriptIniIndex ini;  // a fresh reader: the file is read and indexed every time
-            Definitions d;
-            NLoadConfigFile(ini, m.script, d);
-            ReadScriptPictures(ini, m.script, d);
-            ReadScriptLabels(ini, m.script, d);
-            benchmark::DoNotOptimize(d);
-        },
-        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
+        state, "read_split", [&] { load(m); }, [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
     describe(state, m);
+}
+
+// From the script as the parameter editor loads it, with a fresh one-pass
+// reader (the file is read and indexed every time).
+void BM_LoadScript(benchmark::State& state)
+{
+    againstReadSplit(state, [](const Model& m) {
+        ScriptIniIndex ini;
+        Definitions d;
+        NLoadConfigFile(ini, m.script, d);
+        ReadScriptPictures(ini, m.script, d);
+        ReadScriptLabels(ini, m.script, d);
+        benchmark::DoNotOptimize(d);
+    });
 }
 
 void BM_LoadCache(benchmark::State& state)
 {
-    const Model& m = model(static_cast<int>(state.range(0)));
-    kvbench::timeAgainst(
-        state, "read_split",
-        [&] {
-            Definitions d;
-            LoadBinFile(m.cache, d);
-            benchmark::DoNotOptimize(d);
-        },
-        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
-    describe(state, m);
+    againstReadSplit(state, [](const Model& m) {
+        Definitions d;
+        LoadBinFile(m.cache, d);
+        benchmark::DoNotOptimize(d);
+    });
 }
 
 void BM_LoadScriptThroughLibrary(benchmark::State& state)
 {
-    const Model& m = model(static_cast<int>(state.range(0)));
-    kvbench::timeAgainst(
-        state, "read_split",
-        [&] {
-            Definitions d;
-            NLoadConfigFile(libraryIniReader(), m.script, d);
-            ReadScriptPictures(libraryIniReader(), m.script, d);
-            ReadScriptLabels(libraryIniReader(), m.script, d);
-            benchmark::DoNotOptimize(d);
-        },
-        [&] { benchmark::DoNotOptimize(kvbench::readAndSplit(m.script)); });
-    describe(state, m);
+    againstReadSplit(state, [](const Model& m) {
+        Definitions d;
+        NLoadConfigFile(libraryIniReader(), m.script, d);
+        ReadScriptPictures(libraryIniReader(), m.script, d);
+        ReadScriptLabels(libraryIniReader(), m.script, d);
+        benchmark::DoNotOptimize(d);
+    });
 }
 
 // Runs kvdef-dump with the arguments, its output thrown away; false when it

@@ -26,6 +26,22 @@ struct Readers {
     std::vector<IniReader*> all() { return {&library, &index}; }
 };
 
+// The library and the index give the same result and the same buffer for
+// one key of file f.
+testing::AssertionResult sameAnswer(IniReader& library, IniReader& index, const std::string& f, const char* section,
+                                    const char* key)
+{
+    char a[kIniBufferSize], b[kIniBufferSize];
+    std::memset(a, '#', sizeof a);
+    std::memset(b, '#', sizeof b);
+    const int32_t ra = library.readKey(f, section, key, a, kIniBufferSize);
+    const int32_t rb = index.readKey(f, section, key, b, kIniBufferSize);
+    const std::string va(a, strnlen(a, sizeof a)), vb(b, strnlen(b, sizeof b));
+    if (ra == rb && va == vb) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "[" << section << "] " << key << ": library " << ra << " \"" << va
+                                       << "\", index " << rb << " \"" << vb << '"';
+}
+
 void writeModel(const std::string& path)
 {
     writeScript(path, {
@@ -189,52 +205,38 @@ TEST(DefinitionsLoader, ReadersCutLongValuesToTheBuffer)
 
 TEST(DefinitionsLoader, NReadIniStringAndInt)
 {
+    using namespace std::string_literals;
     TempFolder dir;
     const std::string f = dir.file("keys.cfg");
     writeScript(f, {"[S]", "text=  \"Level units\"  ", "pair=\"\"", "half=\"open", "n=12", "frac=2.5",
                     "frac2=3.5", "neg=-7", "big=40000", "hex=&HFFFF", "word=abc", "exp=1E2"});
-    Readers readers;
-    for (IniReader* r : readers.all()) {
-        std::string v = "old";
-        EXPECT_EQ(NReadIniString(*r, f, "S", "text", v), 11);
-        EXPECT_EQ(v, "Level units");
-        v = "old";
-        EXPECT_EQ(NReadIniString(*r, f, "S", "pair", v), 0);
-        EXPECT_EQ(v, "");
-        EXPECT_EQ(NReadIniString(*r, f, "S", "half", v), 4);
-        EXPECT_EQ(v, "open");
-        v = "old";
-        EXPECT_EQ(NReadIniString(*r, f, "S", "missing", v), 0);
-        EXPECT_EQ(v, "old");
-
-        struct Case { const char* key; int16_t result; int16_t value; } cases[] = {
-            {"n", 12, 12}, {"frac", 2, 2}, {"frac2", 4, 4}, {"neg", -7, -7}, {"hex", -1, -1},
-            {"exp", 100, 100},
-            {"big", 0, 99}, {"word", 0, 99}, {"missing", 0, 99},  // missing: target unchanged
-        };
-        for (const auto& c : cases) {
-            int16_t value = 99;
-            EXPECT_EQ(NReadIniInt(*r, f, "S", c.key, value), c.result) << c.key;
-            EXPECT_EQ(value, c.value) << c.key;
-        }
-        int16_t value = 99;
-        EXPECT_EQ(NReadIniInt(*r, dir.file("none.cfg"), "S", "n", value), 0);
-        EXPECT_EQ(value, 99);
-    }
-
     // A NUL in a value ends the text there, as it ends the library's buffer.
-    using namespace std::string_literals;
     const std::string nul = dir.file("nul.cfg");
     writeBytes(nul, "[S]\r\nnul=ab\0cd\r\nlead=\0x\r\nnum=7\0 8\r\n"s);
+    const std::string none = dir.file("none.cfg");
+
+    struct TextCase { const std::string& file; const char* key; int result; const char* value; } texts[] = {
+        {f, "text", 11, "Level units"}, {f, "pair", 0, ""}, {f, "half", 4, "open"},
+        {f, "missing", 0, "old"},  // missing: target unchanged
+        {nul, "nul", 2, "ab"}, {nul, "lead", 0, ""},  // found, but nothing before the NUL
+    };
+    struct IntCase { const std::string& file; const char* key; int16_t result; int16_t value; } ints[] = {
+        {f, "n", 12, 12}, {f, "frac", 2, 2}, {f, "frac2", 4, 4}, {f, "neg", -7, -7}, {f, "hex", -1, -1},
+        {f, "exp", 100, 100}, {nul, "num", 7, 7},
+        {f, "big", 0, 99}, {f, "word", 0, 99}, {f, "missing", 0, 99}, {none, "n", 0, 99},  // target unchanged
+    };
+    Readers readers;
     for (IniReader* r : readers.all()) {
-        std::string v = "old";
-        EXPECT_EQ(NReadIniString(*r, nul, "S", "nul", v), 2);
-        EXPECT_EQ(v, "ab");
-        v = "old";
-        EXPECT_EQ(NReadIniString(*r, nul, "S", "lead", v), 0);
-        EXPECT_EQ(v, "");  // found: the text before the NUL is empty
-        int16_t value = 99;
-        EXPECT_EQ(NReadIniInt(*r, nul, "S", "num", value), 7);
+        for (const auto& c : texts) {
+            std::string value = "old";
+            EXPECT_EQ(NReadIniString(*r, c.file, "S", c.key, value), c.result) << c.key;
+            EXPECT_EQ(value, c.value) << c.key;
+        }
+        for (const auto& c : ints) {
+            int16_t value = 99;
+            EXPECT_EQ(NReadIniInt(*r, c.file, "S", c.key, value), c.result) << c.key;
+            EXPECT_EQ(value, c.value) << c.key;
+        }
     }
 }
 
@@ -479,18 +481,9 @@ TEST(DefinitionsLoader, IndexMatchesLibraryOnGeneratedScripts)
         for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
         writeBytes(f, text);
         index.reset();
-        for (const char* section : names) {
-            for (const char* key : names) {
-                char a[kIniBufferSize], b[kIniBufferSize];
-                std::memset(a, '#', sizeof a);
-                std::memset(b, '#', sizeof b);
-                const int32_t ra = library.readKey(f, section, key, a, kIniBufferSize);
-                const int32_t rb = index.readKey(f, section, key, b, kIniBufferSize);
-                ASSERT_EQ(ra, rb) << "round " << round << " [" << section << "] " << key << " in \"" << text << '"';
-                ASSERT_EQ(std::string(a, strnlen(a, sizeof a)), std::string(b, strnlen(b, sizeof b)))
-                    << "round " << round << " [" << section << "] " << key;
-            }
-        }
+        for (const char* section : names)
+            for (const char* key : names)
+                ASSERT_TRUE(sameAnswer(library, index, f, section, key)) << "round " << round << " in \"" << text << '"';
     }
 }
 
@@ -507,13 +500,10 @@ TEST(DefinitionsLoader, IndexMatchesLibraryOnLongGeneratedScripts)
                            "[a]b=8\r\n", "[b] =9\r\n", "[b] = [a]\r\n", "a=lf\n", "\r\n", "b=10[x]\r\n"};
     // Key lines ten times as likely as the rest.
     std::vector<const char*> weighted;
-    for (std::size_t i = 0; i < std::size(lines); ++i)
-        for (int w = 0; w < (std::string(lines[i]).find('=') != std::string::npos &&
-                                     lines[i][0] != '[' && lines[i][0] != ';'
-                                 ? 10
-                                 : 1);
-             ++w)
-            weighted.push_back(lines[i]);
+    for (const char* line : lines) {
+        const bool keyLine = std::strchr(line, '=') != nullptr && line[0] != '[' && line[0] != ';';
+        weighted.insert(weighted.end(), keyLine ? 10 : 1, line);
+    }
     const char* names[] = {"", "a", "A", "b", "ab", "x", "c"};
     std::vector<std::pair<const char*, const char*>> queries;
     for (const char* section : names)
@@ -530,16 +520,8 @@ TEST(DefinitionsLoader, IndexMatchesLibraryOnLongGeneratedScripts)
         index.reset();
         for (int pass = 0; pass < 2; ++pass) {
             std::shuffle(queries.begin(), queries.end(), rng);
-            for (const auto& [section, key] : queries) {
-                char a[kIniBufferSize], b[kIniBufferSize];
-                std::memset(a, '#', sizeof a);
-                std::memset(b, '#', sizeof b);
-                const int32_t ra = library.readKey(f, section, key, a, kIniBufferSize);
-                const int32_t rb = index.readKey(f, section, key, b, kIniBufferSize);
-                ASSERT_EQ(ra, rb) << "round " << round << " [" << section << "] " << key << " in \"" << text << '"';
-                ASSERT_EQ(std::string(a, strnlen(a, sizeof a)), std::string(b, strnlen(b, sizeof b)))
-                    << "round " << round << " [" << section << "] " << key;
-            }
+            for (const auto& [section, key] : queries)
+                ASSERT_TRUE(sameAnswer(library, index, f, section, key)) << "round " << round << " in \"" << text << '"';
         }
     }
 }
