@@ -320,6 +320,7 @@ struct ScriptIniIndex::Index {
     };
     // A header: the "]" of a bracketed name met in section-search mode.
     struct Header {
+        Pos nameBegin = 0;       // the name runs from here to close
         Pos close = 0;
         Pos ownEq = kNone;       // the "=" after a key on the rest of the header's line
         Pos exit = kNone;        // a "[" on the rest of its line that ends the section
@@ -347,8 +348,10 @@ struct ScriptIniIndex::Index {
     Groups keyLines;               // by key: those lines in file order
     mutable std::vector<Pos> lastFound;  // by key: the item of keyLines found last
     // The section asked last (a load asks for a section's keys in a row).
+    std::vector<Pos> headerSection;       // by header: its section name's number
     mutable std::string lastSection;
     mutable Pos lastSectionId = kNone;
+    mutable Pos lastHeaderFound = kNone;
 
     void build();
     // False when the section or key is not found.
@@ -377,7 +380,6 @@ void ScriptIniIndex::Index::build()
     const Pos n = static_cast<Pos>(data.size());
 
     std::vector<Pos> exits;  // the first section-ending "[" of each line, in file order
-    std::vector<Pos> headerSection;
     lines.reserve(n / 8 + 16);  // more than any script needs; room never touched costs no memory
     lineTags.reserve(n / 8 + 16);
 
@@ -459,6 +461,7 @@ void ScriptIniIndex::Index::build()
             if (nameOpen) {
                 headerSection.push_back(sectionNames.add(text(nameStart, i)));
                 Header h;
+                h.nameBegin = nameStart;
                 h.close = i;
                 headers.push_back(h);
                 openHeader = static_cast<Pos>(headers.size() - 1);
@@ -572,7 +575,17 @@ bool ScriptIniIndex::Index::find(std::string_view section, std::string_view key,
 {
     if (lastSectionId == kNone || section.size() != lastSection.size() ||
         !std::equal(section.begin(), section.end(), lastSection.begin())) {
-        lastSectionId = sectionNames.find(section);
+        // A load asks for the sections in file order: the header after the
+        // one found last is the likely one, and close by in memory.
+        const Pos next = lastHeaderFound + 1;
+        if (lastHeaderFound != kNone && next < headers.size() &&
+            foldedEqual(text(headers[next].nameBegin, headers[next].close), section)) {
+            lastSectionId = headerSection[next];
+            lastHeaderFound = next;
+        } else {
+            lastSectionId = sectionNames.find(section);
+            lastHeaderFound = lastSectionId != kNone ? sectionHeaders.items[sectionHeaders.begin(lastSectionId)] : kNone;
+        }
         lastSection.assign(section);
     }
     if (lastSectionId == kNone) return false;

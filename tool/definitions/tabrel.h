@@ -61,7 +61,8 @@ private:
 // later call for that file exactly as the library's scan of the file as it
 // was read would; nothing on disk is looked at again until reset() or a
 // call for another file. The loaders call reset() where a load starts, so a
-// changed script is seen at the next load.
+// changed script is seen at the next load. One thread at a time: answers
+// update what the reader remembers of where it found the last ones.
 class ScriptIniIndex final : public IniReader {
 public:
     ScriptIniIndex();
