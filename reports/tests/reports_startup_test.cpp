@@ -122,9 +122,9 @@ TEST(ReportsIni, WritesInPlaceAndKeepsTheRest) {
     };
     const std::vector<Case> cases = {
         {"new file", "", "[UserInfo]\r\ncompany=A\r\ntag=\r\n"},
-        {"replace and append in section, other sections untouched",
+        {"value replaced in place, key appended in section, other sections untouched",
          "[Top]\nx=1\n[USERINFO]\nCOMPANY=old\nextra=keep\n\n[Last]\ny=2",
-         "[Top]\nx=1\n[USERINFO]\ncompany=A\nextra=keep\ntag=\n\n[Last]\ny=2"},
+         "[Top]\nx=1\n[USERINFO]\nCOMPANY=A\nextra=keep\ntag=\n\n[Last]\ny=2"},
         {"section missing, no final break",
          "; mine\r\n[Top]\r\nx=1", "; mine\r\n[Top]\r\nx=1\r\n[UserInfo]\r\ncompany=A\r\ntag=\r\n"},
     };

@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "IniFile.h"
 #include "ProgramDirectory.h"
 
 #ifdef KV_HAVE_TABREL_LOADER
@@ -1076,51 +1077,7 @@ bool ParseColour(std::string_view text, uint32_t& colour)
 int16_t ReadIniInt(const std::string& inifname, const std::string& section,
                    const std::string& key, int16_t& Value)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(inifname), ec)) return 0;
-    std::ifstream in(inifname, std::ios::binary);
-    std::string line;
-    bool inSection = false;
-    const std::string wantedSection = fold(section);
-    const std::string wantedKey = fold(key);
-    long long result = 0;
-    bool found = false;
-    while (!found && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string_view l = line;
-        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-        if (l.empty() || l.front() == ';') continue;
-        if (l.front() == '[') {
-            const auto close = l.find(']');
-            inSection = close != std::string_view::npos &&
-                        fold(trimBlanks(l.substr(1, close - 1))) == wantedSection;
-            continue;
-        }
-        if (!inSection) continue;
-        const auto eq = l.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (fold(trimBlanks(l.substr(0, eq))) != wantedKey) continue;
-        found = true;
-        // Leading whole number of the value, as the platform's reader takes it.
-        std::string_view v = trimBlanks(l.substr(eq + 1));
-        bool negative = false;
-        if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
-            negative = v.front() == '-';
-            v.remove_prefix(1);
-        }
-        std::size_t digits = 0;
-        while (digits < v.size() && v[digits] >= '0' && v[digits] <= '9') ++digits;
-        if (digits == 0 || digits > 9) {
-            result = 0;
-        } else {
-            std::from_chars(v.data(), v.data() + digits, result);
-            if (negative) result = -result;
-        }
-    }
-    if (result < std::numeric_limits<int16_t>::min() || result > std::numeric_limits<int16_t>::max())
-        result = 0;  // not a port number
-    Value = static_cast<int16_t>(result);
-    return 1;
+    return ini::ReadInt(fs::path(inifname), section, key, Value);
 }
 
 int16_t GetCOMport()

@@ -142,10 +142,9 @@ void ReadScriptLabels(IniReader& ini, const std::string& inifname, Definitions& 
 // it is not a number.
 bool ParseColour(std::string_view text, uint32_t& colour);
 
-// A whole number of a plain INI file (standard rules: any line end, blanks
-// trimmed, ";" comment lines). 1 when the file exists (Value = the key's
-// number, 0 when the key is missing or not a 16-bit number), 0 when it does
-// not (Value unchanged).
+// A whole number of a plain INI file (the rules of IniFile.h). 1 when the
+// file exists (Value = the key's number, 0 when the key is missing or not a
+// 16-bit number), 0 when it does not (Value unchanged).
 int16_t ReadIniInt(const std::string& inifname, const std::string& section,
                    const std::string& key, int16_t& Value);
 

@@ -1,6 +1,7 @@
 #include "PortSettings.h"
 
 #include "ErrorReporter.h"
+#include "IniFile.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
 
@@ -203,116 +204,10 @@ void StoreFormInComport(const PortSettingsForm& f, COMMPORTINFO& c)
 
 // ---- the program INI file ----------------------------------------------------
 
-namespace {
-
-std::string fold(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
-
-struct Line {
-    std::size_t begin;    // first byte
-    std::size_t end;      // past the last byte before the line end
-    std::size_t next;     // first byte of the next line
-};
-
-} // namespace
-
 bool WriteIniKey(const fs::path& file, std::string_view section, std::string_view key, std::string_view value,
                  std::string* error)
 {
-    std::string text;
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            if (error) *error = "cannot read " + file.string();
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string eol = (text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos)
-                                ? std::string("\r\n")
-                                : std::string("\n");
-
-    std::vector<Line> lines;
-    for (std::size_t p = 0; p < text.size();) {
-        const std::size_t nl = text.find('\n', p);
-        Line l;
-        l.begin = p;
-        l.next = nl == std::string::npos ? text.size() : nl + 1;
-        l.end = nl == std::string::npos ? text.size() : nl;
-        if (l.end > l.begin && text[l.end - 1] == '\r') --l.end;
-        lines.push_back(l);
-        p = l.next;
-    }
-
-    const std::string wantSection = fold(trimSpaces(section));
-    const std::string wantKey = fold(trimSpaces(key));
-    const std::string entry = std::string(key) + "=" + std::string(value);
-    bool inSection = false;
-    bool sectionFound = false;
-    std::size_t insertAt = std::string::npos;  // after the section's last entry
-    std::string out;
-    bool done = false;
-    for (const Line& l : lines) {
-        const std::string_view t = trimSpaces(std::string_view(text).substr(l.begin, l.end - l.begin));
-        if (!t.empty() && t.front() == '[') {
-            if (inSection) break;  // end of our section
-            const std::size_t close = t.find(']');
-            inSection = close != std::string_view::npos && fold(trimSpaces(t.substr(1, close - 1))) == wantSection;
-            if (inSection && !sectionFound) {
-                sectionFound = true;
-                insertAt = l.next;
-            }
-            continue;
-        }
-        if (!inSection || t.empty() || t.front() == ';') continue;
-        const std::size_t eq = t.find('=');
-        if (eq != std::string_view::npos && fold(trimSpaces(t.substr(0, eq))) == wantKey) {
-            // Replace the value on this line; keep the key as written.
-            const std::size_t eqPos = text.find('=', l.begin);
-            out = text.substr(0, eqPos + 1) + std::string(value) + text.substr(l.end);
-            done = true;
-            break;
-        }
-        insertAt = l.next;
-    }
-    if (!done) {
-        if (sectionFound) {
-            std::string before = text.substr(0, insertAt);
-            if (!before.empty() && before.back() != '\n') before += eol;
-            out = before + entry + eol + text.substr(insertAt);
-        } else {
-            out = text;
-            if (!out.empty() && out.back() != '\n') out += eol;
-            out += "[" + std::string(section) + "]" + eol + entry + eol;
-        }
-    }
-
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (o) {
-            o.write(out.data(), static_cast<std::streamsize>(out.size()));
-            o.flush();
-        }
-        if (!o) {
-            fs::remove(temp, ec);
-            if (error) *error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        if (error) *error = "cannot replace " + file.string();
-        return false;
-    }
-    return true;
+    return ini::WriteKey(file, section, key, value, error);
 }
 
 // ---- OK ----------------------------------------------------------------------

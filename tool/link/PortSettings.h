@@ -91,12 +91,9 @@ void StoreFormInComport(const PortSettingsForm& form, COMMPORTINFO& comport);
 
 // The program's INI file is kv::programIniFile() (ProgramDirectory.h).
 
-// Sets one key of an INI file and keeps every other byte of it: an existing
-// key (section and key names compared without regard to case, as the readers
-// do) has its value replaced on its own line; a missing key is added after
-// the last entry of its section; a missing section is added at the end; a
-// missing file is created. The file is replaced only once the new text is
-// complete. False (file unchanged) when it cannot be read or written.
+// Sets one key of an INI file by the rules of IniFile.h (the value replaced
+// in place, every other byte kept, the file replaced whole). False (file
+// unchanged) when it cannot be read or written.
 bool WriteIniKey(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value, std::string* error = nullptr);
 

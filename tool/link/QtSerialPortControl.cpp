@@ -2,57 +2,16 @@
 
 #include "ServiceFrame.h"
 
+#include <IniFile.h>
 #include <ProgramDirectory.h>
 
 #include <QSerialPort>
 
-#include <algorithm>
-#include <cctype>
-#include <fstream>
-
 namespace kv {
-namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string trimWhite(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return s.substr(b, e - b);
-}
-
-} // namespace
 
 std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
                          const std::string& key) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    const std::string wantSection = lower(section);
-    const std::string wantKey = lower(key);
-    bool inSection = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string t = trimWhite(line);
-        if (t.empty() || t[0] == ';') continue;
-        if (t[0] == '[') {
-            const auto close = t.find(']');
-            inSection = close != std::string::npos && lower(trimWhite(t.substr(1, close - 1))) == wantSection;
-            continue;
-        }
-        if (!inSection) continue;
-        const auto eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        if (lower(trimWhite(t.substr(0, eq))) != wantKey) continue;
-        std::string v = trimWhite(t.substr(eq + 1));
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        return v;
-    }
-    return {};
+    return ini::ReadKey(file, section, key).value_or(std::string());
 }
 
 std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile) {

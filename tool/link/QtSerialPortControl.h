@@ -14,9 +14,8 @@ class QSerialPort;
 
 namespace kv {
 
-// One key of an INI file, read the way the system's profile reader does:
-// section and key names compared without regard to case, blanks around the
-// value removed. Empty when the file, section or key is missing.
+// One key of an INI file by the rules of IniFile.h; empty when the file,
+// section or key is missing.
 std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
                          const std::string& key);
 // Device path of COM port n as the INI file maps it.

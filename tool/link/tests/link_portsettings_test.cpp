@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "IniFile.h"
 #include "PortSettings.h"
+#include "ProgramDirectory.h"
 #include "PortSettingsDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
@@ -268,7 +272,9 @@ TEST(IniWriter, KeepsEverythingElse)
     const Case cases[] = {
         {"new file", nullptr, "[Communication]\r\nComport=5\r\n"},
         {"replace, names in another case", "[communication]\r\ncomport = 1 ; old\r\n",
-         "[communication]\r\ncomport =5\r\n"},
+         "[communication]\r\ncomport = 5\r\n"},
+        {"stray CR in the key line", "[Communication]\r\nComport\r=3\r\n", "[Communication]\r\nComport\r=5\r\n"},
+        {"TAB inside the brackets", "[\tCommunication]\r\nComport=3\r\n", "[\tCommunication]\r\nComport=5\r\n"},
         {"key added after the section's last entry",
          "[Communication]\r\nDevice1=/dev/x\r\n; note\r\n\r\n[B]\r\nk=v\r\n",
          "[Communication]\r\nDevice1=/dev/x\r\nComport=5\r\n; note\r\n\r\n[B]\r\nk=v\r\n"},
@@ -291,7 +297,32 @@ TEST(IniWriter, KeepsEverythingElse)
         int16_t v = 0;
         ReadIniInt(ini.string(), "Communication", "Comport", v);
         EXPECT_EQ(v, 5);
-        EXPECT_FALSE(fs::exists(dir.file("p.ini.tmp")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(ini.parent_path()), fs::directory_iterator()), 1)
+            << "no temporary file left";
+    }
+}
+
+// The port the user saves is the port the start-up reads, whatever odd bytes
+// the file held: a stray CR inside the key line, a TAB inside the brackets.
+TEST(IniWriter, ThePortSavedIsThePortGetCOMportReads)
+{
+    const char* files[] = {
+        "[Communication]\r\nComport\r=3\r\n",
+        "[\tCommunication]\r\nComport=3\r\n",
+        "[Communication ]\nDevice1=/dev/pts/4\n",
+        "Comport=3\r\n[Other]\r\nComport=3\r\n",
+    };
+    for (const char* before : files) {
+        SCOPED_TRACE(before);
+        TempFolder dir;
+        setProgramDirectoryOverride(dir.path());
+        const fs::path ini = programIniFile();
+        writeBytes(ini, before);
+        std::string error;
+        ASSERT_TRUE(WriteIniKey(ini, "Communication", "Comport", "7", &error)) << error;
+        EXPECT_EQ(GetCOMport(), 7);
+        EXPECT_EQ(ini::ReadKey(ini, "Communication", "Comport"), std::optional<std::string>("7"));
+        setProgramDirectoryOverride({});
     }
 }
 
