@@ -2,10 +2,15 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 
 namespace kv::rpt {
 namespace {
@@ -41,17 +46,12 @@ DbfValue parseInteger(std::string_view field) {
     return std::monostate{};
 }
 
-} // namespace
-
-DbfReadResult ReadDbfTable(const std::filesystem::path& file,
-                           const std::vector<DbfColumnRequest>& columns) {
+// The records of an open table. fileSize bounds what the header may
+// promise: a record count the file cannot hold is damage, found before
+// anything is sized from it.
+DbfReadResult readOpenTable(DBFInfo* dbf, std::uintmax_t fileSize, const std::string& name,
+                            const std::vector<DbfColumnRequest>& columns) {
     DbfReadResult result;
-    const std::string name = file.filename().string();
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(file.string().c_str(), "rb"));
-    if (!dbf) {
-        result.error = name + " cannot be opened as a dBASE table";
-        return result;
-    }
     struct Field {
         int offset;
         int width;
@@ -59,22 +59,32 @@ DbfReadResult ReadDbfTable(const std::filesystem::path& file,
     };
     std::vector<Field> fields;
     for (const auto& c : columns) {
-        const int index = DBFGetFieldIndex(dbf.get(), c.name.c_str());
+        const int index = DBFGetFieldIndex(dbf, c.name.c_str());
         if (index < 0) {
             result.error = name + " has no column " + c.name;
             return result;
         }
         int width = 0, decimals = 0;
         char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(dbf.get(), index, fieldName, &width, &decimals);
+        DBFGetFieldInfo(dbf, index, fieldName, &width, &decimals);
         fields.push_back({dbf->panFieldOffset[index], width, c.kind});
     }
-    const int count = DBFGetRecordCount(dbf.get());
+    const int count = DBFGetRecordCount(dbf);
     const int recordLength = dbf->nRecordLength;
-    result.rows.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    const int headerLength = dbf->nHeaderLength;
+    const std::uintmax_t room =
+        recordLength > 0 && headerLength >= 0 && fileSize > static_cast<std::uintmax_t>(headerLength)
+            ? (fileSize - static_cast<std::uintmax_t>(headerLength)) / static_cast<std::uintmax_t>(recordLength)
+            : 0;
+    if (count < 0 || static_cast<std::uintmax_t>(count) > room) {
+        result.error = name + " is damaged: its header promises " + std::to_string(count) +
+                       " records, the file holds " + std::to_string(room);
+        return result;
+    }
+    result.rows.reserve(static_cast<std::size_t>(count));
     for (int r = 0; r < count; ++r) {
-        if (DBFIsRecordDeleted(dbf.get(), r)) continue;
-        const char* record = DBFReadTuple(dbf.get(), r);
+        if (DBFIsRecordDeleted(dbf, r)) continue;
+        const char* record = DBFReadTuple(dbf, r);
         if (!record) {
             result.error = name + ": record " + std::to_string(r + 1) + " cannot be read";
             result.rows.clear();
@@ -83,7 +93,7 @@ DbfReadResult ReadDbfTable(const std::filesystem::path& file,
         DbfRow row;
         row.reserve(fields.size());
         for (const Field& f : fields) {
-            if (f.offset < 0 || f.offset + f.width > recordLength) {
+            if (f.offset < 0 || f.width < 0 || f.offset > recordLength - f.width) {
                 row.emplace_back(std::monostate{});
                 continue;
             }
@@ -96,6 +106,96 @@ DbfReadResult ReadDbfTable(const std::filesystem::path& file,
         result.rows.push_back(std::move(row));
     }
     result.ok = true;
+    return result;
+}
+
+// File access of the table reader on bytes in memory: the one open table is
+// the buffer of the current thread's read.
+struct MemoryTable {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t pos = 0;
+};
+thread_local MemoryTable* g_memoryTable = nullptr;
+
+SAFile memoryOpen(const char* name, const char* /*access*/) {
+    const std::string_view n(name);
+    if (!g_memoryTable || n.size() < 4) return nullptr;
+    std::string ext(n.substr(n.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".dbf") return nullptr;  // no code page file beside it
+    g_memoryTable->pos = 0;
+    return reinterpret_cast<SAFile>(g_memoryTable);
+}
+
+SAOffset memoryRead(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
+    auto* m = reinterpret_cast<MemoryTable*>(file);
+    if (size == 0 || m->pos >= m->size) return 0;
+    const SAOffset n = std::min<SAOffset>(nmemb, (m->size - m->pos) / size);
+    std::memcpy(p, m->data + m->pos, n * size);
+    m->pos += n * size;
+    return n;
+}
+
+SAOffset memoryWrite(void*, SAOffset, SAOffset, SAFile) { return 0; }
+
+SAOffset memorySeek(SAFile file, SAOffset offset, int whence) {
+    auto* m = reinterpret_cast<MemoryTable*>(file);
+    switch (whence) {
+    case SEEK_SET: m->pos = offset; break;
+    case SEEK_CUR: m->pos += offset; break;
+    case SEEK_END: m->pos = m->size + offset; break;
+    default: return static_cast<SAOffset>(-1);
+    }
+    return 0;
+}
+
+SAOffset memoryTell(SAFile file) { return reinterpret_cast<MemoryTable*>(file)->pos; }
+int memoryFlush(SAFile) { return 0; }
+int memoryClose(SAFile) { return 0; }
+int memoryRemove(const char*) { return -1; }
+void memoryError(const char*) {}
+double memoryAtof(const char* s) { return std::atof(s); }
+
+} // namespace
+
+DbfReadResult ReadDbfTable(const std::filesystem::path& file,
+                           const std::vector<DbfColumnRequest>& columns) {
+    DbfReadResult result;
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(ec ? nullptr : DBFOpen(file.string().c_str(), "rb"));
+    if (!dbf) {
+        result.error = name + " cannot be opened as a dBASE table";
+        return result;
+    }
+    return readOpenTable(dbf.get(), size, name, columns);
+}
+
+DbfReadResult ReadDbfTableBytes(std::string_view bytes, const std::string& name,
+                                const std::vector<DbfColumnRequest>& columns) {
+    MemoryTable table{bytes.data(), bytes.size(), 0};
+    g_memoryTable = &table;
+    SAHooks hooks{};
+    hooks.FOpen = memoryOpen;
+    hooks.FRead = memoryRead;
+    hooks.FWrite = memoryWrite;
+    hooks.FSeek = memorySeek;
+    hooks.FTell = memoryTell;
+    hooks.FFlush = memoryFlush;
+    hooks.FClose = memoryClose;
+    hooks.Remove = memoryRemove;
+    hooks.Error = memoryError;
+    hooks.Atof = memoryAtof;
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL((name + ".dbf").c_str(), "rb", &hooks));
+    DbfReadResult result;
+    if (!dbf)
+        result.error = name + " cannot be opened as a dBASE table";
+    else
+        result = readOpenTable(dbf.get(), bytes.size(), name, columns);
+    dbf.reset();
+    g_memoryTable = nullptr;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,7 +30,13 @@ struct DbfReadResult {
     std::vector<DbfRow> rows;
 };
 
+// A table whose header promises more records than the file holds is
+// damaged: an error, and nothing is sized from the count.
 DbfReadResult ReadDbfTable(const std::filesystem::path& file,
                            const std::vector<DbfColumnRequest>& columns);
+// The same on the table's bytes in memory; name stands for the file's name
+// in messages.
+DbfReadResult ReadDbfTableBytes(std::string_view bytes, const std::string& name,
+                                const std::vector<DbfColumnRequest>& columns);
 
 } // namespace kv::rpt

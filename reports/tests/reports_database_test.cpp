@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 
 using namespace kv::rpt;
 using namespace kv::rpt::test;
@@ -238,4 +240,26 @@ TEST_F(ReportDatabase, ReportViewsFindOptionsAndPairsByTheirWholeKey) {
             EXPECT_TRUE(all.contains("USING INDEX PFAC_KEY (PRMNAME=? AND POINT=? AND MARK=?)")) << all.toStdString();
         }
     }
+}
+
+// The reader on bytes in memory gives what the reader of the file gives.
+TEST_F(ReportDatabase, TableBytesReadLikeTheFile) {
+    WriteSampleTables(dir);
+    const std::vector<DbfColumnRequest> columns = {{"PRMNAME", DbfColumnKind::Text},
+                                                   {"POINT", DbfColumnKind::Integer},
+                                                   {"VALUE", DbfColumnKind::Text}};
+    std::ifstream in(dir / "memory.dbf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const DbfReadResult fromFile = ReadDbfTable(dir / "memory.dbf", columns);
+    const DbfReadResult fromBytes = ReadDbfTableBytes(bytes, "memory.dbf", columns);
+    ASSERT_TRUE(fromFile.ok) << fromFile.error;
+    ASSERT_TRUE(fromBytes.ok) << fromBytes.error;
+    EXPECT_FALSE(fromFile.rows.empty());
+    EXPECT_EQ(fromFile.rows, fromBytes.rows);
+    // One record cut off the end: the count is checked against what is left.
+    bytes.resize(bytes.size() - 2);
+    const DbfReadResult cut = ReadDbfTableBytes(bytes, "memory.dbf", columns);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_NE(cut.error.find("is damaged"), std::string::npos) << cut.error;
+    EXPECT_FALSE(ReadDbfTableBytes("", "memory.dbf", columns).ok);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <set>
 
 using namespace kv::rpt;
@@ -122,6 +124,33 @@ TEST_F(ReportsWindow, StartsAndEnablesReportsByTables) {
     EXPECT_FALSE(enabled(ReportKind::File));
     EXPECT_FALSE(enabled(ReportKind::MemoryToFile));
     EXPECT_TRUE(std::filesystem::exists(dir / "rprt.mdb"));
+}
+
+// A table whose header promises more records than the file holds (here
+// 0x7FFFFFFF and 0x16000011 records in a file of a few hundred bytes) is
+// damage: the database-failure message and the normal closing, nothing
+// sized from the count.
+TEST_F(ReportsWindow, RecordCountBeyondTheFileIsADamagedTable) {
+    for (const std::uint32_t count : {0x7FFFFFFFu, 0x16000011u, 1000u}) {
+        SCOPED_TRACE(count);
+        ui.shown.clear();
+        WriteSampleTables(dir);
+        {
+            std::fstream f(dir / "memory.dbf", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4);
+            const char bytes[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
+                                   char(count >> 24)};
+            f.write(bytes, 4);
+        }
+        form = std::make_unique<frmReports>(dir, "KV_RPT", ui);
+        ASSERT_EQ(load({"-x "}), frmReports::LoadResult::Quit);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text.rfind("The report database could not be built:\nmemory.dbf is damaged: its header "
+                                         "promises " + std::to_string(count) + " records, the file holds ", 0),
+                  0u)
+            << ui.shown[0].text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "memory.dbf")) << "the closing steps ran";
+    }
 }
 
 TEST_F(ReportsWindow, WithoutNameOrDateItEndsTouchingNothing) {
