@@ -130,7 +130,13 @@ public:
 
     int16_t LoadInt() { return static_cast<int16_t>(get(2, "16-bit number")); }
     int32_t LoadLongInt() { return static_cast<int32_t>(get(4, "32-bit number")); }
-    bool LoadBoolean() { return LoadInt() != 0; }
+    // Flags are FF FF or 00 00; anything else is damage.
+    bool LoadBoolean()
+    {
+        const int16_t v = LoadInt();
+        if (ok && v != -1 && v != 0) fail("flag neither FF FF nor 00 00");
+        return v == -1;
+    }
     double LoadDouble()
     {
         const uint64_t bits = get(8, "double");
@@ -153,6 +159,7 @@ public:
         return s;
     }
     bool atEnd() const { return p_ == end_; }
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
     void fail(const std::string& what)
     {
         if (ok) error = what + " at byte " + std::to_string(p_ - begin_);
@@ -304,9 +311,10 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
 
     const int16_t n = r.LoadInt();
     if (r.ok && n <= 0) r.fail("parameter count not above 0");
-    // Each parameter block takes at least 76 bytes: no count may promise more
-    // blocks than the bytes left can hold.
-    if (r.ok && static_cast<std::size_t>(n) * 76 > size) r.fail("parameter count larger than the file");
+    // Each parameter block takes at least 76 bytes (an option block 6, a page
+    // 12, a picture 16, a label 26): no count may promise more blocks than
+    // the bytes left can hold.
+    if (r.ok && static_cast<std::size_t>(n) * 76 > r.remaining()) r.fail("parameter count larger than the file");
     if (r.ok) in.redimParams(n);
     for (int i = 1; r.ok && i <= n; ++i) {
         DynaControl& d = in.dc[i];
@@ -338,7 +346,7 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
         d.minimum = r.LoadDouble();
         const int16_t k = r.LoadInt();
         if (r.ok && k < 0) r.fail("negative option count");
-        if (r.ok && static_cast<std::size_t>(k) * 6 > size) r.fail("option count larger than the file");
+        if (r.ok && static_cast<std::size_t>(k) * 6 > r.remaining()) r.fail("option count larger than the file");
         if (r.ok && k > 0) d.options.redim(k);
         for (int j = 1; r.ok && j <= k; ++j) {
             d.options[j].option = r.LoadString();
@@ -347,7 +355,7 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
     }
     const int16_t f = r.LoadInt();
     if (r.ok && f <= 0) r.fail("page count not above 0");
-    if (r.ok && static_cast<std::size_t>(f) * 12 > size) r.fail("page count larger than the file");
+    if (r.ok && static_cast<std::size_t>(f) * 12 > r.remaining()) r.fail("page count larger than the file");
     if (r.ok) in.fm.redim(f);
     for (int i = 1; r.ok && i <= f; ++i) {
         in.fm[i].name = r.LoadString();
@@ -357,7 +365,7 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
     }
     in.nr_of_pictures = r.LoadInt();
     if (r.ok && in.nr_of_pictures > 0) {
-        if (static_cast<std::size_t>(in.nr_of_pictures) * 16 > size) r.fail("picture count larger than the file");
+        if (static_cast<std::size_t>(in.nr_of_pictures) * 16 > r.remaining()) r.fail("picture count larger than the file");
         else in.pictures.redim(in.nr_of_pictures);
     }
     for (int i = 1; r.ok && i <= in.nr_of_pictures; ++i) {
@@ -371,7 +379,7 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
     }
     in.nr_of_labels = r.LoadInt();
     if (r.ok && in.nr_of_labels > 0) {
-        if (static_cast<std::size_t>(in.nr_of_labels) * 26 > size) r.fail("label count larger than the file");
+        if (static_cast<std::size_t>(in.nr_of_labels) * 26 > r.remaining()) r.fail("label count larger than the file");
         else in.labels.redim(in.nr_of_labels);
     }
     for (int i = 1; r.ok && i <= in.nr_of_labels; ++i) {

@@ -2,6 +2,7 @@
 // handling and the start-up order of cache and script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "DefinitionLoader.h"
@@ -209,6 +210,34 @@ TEST(DefinitionsCache, DamagedCachesAreRejectedWithoutChangingTheTables)
         EXPECT_FALSE(error.empty()) << i;
         EXPECT_EQ(target.product_name, "untouched") << i;
         EXPECT_EQ(target.nr_of_params(), 2) << i;
+    }
+}
+
+// A flag is FF FF or 00 00; any other pair of bytes is damage, not "true".
+TEST(DefinitionsCache, FlagsOtherThanFFFFOr0000AreDamage)
+{
+    Definitions on = twoParameters(), off = twoParameters();
+    on.dc[1].mapPTM = true;
+    off.dc[1].mapPTM = false;
+    std::vector<uint8_t> a, b;
+    ASSERT_TRUE(EncodeDefinitionCache(on, a));
+    ASSERT_TRUE(EncodeDefinitionCache(off, b));
+    ASSERT_EQ(a.size(), b.size());
+    const std::size_t at = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+    ASSERT_EQ(a[at], 0xFF);
+    ASSERT_EQ(a[at + 1], 0xFF);
+    struct Case { uint8_t lo, hi; int result; } cases[] = {
+        {0xFF, 0xFF, 1}, {0x00, 0x00, 0}, {0x01, 0x00, -1}, {0xFF, 0x00, -1}, {0x00, 0xFF, -1}, {0xFE, 0xFF, -1}};
+    for (const Case& c : cases) {
+        auto bytes = a;
+        bytes[at] = c.lo;
+        bytes[at + 1] = c.hi;
+        Definitions back;
+        std::string error;
+        const bool read = DecodeDefinitionCache(bytes.data(), bytes.size(), back, &error);
+        EXPECT_EQ(read, c.result >= 0) << int(c.lo) << " " << int(c.hi);
+        if (read) EXPECT_EQ(back.dc[1].mapPTM, c.result == 1);
+        else EXPECT_NE(error.find("flag"), std::string::npos) << error;
     }
 }
 
