@@ -5,6 +5,7 @@
 #include <ErrorReporter.h>
 #include <UserInteraction.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,18 +37,38 @@ bool Close(File& f) {
 
 bool Put(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
 
-bool BlockLengthsSound(const TProfile& p) {
-    return p.headerlen >= 0 && p.headerlen <= kMaxHeaderLen && p.datalen >= 0 && p.datalen <= kMaxDataLen;
+// A block whose header states its own length (byte 0) and its data length
+// (its last two bytes): only such a block reads back as it was written.
+bool BlockFormSound(const TProfile& p) {
+    const int hl = p.headerlen;
+    if (hl < 2 || hl > kMaxHeaderLen || p.datalen < 0 || p.datalen > kMaxDataLen) return false;
+    return p.header[0] == hl && p.header[hl - 2] * 256 + p.header[hl - 1] == p.datalen;
 }
 
-// Writes header then data; scrambles around the write when asked.
+// The scramble marker is a byte of its own only in a header of 10 bytes or
+// more: in a shorter one byte 7 lies beyond the header or is one of the
+// data-length bytes. Such a block's data are stored plain and read as plain.
+bool HasOwnMarker(const TProfile& p) { return p.headerlen >= kScrambledMarker + 3; }
+
+void Unscramble(const Encrypt& scrambler, TProfile& p) {
+    if (HasOwnMarker(p)) scrambler.DataCryption(0, p);
+}
+
+// Writes header then data (precondition: BlockFormSound); scrambles around
+// the write when asked and the block has a marker of its own.
 bool WriteBlock(std::FILE* f, TProfile& p, const Encrypt& scrambler, bool scramble) {
-    if (!BlockLengthsSound(p)) return false;
+    scramble = scramble && HasOwnMarker(p);
     if (scramble) scrambler.DataCryption(-1, p);
     bool ok = Put(f, p.header.data(), static_cast<std::size_t>(p.headerlen));
     if (ok) ok = Put(f, p.data.data(), static_cast<std::size_t>(p.datalen));
     if (scramble) scrambler.DataCryption(0, p);
     return ok;
+}
+
+// A text entry whose tag the reader would take for a block marker, the end
+// or no tag at all cannot be stored.
+bool StorableTag(std::int16_t tag) {
+    return tag >= 0 && tag != TagCode('P', '1') && tag != TagCode('P', '2') && tag != TagCode('Z', 'Z');
 }
 
 } // namespace
@@ -69,6 +90,9 @@ bool LoadProfile(std::FILE* fp, TProfile& p) {
     p.headerlen = static_cast<std::int16_t>(hl);
     if (std::fread(&p.header[1], 1, static_cast<std::size_t>(hl - 1), fp) != static_cast<std::size_t>(hl - 1))
         return fail();
+    // Nothing of an earlier block stays behind the header (such as a marker
+    // beyond a short header).
+    std::fill(p.header.begin() + hl, p.header.end(), std::uint8_t{0});
     const int len = p.header[hl - 2] * 256 + p.header[hl - 1];
     if (len > kMaxDataLen) return fail();
     p.datalen = static_cast<std::int16_t>(len);
@@ -84,7 +108,7 @@ bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
     File f = Open(filename, "rb");
     if (!f) return false;
     if (!LoadProfile(f.get(), v.P0)) return false;
-    scrambler.DataCryption(0, v.P0);
+    Unscramble(scrambler, v.P0);
     return true;
 }
 
@@ -108,7 +132,7 @@ bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
         if (tag == TagCode('P', '1') || tag == TagCode('P', '2')) {
             TProfile& p = tag == TagCode('P', '1') ? v.P1 : v.P2;
             if (!LoadProfile(f.get(), p)) return false;
-            scrambler.DataCryption(0, p);
+            Unscramble(scrambler, p);
         } else if (tag == TagCode('Z', 'Z')) {
             return true;
         } else {
@@ -139,16 +163,26 @@ bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
 }
 
 bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    // No raw block: an empty file (read back as no block). A block that
+    // would not read back as it is: no file.
+    const bool none = v.P0.headerlen == 0;
+    if (!none && !BlockFormSound(v.P0)) return false;
     File f = Open(filename, "wb");
     if (!f) return false;
-    const bool ok = WriteBlock(f.get(), v.P0, scrambler, true);
+    const bool ok = none || WriteBlock(f.get(), v.P0, scrambler, true);
     return Close(f) && ok;
 }
 
 bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    const int count = std::clamp<int>(v.entrycount, 0, kMaxEntries);
+    // Nothing is written that would not read back as it is.
+    for (int i = 0; i < count; ++i)
+        if (!StorableTag(v.entries[i].tag)) return false;
+    const bool withP1 = v.P1.headerlen > 0 && v.P1.datalen > 0;
+    const bool withP2 = v.P2.headerlen > 0 && v.P2.datalen > 0;
+    if ((withP1 && !BlockFormSound(v.P1)) || (withP2 && !BlockFormSound(v.P2))) return false;
     File f = Open(filename, "wb");
     if (!f) return false;
-    const int count = std::min<int>(v.entrycount, kMaxEntries);
     for (int i = 0; i < count; ++i) {
         const TTextEntry& e = v.entries[i];
         const unsigned char t[2] = {static_cast<unsigned char>(e.tag & 0xFF),
@@ -158,11 +192,11 @@ bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
         if (text.size() > kTextRoom - 1) text.resize(kTextRoom - 1);  // always room for the zero
         if (!Put(f.get(), text.c_str(), text.size() + 1)) return false;
     }
-    if (v.P1.headerlen > 0 && v.P1.datalen > 0) {
+    if (withP1) {
         Put(f.get(), "1P", 2);
         if (!WriteBlock(f.get(), v.P1, scrambler, true)) return false;
     }
-    if (v.P2.headerlen > 0 && v.P2.datalen > 0) {
+    if (withP2) {
         Put(f.get(), "2P", 2);
         if (!WriteBlock(f.get(), v.P2, scrambler, false)) return false;
     }

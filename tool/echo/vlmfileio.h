@@ -6,6 +6,10 @@
 //          threshold-curve block (plain), and "ZZ";
 //  ".txt"  the descriptive lines, CR LF after each (Windows-1252 bytes).
 // Results: true on success. Blocks in memory are always left unscrambled.
+// A block is stored only when its header states its own length and its data
+// length; a header shorter than 10 bytes has no scramble marker of its own,
+// so such a block's data are stored and read plain. The savers write nothing
+// (and give false) for a block or entry that would not read back as it is.
 #include "Encrypt.h"
 #include "ProfileRecords.h"
 

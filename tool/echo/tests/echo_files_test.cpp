@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -108,6 +111,81 @@ TEST_F(EchoFiles, ReceivedPlainBlocksComeBackIdentical) {
     LoadRawProfile(path("b.raw"), back, enc);
     LoadMscProfile(path("b.msc"), back, enc);
     for (const TProfile* p : {&back.P0, &back.P1, &back.P2}) EXPECT_EQ(p->header[kScrambledMarker], 0);
+}
+
+// Every header length the readers accept (2..29), with and without data,
+// loads back as saved: a header shorter than 10 bytes has no marker byte of
+// its own, so its data are stored plain (with 8 bytes the marker would be the
+// data length's low byte, with 2..7 it would lie beyond the stored header).
+TEST_F(EchoFiles, EveryHeaderLengthRoundTrips) {
+    auto same = [](const TProfile& a, const TProfile& b) {
+        return a.headerlen == b.headerlen && a.datalen == b.datalen &&
+               std::equal(a.header.begin(), a.header.begin() + a.headerlen, b.header.begin()) &&
+               std::equal(a.data.begin(), a.data.begin() + a.datalen, b.data.begin());
+    };
+    for (int hl = 2; hl <= kMaxHeaderLen; ++hl) {
+        // With 2 bytes the length byte is also the data length's high byte.
+        const std::vector<int> lengths = hl == 2 ? std::vector<int>{517} : std::vector<int>{0, 1, 3, 300};
+        for (const int d : lengths) {
+            SCOPED_TRACE(testing::Message() << "header " << hl << ", data " << d);
+            TVelmoraFile saved;
+            AddEntry(saved, "AA", "QVRT");
+            for (TProfile* p : {&saved.P0, &saved.P1, &saved.P2}) {
+                MakeBlock(*p, Header(hl, d), Ramp(d, hl));
+                if (hl <= kScrambledMarker) p->header[kScrambledMarker] = 1;  // stale byte beyond the header
+            }
+            const TVelmoraFile before = saved;
+            ASSERT_TRUE(SaveRawProfile(path("h.raw"), saved, enc));
+            ASSERT_TRUE(SaveMscProfile(path("h.msc"), saved, enc));
+            EXPECT_EQ(saved, before) << "memory left as it was";
+            TVelmoraFile back;
+            ASSERT_TRUE(LoadRawProfile(path("h.raw"), back, enc));
+            ASSERT_TRUE(LoadMscProfile(path("h.msc"), back, enc));
+            EXPECT_TRUE(same(back.P0, saved.P0));
+            for (const auto& [loaded, kept] : {std::pair{&back.P1, &saved.P1}, std::pair{&back.P2, &saved.P2}}) {
+                if (d == 0)
+                    EXPECT_TRUE(loaded->empty());  // an empty block is not stored in the .msc file
+                else
+                    EXPECT_TRUE(same(*loaded, *kept));
+            }
+        }
+    }
+}
+
+// What would not read back as it is is not written at all.
+TEST_F(EchoFiles, BlocksAndEntriesThatCannotBeReadBackAreNotWritten) {
+    struct Case {
+        const char* what;
+        void (*damage)(TVelmoraFile&);
+        bool raw, msc;  // whether the .raw / .msc save still succeeds
+    };
+    const Case cases[] = {
+        {"raw length byte differs", [](TVelmoraFile& t) { t.P0.header[0] = 11; }, false, true},
+        {"raw data length differs", [](TVelmoraFile& t) { t.P0.datalen = 5; }, false, true},
+        {"raw header length 1", [](TVelmoraFile& t) { t.P0.headerlen = 1; }, false, true},
+        {"processed data length differs", [](TVelmoraFile& t) { t.P1.header[9] = 9; }, true, false},
+        {"threshold header length 30", [](TVelmoraFile& t) { t.P2.headerlen = 30; }, true, false},
+        {"entry tagged as the end", [](TVelmoraFile& t) { t.entries[1].tag = TagCode('Z', 'Z'); }, true, false},
+        {"entry tagged as a block", [](TVelmoraFile& t) { t.entries[0].tag = TagCode('P', '1'); }, true, false},
+        {"entry tag not two letters", [](TVelmoraFile& t) { t.entries[2].tag = -3; }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVelmoraFile t = v;
+        c.damage(t);
+        std::remove(path("d.raw").c_str());
+        std::remove(path("d.msc").c_str());
+        EXPECT_EQ(SaveRawProfile(path("d.raw"), t, enc), c.raw);
+        EXPECT_EQ(SaveMscProfile(path("d.msc"), t, enc), c.msc);
+        EXPECT_EQ(std::filesystem::exists(path("d.raw")), c.raw);
+        EXPECT_EQ(std::filesystem::exists(path("d.msc")), c.msc);
+    }
+    // A profile without a raw block stores an empty .raw file, which loads as
+    // no block.
+    TVelmoraFile none = v;
+    none.P0 = TProfile{};
+    ASSERT_TRUE(SaveRawProfile(path("n.raw"), none, enc));
+    EXPECT_EQ(ReadAll(path("n.raw")), "");
 }
 
 TEST_F(EchoFiles, ProfileWithoutProcessedBlock) {
