@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace kv::rpt {
 namespace {
@@ -82,7 +83,15 @@ TemplateParseResult ParseReportTemplate(const std::string& bytes) {
 
 TemplateParseResult LoadReportTemplate(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > kMaxTemplateSize) {
+        TemplateParseResult out;
+        out.error = QStringLiteral("the report template %1 is too large to be a template")
+                        .arg(QString::fromStdString(file.string()));
+        return out;
+    }
+    if (!in || ec) {
         TemplateParseResult out;
         out.error = QStringLiteral("the report template %1 cannot be read")
                         .arg(QString::fromStdString(file.string()));

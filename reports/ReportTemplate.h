@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -39,6 +40,9 @@ struct TemplateParseResult {
     std::optional<ReportTemplate> report;
     QString error;
 };
+
+// A template is a few lines; a larger file is not read.
+inline constexpr std::uintmax_t kMaxTemplateSize = 1u << 20;
 
 TemplateParseResult ParseReportTemplate(const std::string& bytes);
 TemplateParseResult LoadReportTemplate(const std::filesystem::path& file);

@@ -235,17 +235,21 @@ int16_t ParamFiles::IsValidPrm(const std::string& fname, const std::string& /*de
 int16_t ParamFiles::LoadParams(const std::string& filename) {
     using namespace prm;
     skipped_ = 0;
-    std::string label = host_.unitsLabel();
-    const bool factory = isFactorySetPath(filename);
-    const RecordForm f = form();
-    const std::size_t len = recordLength(f);
-
     std::string bytes;
     if (!readWholeFile(filename, bytes)) {
         ui_.message("The parameter file " + filename + " could not be opened.", title_, MsgButtons::Ok,
                     MsgIcon::Critical);
         return 0;
     }
+    return LoadParamsFromBytes(bytes, isFactorySetPath(filename));
+}
+
+int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) {
+    using namespace prm;
+    skipped_ = 0;
+    std::string label = host_.unitsLabel();
+    const RecordForm f = form();
+    const std::size_t len = recordLength(f);
 
     // The header decides before anything in the table changes, so a file
     // that is refused costs the user nothing.

@@ -157,6 +157,8 @@ public:
     // a download got no reply. Records that address a point above 32 or a
     // mark above 40 are skipped and counted (the user is told how many).
     int16_t LoadParams(const std::string& filename);
+    // The same on a file's bytes; factory: the file is a factory set.
+    int16_t LoadParamsFromBytes(const std::string& bytes, bool factory);
 
     // -1 when the file's header belongs to the loaded model, else 0.
     // devname is not used (callers pass product_name).

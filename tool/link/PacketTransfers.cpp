@@ -1,6 +1,7 @@
 // Packet-mode transfers: set-up, uploads, downloads, time-outs and ends.
 #include "PacketTransfers.h"
 
+#include "FlashFile.h"
 #include "Identification.h"
 #include "RunCalMode.h"
 #include "TransferHost.h"
@@ -144,6 +145,10 @@ void PacketTransfers::InitPackets() {
         // Nothing to send, and no length to measure progress against.
         if (size == 0) {
             failStart(kEmptyFlashFile);
+            return;
+        }
+        if (const std::string why = CheckFlashFile(st.xfer_file_name); !why.empty()) {
+            failStart(kFlashFileRefused + why);
             return;
         }
         st.flash_file_len = static_cast<std::int32_t>(size);

@@ -50,6 +50,7 @@ public:
     static constexpr const char* kAppendError = "Error on 'Open File' for appending";
     static constexpr const char* kEmptyFlashFile = "The Flash ROM file is empty - nothing to download.";
     static constexpr const char* kFileError = "The file could not be opened or written: ";
+    static constexpr const char* kFlashFileRefused = "The Flash ROM file cannot be sent: ";
 
     PacketTransfers(ServiceLink& link, Identification& id, RunCalMode& modes, TransferHost& host);
     ~PacketTransfers() override;

@@ -3,7 +3,8 @@ target_sources(kv_link PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TransferHost.h
   ${CMAKE_CURRENT_LIST_DIR}/Identification.h ${CMAKE_CURRENT_LIST_DIR}/Identification.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunCalMode.h ${CMAKE_CURRENT_LIST_DIR}/RunCalMode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PacketTransfers.h ${CMAKE_CURRENT_LIST_DIR}/PacketTransfers.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PacketTransfers.h ${CMAKE_CURRENT_LIST_DIR}/PacketTransfers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FlashFile.h ${CMAKE_CURRENT_LIST_DIR}/FlashFile.cpp)
 
 # Tests (the simulator is configured after tool/; its target resolves at generation).
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)

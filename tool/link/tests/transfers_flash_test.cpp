@@ -1,5 +1,6 @@
 // Flash ROM images up and down in packet mode, against the simulator with
 // the fake clock.
+#include "FlashFile.h"
 #include "TransferFixture.h"
 
 #include <cstdio>
@@ -154,6 +155,31 @@ TEST_F(Flash, EmptyImageIsRefusedBeforeTheTransfer) {
     EXPECT_FALSE(st.link_busy);
     EXPECT_FALSE(tools.checked("mnuLive"));  // it had connected just for this
     EXPECT_FALSE(packets->flashFileOpen());
+}
+
+// A line that would end or split its frame, or a line longer than any
+// firmware line, refuses the whole image before anything is sent.
+TEST_F(Flash, ImageWithUnsendableLinesIsRefusedBeforeTheTransfer) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"backslash", ":10\\0000"}, {"STX", std::string(":10") + '\x02' + "00"}, {"CR inside", ":10\r00"},
+        {"too long", ":" + std::string(kMaxFlashLine, '0')}};
+    for (const auto& [what, bad] : cases) {
+        SCOPED_TRACE(what);
+        host.was_online = false;
+        ui.shown.clear();
+        auto lines = hexLines(3);
+        lines.insert(lines.begin() + 1, bad);
+        startDownload(lines);
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(ui.shown.back().text.rfind(std::string(PacketTransfers::kFlashFileRefused) + "line 2 ", 0), 0u)
+            << ui.shown.back().text;
+        EXPECT_EQ(count("\\26\\2\\"), 0);
+        EXPECT_EQ(st.xfer_state, XFER_IDLE);
+        EXPECT_FALSE(packets->flashFileOpen());
+    }
+    // CR LF line ends are line ends, not content.
+    EXPECT_EQ(CheckFlashLines(":10AB\r\n:10CD\r\n"), "");
+    EXPECT_EQ(CheckFlashLines(":10AB\r\r\n"), "line 1 holds a character that cannot be sent (\\ or a control character)");
 }
 
 TEST_F(Flash, DownloadSilenceEndsItAndClosesTheImage) {
