@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build, the program and the tests need.
+# "deps.sh clang" adds what the sanitizer build and the fuzz targets need.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,10 @@ PACKAGES=(
   socat xvfb xauth fonts-dejavu-core
   python3
 )
+
+if [ "${1:-}" = clang ]; then
+  PACKAGES+=(clang libclang-rt-dev llvm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,57 @@
+// Packet records (command 30 frames of a parameter transfer): reading a
+// record and writing it again reaches a fixed point at once: the record
+// written from what was read reads back to what writes the same record.
+#include "FuzzSupport.h"
+
+#include <EventPump.h>
+#include <LinkNeighbours.h>
+#include <UserInteraction.h>
+#include <comio.h>
+
+using namespace kv;
+using namespace kv::fuzz;
+
+namespace {
+
+struct Neighbours {
+    LinkState st;
+    Definitions defs;
+    FakeSerialPort port;
+    FakeClock clock{10};
+    EventPump pump{clock};
+    ScriptedUserInteraction ui;
+    MapToolStates tools;
+    RecordingStatusBar status;
+    ServiceLink link{st, defs, port, pump, ui, tools, status};
+    Neighbours()
+    {
+        defs.decsep.win_dec_separator = ".";
+        defs.redimParams(2);
+        defs.dc[1].name = "P001";
+        defs.dc[2].name = "P010";
+        defs.dc[2].mapPTM = true;  // point and mark travel as one field
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Neighbours n;
+    const std::string msg(reinterpret_cast<const char*>(data), size);
+    PARAMVALUE pv;
+    int index = 0;
+    const bool parsed = n.link.ParseParamValue(msg, pv, index);
+    PARAMVALUE other;
+    n.link.MsgtoParVal(msg, other);
+    if (!parsed) return 0;
+    std::string again;
+    if (n.link.ParValtoMsg(again, pv, 30) == 0) return 0;  // a record that cannot travel
+    PARAMVALUE back;
+    int index2 = 0;
+    KV_FUZZ_CHECK(n.link.ParseParamValue(again, back, index2));
+    std::string third;
+    KV_FUZZ_CHECK(n.link.ParValtoMsg(third, back, 30) == -1);
+    KV_FUZZ_CHECK(third == again);
+    return 0;
+}
