@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "AnsiFold.h"
 #include "AtomicFile.h"
 
 #include <fstream>
@@ -18,25 +19,12 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b);
 }
 
-// Letter case of Windows-1252 text.
-unsigned char foldByte(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
-    }
-}
-
 bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldByte(static_cast<unsigned char>(a[i])) != foldByte(static_cast<unsigned char>(b[i]))) return false;
+        if (FoldAnsiByte(static_cast<unsigned char>(a[i])) != FoldAnsiByte(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "AnsiFold.h"
 #include "IniFile.h"
 #include "ProgramDirectory.h"
 
@@ -44,18 +45,7 @@ int32_t IniReader::lendKey(const std::string&, const std::string&, const std::st
 namespace {
 
 // Letter case folding of the library's comparisons (Windows-1252 letters).
-unsigned char foldByte(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
-    }
-}
+unsigned char foldByte(unsigned char c) { return FoldAnsiByte(c); }
 
 std::string fold(std::string_view s)
 {
