@@ -1,12 +1,10 @@
 #include "AtomicFile.h"
 #include "IniFile.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,39 +16,15 @@ using namespace kv::ini;
 
 namespace {
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string t = (fs::temp_directory_path() / "kv-ini-XXXXXX").string();
-        path_ = ::mkdtemp(t.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
-        return out;
-    }
+using kvtest::readBytes;
+using kvtest::TempFolder;
+using kvtest::writeBytes;
 
-private:
-    fs::path path_;
-};
-
-void writeBytes(const fs::path& p, const std::string& bytes)
+std::vector<std::string> names(const fs::path& dir)
 {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    return out;
 }
 
 const std::optional<std::string> kMissing;
@@ -171,8 +145,8 @@ TEST(IniReader, IntegerAsThePlatformReaderTakesIt)
 
 TEST(IniFiles, ReadIntWriteKeyAndAtomicReplace)
 {
-    Folder dir;
-    const fs::path ini = dir / "p.ini";
+    TempFolder dir;
+    const fs::path ini = dir.path() / "p.ini";
     int16_t v = 42;
     EXPECT_EQ(ReadInt(ini, "Communication", "Comport", v), 0);
     EXPECT_EQ(v, 42);
@@ -186,7 +160,7 @@ TEST(IniFiles, ReadIntWriteKeyAndAtomicReplace)
     EXPECT_EQ(ReadInt(ini, "communication", "COMPORT", v), 1);
     EXPECT_EQ(v, 7);
     EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms(0640));
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"p.ini"}) << "no temporary file left";
+    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"p.ini"}) << "no temporary file left";
 
     // Several keys in one write; a name that cannot be written changes nothing.
     ASSERT_TRUE(WriteKeys(ini, "UserInfo", {{"company", "A"}, {"tag", ""}}, &error)) << error;
@@ -199,9 +173,10 @@ TEST(IniFiles, ReadIntWriteKeyAndAtomicReplace)
 
 TEST(IniFiles, LinksUnreadableAndOversizedFiles)
 {
-    Folder dir;
+    TempFolder dir;
+    const fs::path d = dir.path();
     // A link keeps pointing at the file it names, which gets the new content.
-    const fs::path target = dir / "real.ini", link = dir / "link.ini";
+    const fs::path target = d / "real.ini", link = d / "link.ini";
     writeBytes(target, "[A]\nx=1\n");
     fs::create_symlink(target, link);
     std::string error;
@@ -210,19 +185,19 @@ TEST(IniFiles, LinksUnreadableAndOversizedFiles)
     EXPECT_EQ(readBytes(target), "[A]\nx=2\n");
 
     // A folder that does not exist: an error, nothing created.
-    EXPECT_FALSE(WriteKey(dir / "none" / "p.ini", "A", "x", "1", &error));
+    EXPECT_FALSE(WriteKey(d / "none" / "p.ini", "A", "x", "1", &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(dir / "none"));
+    EXPECT_FALSE(fs::exists(d / "none"));
 
     // A file too large to be an INI file reads as nothing and is not rewritten.
-    const fs::path big = dir / "big.ini";
+    const fs::path big = d / "big.ini";
     writeBytes(big, "[A]\nx=1\n" + std::string(kMaxFileSize, ';'));
     EXPECT_EQ(ReadKey(big, "A", "x"), kMissing);
     EXPECT_FALSE(WriteKey(big, "A", "x", "2", &error));
     EXPECT_EQ(fs::file_size(big), kMaxFileSize + 8);
 
     // A directory in the file's place.
-    fs::create_directory(dir / "d.ini");
-    EXPECT_EQ(ReadKey(dir / "d.ini", "A", "x"), kMissing);
-    EXPECT_FALSE(WriteKey(dir / "d.ini", "A", "x", "2", &error));
+    fs::create_directory(d / "d.ini");
+    EXPECT_EQ(ReadKey(d / "d.ini", "A", "x"), kMissing);
+    EXPECT_FALSE(WriteKey(d / "d.ini", "A", "x", "2", &error));
 }
