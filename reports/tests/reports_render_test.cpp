@@ -3,6 +3,7 @@
 #include "DbfFixtures.h"
 #include "ReportLayout.h"
 #include "ReportRenderer.h"
+#include "ReportTemplate.h"
 #include "dbcreation.h"
 #include "TempFolder.h"
 
@@ -185,6 +186,16 @@ TEST(ReportTemplates, OnlyReportViewsAndPlainColumns) {
         const TemplateParseResult r = ParseReportTemplate(c.text);
         EXPECT_EQ(r.report.has_value(), c.ok) << r.error.toStdString();
     }
+}
+
+TEST(ReportTemplates, AFileTooLargeForATemplateIsNotRead) {
+    kvtest::TempFolder dir;
+    const std::string good = "query=PALVEXMEMCRYSTAL\ncolumn=P|PRMNAME\n";
+    EXPECT_TRUE(LoadReportTemplate(dir.write("ok.rpt", good)).report.has_value());
+    const TemplateParseResult r =
+        LoadReportTemplate(dir.write("big.rpt", good + std::string(kMaxTemplateSize, ';')));
+    EXPECT_FALSE(r.report.has_value());
+    EXPECT_TRUE(r.error.contains("too large")) << r.error.toStdString();
 }
 
 TEST(ReportRequests, PointFilterAndFields) {
