@@ -20,12 +20,12 @@ Definitions model(bool qmi)
     d.software_version = "1.00";
     d.product_type = qmi ? "QMI" : "";
     d.decsep.win_dec_separator = ",";
-    struct Spec { const char* name; int points, marks; const char* units; };
-    const Spec specs[] = {{"P001", 2, 3, "m"}, {"P004", 1, 1, ""}, {"P005", 1, 1, ""},
+    struct Row { const char* name; int points, marks; const char* units; };
+    const Row rows[] = {{"P001", 2, 3, "m"}, {"P004", 1, 1, ""}, {"P005", 1, 1, ""},
                           {"P010", 32, 40, "m"}, {"P999", 1, 1, ""}, {"E100", 1, 1, ""}};
-    d.redimParams(static_cast<int>(std::size(specs)));
+    d.redimParams(static_cast<int>(std::size(rows)));
     int i = 0;
-    for (const Spec& s : specs) {
+    for (const Row& s : rows) {
         ++i;
         for (DynaControl* t : {&d.dc[i], &d.dc_factory[i]}) {
             t->name = s.name;
