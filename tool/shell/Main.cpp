@@ -626,19 +626,23 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* child = static_cast<QWidget*>(watched);
+        // While the frame is being destroyed (its window goes with it) it is
+        // no frame any more: nothing to follow.
+        auto* frame = qobject_cast<QMdiSubWindow*>(frame_);
+        if (!frame) return false;
         // A minimised or shaded frame hides and shrinks its window itself.
-        const bool frameOwnsChild = frame_->isShaded() || (frame_->windowState() & Qt::WindowMinimized);
+        const bool frameOwnsChild = frame->isShaded() || (frame->windowState() & Qt::WindowMinimized);
         if (event->type() == QEvent::HideToParent && !frameOwnsChild) {
-            frame_->hide();
+            frame->hide();
         } else if (event->type() == QEvent::Resize && !frameOwnsChild) {
-            const QSize wanted = frameSizeFor(frame_, child->size());
-            if (frame_->size() != wanted) frame_->resize(wanted);
+            const QSize wanted = frameSizeFor(frame, child->size());
+            if (frame->size() != wanted) frame->resize(wanted);
         }
         return false;
     }
 
 private:
-    QMdiSubWindow* frame_;
+    QObject* frame_;
 };
 
 } // namespace
