@@ -1,13 +1,15 @@
 #include "PtyServer.h"
 
+#include "LinePacer.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kv::sim {
@@ -45,6 +47,15 @@ bool PtyEndpoint::open(const std::string& link, std::string* error) {
     return true;
 }
 
+long PtyEndpoint::writeSome(const std::string& bytes) {
+    for (;;) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        return errno == EAGAIN ? 0 : -1;
+    }
+}
+
 void PtyEndpoint::write(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -74,18 +85,54 @@ std::string printable(const std::string& bytes) {
 }
 } // namespace
 
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose) {
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    auto nowUs = [t0] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+    };
+    // The master side never blocks: a reply the program does not read waits
+    // in the queue, and standard input is still served meanwhile.
+    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+
+    LinePacer toProgram(baud), toSim(baud);
+    std::string unwritten;  // due bytes the pseudo-terminal did not take yet
     bool firstPiece = true;
     sim.setOutput([&](const std::string& bytes) {
-        if (!firstPiece && pieceDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pieceDelayMs));
+        const std::int64_t gap = firstPiece ? 0 : static_cast<std::int64_t>(pieceDelayMs) * 1000;
         firstPiece = false;
         if (verbose) std::fprintf(stderr, "sim tx: %s\n", printable(bytes).c_str());
-        pty.write(bytes);
+        toProgram.push(bytes, nowUs(), gap);
     });
+
     std::string stdinLine;
     for (;;) {
-        pollfd fds[2] = {{pty.masterFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int r = ::poll(fds, 2, -1);
+        // Bytes whose time has come: the program's to the simulator, the
+        // simulator's to the program.
+        if (std::string in = toSim.take(nowUs()); !in.empty()) {
+            firstPiece = true;
+            sim.feed(in);
+        }
+        unwritten += toProgram.take(nowUs());
+        if (!unwritten.empty()) {
+            const long n = pty.writeSome(unwritten);
+            if (n > 0) unwritten.erase(0, static_cast<std::size_t>(n));
+            else if (n < 0) unwritten.clear();  // nobody can receive it
+        }
+
+        std::int64_t waitUs = -1;
+        for (const auto* line : {&toProgram, &toSim}) {
+            const std::int64_t u = line->untilNextUs(nowUs());
+            if (u >= 0 && (waitUs < 0 || u < waitUs)) waitUs = u;
+        }
+        pollfd fds[2] = {{pty.masterFd(), static_cast<short>(POLLIN | (unwritten.empty() ? 0 : POLLOUT)), 0},
+                         {STDIN_FILENO, POLLIN, 0}};
+        timespec timeout{};
+        if (waitUs >= 0) {
+            timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
+            timeout.tv_nsec = static_cast<long>((waitUs % 1000000) * 1000);
+        }
+        const int r = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return 1;
@@ -96,8 +143,7 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
             if (n > 0) {
                 const std::string bytes(buf, static_cast<std::size_t>(n));
                 if (verbose) std::fprintf(stderr, "sim rx: %s\n", printable(bytes).c_str());
-                firstPiece = true;
-                sim.feed(bytes);
+                toSim.push(bytes, nowUs());
             }
         }
         if (fds[1].revents & (POLLIN | POLLHUP)) {

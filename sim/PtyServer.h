@@ -22,6 +22,9 @@ public:
     // Path the program should open: the link when one was made.
     const std::string& devicePath() const { return link_.empty() ? slavePath_ : link_; }
     void write(const std::string& bytes);
+    // Writes what the pseudo-terminal takes without blocking; the number of
+    // bytes written (0 when it is full), -1 when the master side failed.
+    long writeSome(const std::string& bytes);
 
 private:
     int master_ = -1;
@@ -32,7 +35,11 @@ private:
 
 // Runs until stdin reaches its end or reads "quit". Each stdin line is a
 // fault option (InstrumentSim::applyFault). pieceDelayMs: pause between the
-// pieces of a split reply so they arrive as separate reads.
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose);
+// pieces of a reply (the packets of a block, the parts of a split reply) so
+// they arrive as separate reads. baud > 0 paces the line both ways at 10 bits
+// a byte: replies leave no faster than the rate allows, and the program's
+// bytes reach the simulator only as fast as the line would carry them. The
+// simulator keeps reading while its replies wait for the line.
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud = 0);
 
 } // namespace kv::sim

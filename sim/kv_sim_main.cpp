@@ -1,7 +1,7 @@
 // kv_sim: plays one instrument on a pseudo-terminal.
 //
 //   kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--flash IMAGE.hex]
-//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--verbose]
+//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]
 //
 // Prints "READY <device>" when the program can open <device> as its serial
 // port. Each line on standard input is a fault option (silence=N|all,
@@ -10,11 +10,15 @@
 // or a register setting such as S002=1; in packet
 // mode damage=N, loseblock=N, packetpause=N, packetsilence=N, packetcut=N,
 // hangup=N, block=N); "quit" or the end of input ends the simulator.
-// --flash gives the Flash ROM image that an upload sends.
+// --flash gives the Flash ROM image that an upload sends. --baud N paces the
+// line both ways to N baud at 10 bits a byte, so transfers take the time they
+// take on a real line; the pause between the pieces of a reply is then 0 ms
+// unless --piece-delay gives one (else 20 ms).
 #include "InstrumentSim.h"
 #include "PtyServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,7 +28,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
-                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--verbose]\n");
+                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]\n");
     return 2;
 }
 } // namespace
@@ -32,7 +36,8 @@ int usage() {
 int main(int argc, char** argv) {
     std::string definition, profile, link, flash, values;
     std::vector<std::string> faults;
-    int pieceDelay = 20;
+    int pieceDelay = -1;
+    int baud = 0;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -55,6 +60,13 @@ int main(int argc, char** argv) {
             pieceDelay = std::atoi(v.c_str());
             continue;
         }
+        if (a == "--baud" && next(v)) {
+            char* end = nullptr;
+            const long b = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || b < 1 || b > 4000000) return usage();
+            baud = static_cast<int>(b);
+            continue;
+        }
         if (a == "--verbose") {
             verbose = true;
             continue;
@@ -62,6 +74,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (definition.empty()) return usage();
+    if (pieceDelay < 0) pieceDelay = baud > 0 ? 0 : 20;
     std::signal(SIGPIPE, SIG_IGN);
 
     kv::sim::InstrumentSim sim;
@@ -85,5 +98,5 @@ int main(int argc, char** argv) {
     }
     std::printf("READY %s\n", pty.devicePath().c_str());
     std::fflush(stdout);
-    return kv::sim::servePty(sim, pty, pieceDelay, verbose);
+    return kv::sim::servePty(sim, pty, pieceDelay, verbose, baud);
 }
