@@ -17,20 +17,23 @@ void SteadyClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds
 EventPump::EventPump(Clock& clock) : clock_(clock), lastTick_(clock.nowMs()) {}
 
 void EventPump::tickIfDue() {
-    if (inTick_ || !tick_) return;
+    // Deeper than that only a tick that waits inside every tick would go.
+    if (!tick_ || tickDepth_ >= kMaxTickDepth) return;
     const auto now = clock_.nowMs();
     if (now - lastTick_ < kMainTickMs) return;
     // Catch up by whole periods, but run the tick once: a late tick is one tick.
     lastTick_ += ((now - lastTick_) / kMainTickMs) * kMainTickMs;
-    inTick_ = true;
+    ++tickDepth_;
     ++ticksRun_;
+    // A copy: the tick may replace the handler (a window closing) while it runs.
+    const auto tick = tick_;
     try {
-        tick_();
+        tick();
     } catch (...) {
-        inTick_ = false;
+        --tickDepth_;
         throw;
     }
-    inTick_ = false;
+    --tickDepth_;
 }
 
 void EventPump::pumpOnce() {

@@ -4,6 +4,10 @@
 // same slot; so a wait here does the work itself: it processes Qt events,
 // drains the serial port and runs the 500 ms main tick when it is due,
 // until a condition holds or a monotonic time limit passes.
+//
+// A wait inside the tick itself (the wake-up sequence of a packet time-out,
+// a box the tick shows) runs the later ticks as they fall due, so the link's
+// countdowns keep the 500 ms rhythm through it.
 #include <cstdint>
 #include <functional>
 
@@ -58,8 +62,10 @@ public:
     void pumpOnce();
     // Runs the main tick when 500 ms have passed since the last one. Used by
     // the main window's timer too, so the tick keeps one rhythm whether or
-    // not a wait is running. Never re-entered.
+    // not a wait is running. A tick that falls due during a wait inside the
+    // tick runs there, down to kMaxTickDepth ticks inside one another.
     void tickIfDue();
+    static constexpr int kMaxTickDepth = 4;
     // Pumps until done() returns true (-> true) or timeoutMs passes (-> false).
     bool waitUntil(const std::function<bool()>& done, std::int64_t timeoutMs);
     // Pumps for the whole time.
@@ -72,7 +78,7 @@ private:
     std::function<void()> drain_;
     std::function<void()> tick_;
     bool processQt_ = true;
-    bool inTick_ = false;
+    int tickDepth_ = 0;
     bool inDrain_ = false;
     std::int64_t lastTick_;
     int ticksRun_ = 0;

@@ -39,20 +39,43 @@ TEST(EventPump, WaitEndsEarlyWhenConditionClears) {
     EXPECT_LT(clock.nowMs(), 100);
 }
 
-TEST(EventPump, TickIsNotReentered) {
+TEST(EventPump, TicksKeepTheirRhythmInsideAWaitOfTheTick) {
     FakeClock clock(10);
     EventPump pump(clock);
     pump.setProcessQtEvents(false);
-    int depth = 0, maxDepth = 0, ticks = 0;
+    std::vector<std::int64_t> at;  // when each tick ran
+    int depth = 0, maxDepth = 0;
     pump.setMainTick([&] {
-        ++depth; ++ticks;
+        at.push_back(clock.nowMs());
+        ++depth;
         maxDepth = std::max(maxDepth, depth);
-        pump.waitFor(2000);  // a wait inside the tick, as the link does
+        if (at.size() == 1) pump.waitFor(1500);  // the first tick waits 1.5 s, as the wake-up does
         --depth;
     });
-    pump.waitFor(1000);
-    EXPECT_EQ(maxDepth, 1);
-    EXPECT_GE(ticks, 1);
+    pump.waitFor(3000);
+    // One tick every 500 ms (to the clock's 10 ms step), the wait included.
+    ASSERT_EQ(at.size(), 5u);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        EXPECT_GE(at[i], 500 * static_cast<std::int64_t>(i + 1)) << i;
+        EXPECT_LE(at[i], 500 * static_cast<std::int64_t>(i + 1) + 10) << i;
+    }
+    EXPECT_EQ(maxDepth, 2);
+}
+
+TEST(EventPump, TicksThatAllWaitNestOnlySoDeep) {
+    FakeClock clock(10);
+    EventPump pump(clock);
+    pump.setProcessQtEvents(false);
+    int depth = 0, maxDepth = 0;
+    pump.setMainTick([&] {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        pump.waitFor(5000);
+        --depth;
+    });
+    pump.waitFor(20000);
+    EXPECT_EQ(maxDepth, EventPump::kMaxTickDepth);
+    EXPECT_EQ(depth, 0);
 }
 
 TEST(ProgramDirectory, OverrideWins) {

@@ -2,8 +2,13 @@
 #include "comio.h"
 
 #include <ErrorReporter.h>
+#include <EventPump.h>
 
 namespace kv {
+namespace {
+// A Flash ROM size beyond any instrument's memory is no size.
+constexpr std::int64_t kMaxFlashRomSize = std::int64_t{1} << 40;
+} // namespace
 
 void ServiceLink::DrainPort() {
     if (port_.isOpen() && port_.bytesAvailable() > 0) CommEvents(2);
@@ -14,6 +19,7 @@ void ServiceLink::CommEvents(int event) {
     if (st_.xfer_state == XFER_ECHO_PROFILE) {
         st_.echo_ticks = 5;
         std::string chunk = port_.readAll();
+        if (!chunk.empty()) lastReceiveMs_ = pump_.clock().nowMs();
         std::size_t used = chunk.size();
         for (std::size_t k = 0; k < chunk.size(); ++k) {
             const int r = echo_->ParseVelmoraProfile(static_cast<std::uint8_t>(chunk[k]));
@@ -28,6 +34,7 @@ void ServiceLink::CommEvents(int event) {
         return;
     }
     const std::string text = port_.readAll();
+    if (!text.empty()) lastReceiveMs_ = pump_.clock().nowMs();
     if (st_.comport.rxbuffer.size() < 2u * static_cast<std::size_t>(st_.comport.InBufferSize))
         st_.comport.rxbuffer += text;
     CommRxProcessor();
@@ -56,8 +63,8 @@ void ServiceLink::ProcessMT(const std::string& resp) {
     const int type = FrameMessageType(resp);
     if (type == 9) {
         if (!ParseMT09(resp, st_.rx_fields, st_.rx_field_index)) {
-            const int cmd = static_cast<int>(WireNumber(st_.rx_fields[1]));
-            if (WireIsNumeric(st_.rx_fields[1]) && (cmd == 30 || cmd == 32)) {
+            const int cmd = WireCommand(st_.rx_fields[1]);
+            if (cmd == 30 || cmd == 32) {
                 UpdateStatusMsg(kRequestAgain);
                 if (packets_->DamagedPacket()) PutsComQvrt(9, "\\23\\20\\", 0);
             }
@@ -67,7 +74,7 @@ void ServiceLink::ProcessMT(const std::string& resp) {
         st_.comport.replyflag = true;
         st_.timeout_count = 0;
         const auto& f = st_.rx_fields;
-        const int cmd = WireIsNumeric(f[1]) ? static_cast<int>(WireNumber(f[1])) : -1;
+        const int cmd = WireCommand(f[1]);
         switch (cmd) {
         case 15: handleValueReply(); break;
         case 70: handleStatusReply(); break;
@@ -175,20 +182,23 @@ void ServiceLink::handleStatusReply() {
     } else if (reg == "S001") {
         st_.inst_revision = value;
     } else if (reg == "S002") {
+        // A mode that is no number is no answer: the requester asks again
+        // or gives up by its own rules.
         std::int16_t mode = 0;
-        if (!WireToInt16(value, mode)) mode = 0;
+        if (!WireToInt16(value, mode)) return;
         st_.run_cal_mode = mode;
         tools_.setChecked("tlbRunCalToggle", mode != 0);
     } else if (reg == "S004" || reg == "S005" || reg == "S006" || reg == "S009" || reg == "S010") {
         st_.feature_reply = value;
     } else if (reg == "S007") {
         std::int16_t lock = 0;
-        if (!WireToInt16(value, lock)) lock = 0;
+        if (!WireToInt16(value, lock)) return;  // no answer, as above
         st_.security_lock = lock;
     } else if (reg == "S008") {
         const std::string& p = defs_.product_name;
+        std::int64_t size = 0;
         if (p == "RI500" || p == "VE300" || p == "ZA500")
-            st_.flash_rom_size = WireIsNumeric(value) ? static_cast<std::int64_t>(WireNumber(value)) : 524288;
+            st_.flash_rom_size = WireWholeNumber(value, 0, kMaxFlashRomSize, size) ? size : 524288;
         else
             st_.flash_rom_size = Asc2Int(value);
     } else if (reg == "S011") {

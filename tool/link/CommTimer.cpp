@@ -6,6 +6,11 @@
 namespace kv {
 
 void ServiceLink::CommTimer() {
+    // The device went away during a transfer that has ended since.
+    if (portLossPending_ && st_.xfer_state == XFER_IDLE) {
+        finishPortLoss();
+        return;
+    }
     // 1. Tools follow the link's business.
     if (st_.link_busy || st_.xfer_state != XFER_IDLE) DisableAll();
     else EnableAll();
@@ -52,8 +57,8 @@ void ServiceLink::CommTimer() {
         }
     }
 
-    // 4. Packet time-out.
-    if (st_.window_flags[WF_PACKET_TRANSFER] && st_.comport.enabled) {
+    // 4. Packet time-out; it stands still while a box waits for the user.
+    if (st_.window_flags[WF_PACKET_TRANSFER] && st_.comport.enabled && ui_.open == 0) {
         if (st_.packet_ticks > 0) {
             --st_.packet_ticks;
         } else {

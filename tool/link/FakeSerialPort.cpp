@@ -38,6 +38,13 @@ void FakeSerialPort::write(const std::string& bytes) {
     if (onWrite) onWrite(bytes);
 }
 
+void FakeSerialPort::lose(const std::string& why) {
+    if (!open_) return;
+    open_ = false;
+    input_.clear();
+    if (lost_) lost_(why);
+}
+
 std::string FakeSerialPort::readAll() {
     std::string out;
     out.swap(input_);

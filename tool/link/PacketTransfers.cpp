@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -65,8 +67,74 @@ void PacketTransfers::failStart(const std::string& message) {
     if (flash && !host_.wasOnline()) goOffline();
 }
 
+void PacketTransfers::waitForQuietLine() {
+    auto& st = link_.state();
+    if (!st.comport.enabled || !link_.port().isOpen() || link_.msSinceReceive() >= kQuietLineMs) return;
+    ignoring_packets_ = true;
+    link_.pump().waitUntil([&] { return link_.msSinceReceive() >= kQuietLineMs || !st.comport.enabled; },
+                           kQuietLineLimitMs);
+    ignoring_packets_ = false;
+}
+
+bool PacketTransfers::createPartFile(bool withHeader) {
+    auto& st = link_.state();
+    namespace fs = std::filesystem;
+    part_file_.clear();
+    const fs::path target(st.xfer_file_name);
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string name = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        failStart(kFileError + st.xfer_file_name);
+        return false;
+    }
+    // The permissions a file made the usual way gets (the name comes later).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    part_file_ = name;
+    if (!withHeader) return true;
+    const auto form = prm::recordFormFor(host_.productDisplayName());
+    const auto& d = link_.definitions();
+    PARAMVALUE header;
+    header.name = d.product_name;
+    header.point = form == prm::RecordForm::Long ? 2 : 0;
+    header.mark = 0;
+    header.units = d.software_version;
+    header.value = d.boot_version;
+    std::ofstream out(part_file_, std::ios::binary | std::ios::trunc);
+    out << encodeRecord(header, form);
+    out.close();
+    if (!out) {
+        std::error_code ec;
+        fs::remove(part_file_, ec);
+        part_file_.clear();
+        failStart(kFileError + st.xfer_file_name);
+        return false;
+    }
+    return true;
+}
+
+bool PacketTransfers::commitPartFile() {
+    auto& st = link_.state();
+    std::error_code ec;
+    std::filesystem::rename(part_file_, st.xfer_file_name, ec);
+    if (!ec) {
+        part_file_.clear();
+        return true;
+    }
+    ErrorReporter::log("Packet upload: cannot name " + part_file_ + " " + st.xfer_file_name + ": " + ec.message());
+    link_.ui().message(kFileError + st.xfer_file_name, kMessageTitle);
+    deletePartialFile();
+    return false;
+}
+
 void PacketTransfers::InitPackets() {
     auto& st = link_.state();
+    // Whatever the instrument still sends of an earlier transfer is not this one's.
+    waitForQuietLine();
     st.param_xfr_in_progress = true;
     link_.SetMousePointer(11);
     saved_run_cal_mode_ = st.run_cal_mode;
@@ -86,29 +154,14 @@ void PacketTransfers::InitPackets() {
     xfer_byte_count_ = 0;
 
     namespace fs = std::filesystem;
+    discarded_notice_.clear();
     switch (st.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT: {
         prev_block_packets_.fill({});
         st.packet_retries = 6;
-        std::error_code ec;
-        fs::remove(st.xfer_file_name, ec);
-        const auto form = prm::recordFormFor(host_.productDisplayName());
-        const bool longForm = form == prm::RecordForm::Long;
-        const auto& d = link_.definitions();
-        PARAMVALUE header;
-        header.name = d.product_name;
-        header.point = longForm ? 2 : 0;
-        header.mark = 0;
-        header.units = d.software_version;
-        header.value = d.boot_version;
-        {
-            std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::trunc);
-            out << encodeRecord(header, form);
-            if (!out) {
-                failStart(kFileError + st.xfer_file_name);
-                return;
-            }
-        }
+        // The file takes its name only when the end record has arrived; a
+        // file of that name stays as it is until then.
+        if (!createPartFile(true)) return;
         prm_record_no_ = 2;
         UpdateProgress(5);
         link_.PutsComQvrt(9, "\\20\\20\\" + std::to_string(st.upload_selector) + "\\", 0);
@@ -116,18 +169,13 @@ void PacketTransfers::InitPackets() {
     }
     case XFER_PARAMS_TO_INSTRUMENT:
         dl_param_index_ = dl_point_ = dl_mark_ = 1;
+        unsent_.clear();
         link_.PutsComQvrt(9, "\\21\\", 0);
         break;
     case XFER_FLASH_FROM_INSTRUMENT: {
         prev_block_packets_.fill({});
         st.packet_retries = 6;
-        {
-            std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                failStart(kFileError + st.xfer_file_name);
-                return;
-            }
-        }
+        if (!createPartFile(false)) return;
         id_.GetFlashRomSize();
         link_.PutsComQvrt(9, "\\25\\2\\\\20\\", 0);
         break;
@@ -172,6 +220,7 @@ void PacketTransfers::requestBlockAgain() {
 }
 
 bool PacketTransfers::DamagedPacket() {
+    if (ignoring_packets_) return false;
     // Outside an upload the request goes out at once, as it always did.
     if (!isUpload()) return true;
     // Keep the damaged packet's place, so the packets that follow it in the
@@ -188,10 +237,9 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
     auto& st = link_.state();
     const auto form = prm::recordFormFor(host_.productDisplayName());
     const auto reclen = prm::recordLength(form);
-    std::fstream f(st.xfer_file_name, std::ios::binary | std::ios::in | std::ios::out);
-    if (!f.is_open()) f.open(st.xfer_file_name, std::ios::binary | std::ios::out);
+    std::fstream f(part_file_, std::ios::binary | std::ios::in | std::ios::out);
     if (!f.is_open()) {
-        ErrorReporter::log("Packet upload: cannot open " + st.xfer_file_name);
+        ErrorReporter::log("Packet upload: cannot open " + part_file_ + " for " + st.xfer_file_name);
         return false;
     }
     if (append) {
@@ -224,7 +272,7 @@ void PacketTransfers::abandonParamUpload() {
 
 void PacketTransfers::SavePacketToDisk(const std::string& resp, const std::string& param) {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT) return;
+    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || ignoring_packets_) return;
     // A full block waits for its re-request; it never grows past 20.
     if (block_count_ >= kBlockPackets) return;
     block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
@@ -258,7 +306,7 @@ void PacketTransfers::completeParamBlock(const std::string& param) {
 
 void PacketTransfers::SaveBlkPacketToDisk(const std::array<std::string, 11>& packet_fields) {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT) return;
+    if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT || ignoring_packets_) return;
     link_.ResetPacketTimer();
     if (block_count_ >= kBlockPackets) return;
     const std::string& line = packet_fields[3];
@@ -274,7 +322,7 @@ void PacketTransfers::completeFlashBlock() {
         return;
     }
     st.packet_retries = 6;
-    std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::app);
+    std::ofstream out(part_file_, std::ios::binary | std::ios::app);
     if (!out.is_open()) {
         // The block stays; the packet time-out asks for it again.
         link_.ui().message(kAppendError, kMessageTitle);
@@ -294,6 +342,7 @@ void PacketTransfers::completeFlashBlock() {
 
 void PacketTransfers::SavePacketEnd(const std::string& resp) {
     auto& st = link_.state();
+    if (ignoring_packets_) return;
     if (st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
         if (block_count_ <= kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
@@ -320,8 +369,10 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         st.xfer_state = XFER_IDLE;
         if (!xfer_stop_requested_) {
             link_.PutsComQvrt(9, "\\24\\", 0);
+            // The end record has arrived: the file is whole and takes its name.
+            const bool whole = commitPartFile();
             FinishPacketOp();
-            host_.LoadParams(st.xfer_file_name);
+            if (whole) host_.LoadParams(st.xfer_file_name);
         }
     } else if (st.xfer_state == XFER_FLASH_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
@@ -329,7 +380,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
             requestBlockAgain();
             return;
         }
-        std::ofstream out(st.xfer_file_name, std::ios::binary | std::ios::app);
+        std::ofstream out(part_file_, std::ios::binary | std::ios::app);
         if (!out.is_open()) {
             // The image cannot be completed: nothing partial is left behind.
             link_.ui().message(kAppendError, kMessageTitle);
@@ -351,7 +402,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         st.xfer_state = XFER_IDLE;
         if (!xfer_stop_requested_) {
             link_.PutsComQvrt(9, "\\24\\", 0);
-            link_.ui().message(kFlashUploaded, kMessageTitle);
+            if (commitPartFile()) link_.ui().message(kFlashUploaded, kMessageTitle);
             endFlashTransfer();
         }
     }
@@ -361,6 +412,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
 
 void PacketTransfers::LoadNextPackets(const std::string& count) {
     auto& st = link_.state();
+    if (ignoring_packets_) return;
     requested_packets_ = WireIsNumeric(count) ? WireNumber(count) : leadingNumber(count);
     if (requested_packets_ < 1) return;
     // Never more than a block holds.
@@ -397,6 +449,9 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
                             std::string msg;
                             if (link_.ParValtoMsg(msg, pv, 30) != 0)
                                 block_packets_[static_cast<std::size_t>(block_count_++)] = msg;
+                            else
+                                unsent_.push_back(name + " point " + std::to_string(point) + " mark " +
+                                                  std::to_string(mark));
                         }
                         ++dl_mark_;
                         if (block_count_ >= requested_packets_) {
@@ -442,6 +497,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
 
 void PacketTransfers::LoadSamePackets() {
     auto& st = link_.state();
+    if (ignoring_packets_) return;
     const auto s = st.xfer_state;
     if (s != XFER_PARAMS_TO_INSTRUMENT && s != XFER_CLOSING && s != XFER_FLASH_TO_INSTRUMENT &&
         s != XFER_LAST_BLOCK_SENT)
@@ -458,10 +514,65 @@ void PacketTransfers::LoadSamePackets() {
 
 void PacketTransfers::deletePartialFile() {
     auto& st = link_.state();
-    if (st.xfer_file_name.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(st.xfer_file_name, ec);
+    if (!part_file_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(part_file_, ec);
+        part_file_.clear();
+        // The finish says what became of the upload.
+        if (!st.upload_to_file && st.xfer_state != XFER_FLASH_FROM_INSTRUMENT) discarded_notice_ = kMemoryUnchanged;
+        else discarded_notice_ = kUploadDiscarded + std::filesystem::path(st.xfer_file_name).filename().string();
+    }
     st.xfer_file_name.clear();
+}
+
+void PacketTransfers::loseUpload() {
+    auto& st = link_.state();
+    link_.ui().message(kUploadLost, kMessageTitle);
+    deletePartialFile();
+    st.xfer_state = XFER_IDLE;
+    st.run_cal_mode = saved_run_cal_mode_;
+    FinishPacketOp();
+    goOffline();
+}
+
+void PacketTransfers::loseDownload() {
+    auto& st = link_.state();
+    const bool flash = st.xfer_state == XFER_FLASH_TO_INSTRUMENT || st.xfer_state == XFER_LAST_BLOCK_SENT;
+    link_.ui().message(kDownloadLost, kMessageTitle);
+    if (flash_file_.is_open()) flash_file_.close();
+    if (!flash) reportUnsent();
+    st.xfer_state = XFER_IDLE;
+    st.run_cal_mode = saved_run_cal_mode_;
+    if (flash) endFlashTransfer();
+    else FinishPacketOp();
+}
+
+void PacketTransfers::reportUnsent() {
+    if (unsent_.empty()) return;
+    std::string text = kUnsent;
+    for (std::size_t i = 0; i < unsent_.size() && i < kUnsentListed; ++i) text += "\r\n" + unsent_[i];
+    if (unsent_.size() > kUnsentListed) text += "\r\n" + std::string(kUnsentMore) + std::to_string(unsent_.size() - kUnsentListed);
+    unsent_.clear();
+    link_.ui().message(text, kMessageTitle, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void PacketTransfers::PortLost() {
+    auto& st = link_.state();
+    // Port use is withdrawn already: the ends below send and wait for nothing.
+    if (!st.window_flags[WF_PACKET_TRANSFER]) return;  // the restart wait ends by itself
+    switch (st.xfer_state) {
+    case XFER_PARAMS_FROM_INSTRUMENT:
+    case XFER_FLASH_FROM_INSTRUMENT: loseUpload(); break;
+    case XFER_PARAMS_TO_INSTRUMENT:
+    case XFER_FLASH_TO_INSTRUMENT:
+    case XFER_LAST_BLOCK_SENT: loseDownload(); break;
+    case XFER_CLOSING:
+        // Everything was sent; only the instrument's end is missing.
+        st.xfer_state = XFER_IDLE;
+        FinishPacketOp();
+        break;
+    default: break;
+    }
 }
 
 void PacketTransfers::goOffline() {
@@ -496,16 +607,7 @@ bool PacketTransfers::FilesTimeout() {
     if (!st.window_flags[WF_PACKET_TRANSFER] || st.xfer_state == XFER_IDLE) return result;
     switch (st.xfer_state) {
     case XFER_PARAMS_TO_INSTRUMENT:
-    case XFER_FLASH_TO_INSTRUMENT: {
-        const bool flash = st.xfer_state == XFER_FLASH_TO_INSTRUMENT;
-        link_.ui().message(kDownloadLost, kMessageTitle);
-        if (flash && flash_file_.is_open()) flash_file_.close();
-        st.xfer_state = XFER_IDLE;
-        st.run_cal_mode = saved_run_cal_mode_;
-        if (flash) endFlashTransfer();
-        else FinishPacketOp();
-        break;
-    }
+    case XFER_FLASH_TO_INSTRUMENT: loseDownload(); break;
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT:
         --st.packet_retries;
@@ -517,12 +619,7 @@ bool PacketTransfers::FilesTimeout() {
             link_.ui().beep();
             link_.UpdateStatusMsg(kResent);
         } else {
-            link_.ui().message(kUploadLost, kMessageTitle);
-            deletePartialFile();
-            st.xfer_state = XFER_IDLE;
-            st.run_cal_mode = saved_run_cal_mode_;
-            FinishPacketOp();
-            goOffline();
+            loseUpload();
         }
         break;
     case XFER_CLOSING:
@@ -536,6 +633,7 @@ bool PacketTransfers::FilesTimeout() {
 
 void PacketTransfers::KillPacketMode() {
     auto& st = link_.state();
+    if (ignoring_packets_) return;
     switch (st.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT: {
@@ -549,6 +647,7 @@ void PacketTransfers::KillPacketMode() {
     }
     case XFER_PARAMS_TO_INSTRUMENT:
         link_.ui().message(kDownloadStopped, kMessageTitle);
+        reportUnsent();
         st.xfer_state = XFER_IDLE;
         FinishPacketOp();
         break;
@@ -563,6 +662,7 @@ void PacketTransfers::KillPacketMode() {
         break;
     case XFER_CLOSING:
         link_.ui().message(kParamsLoaded, kMessageTitle);
+        reportUnsent();
         host_.LoadParams(st.xfer_file_name);
         st.getall_warned = true;
         st.xfer_state = XFER_IDLE;
@@ -571,7 +671,15 @@ void PacketTransfers::KillPacketMode() {
     case XFER_LAST_BLOCK_SENT:
         link_.UpdateStatusMsg(kWaitingRestart);
         st.window_flags[WF_PACKET_TRANSFER] = false;
-        link_.WaitAndAllowEvents(restart_wait_secs_, 0);
+        // The wait ends early when the port goes away meanwhile.
+        link_.pump().waitUntil([&] { return !st.comport.enabled; },
+                               static_cast<std::int64_t>(restart_wait_secs_ * 1000.0 + 0.5));
+        if (!st.comport.enabled) {
+            link_.ui().message(kDownloadLost, kMessageTitle);
+            st.xfer_state = XFER_IDLE;
+            endFlashTransfer();
+            break;
+        }
         reidentify();
         link_.ui().message(kFlashDownloaded, kMessageTitle);
         st.xfer_state = XFER_IDLE;
@@ -626,6 +734,10 @@ void PacketTransfers::FinishPacketOp() {
     KillPacketOperation();
     UpdateProgress(0);
     link_.UpdateStatusMsg(kTransferEnd);
+    if (!discarded_notice_.empty()) {
+        link_.UpdateStatusMsg(discarded_notice_);
+        discarded_notice_.clear();
+    }
     st.window_flags[WF_PACKET_TRANSFER] = false;
     st.link_busy = false;
     if (st.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -33,6 +34,15 @@ public:
     // Longest wait of a stop request for the running transfer to reach a
     // block boundary (beyond the six packet time-outs of an upload).
     static constexpr double kStopWaitSecs = 90.0;
+    // A transfer starts on a quiet line: when the instrument has sent
+    // anything within this time (the rest of a block after an earlier
+    // upload ended early), the start waits until it has been quiet this
+    // long, and what arrives meanwhile is not taken for the new transfer.
+    static constexpr std::int64_t kQuietLineMs = 500;
+    // ... but never longer than one packet time-out of an upload.
+    static constexpr std::int64_t kQuietLineLimitMs = 12500;
+    // At most this many unsendable values are named in the message.
+    static constexpr std::size_t kUnsentListed = 20;
 
     static constexpr const char* kMessageTitle = "Kavelin Plus";
     static constexpr const char* kResent = "Instrument did not respond - request being resent!";
@@ -51,6 +61,13 @@ public:
     static constexpr const char* kEmptyFlashFile = "The Flash ROM file is empty - nothing to download.";
     static constexpr const char* kFileError = "The file could not be opened or written: ";
     static constexpr const char* kFlashFileRefused = "The Flash ROM file cannot be sent: ";
+    static constexpr const char* kUnsent =
+        "These values were not sent to the instrument, because they contain a character that cannot be sent "
+        "(\\ or a control character); the instrument keeps its own values for them:";
+    static constexpr const char* kUnsentMore = "... and more: ";
+    // Status messages after an upload that did not end with its end record.
+    static constexpr const char* kUploadDiscarded = "Upload incomplete - nothing saved to ";
+    static constexpr const char* kMemoryUnchanged = "Upload incomplete - parameters in memory unchanged.";
 
     PacketTransfers(ServiceLink& link, Identification& id, RunCalMode& modes, TransferHost& host);
     ~PacketTransfers() override;
@@ -64,6 +81,7 @@ public:
     void SaveBlkPacketToDisk(const std::array<std::string, 11>& packet_fields) override;
     void SavePacketEnd(const std::string& resp) override;
     bool DamagedPacket() override;
+    void PortLost() override;
 
     // Sending side of the downloads, time-outs and ends.
     void LoadNextPackets(const std::string& count) override;
@@ -87,6 +105,11 @@ public:
     double xfer_byte_count() const { return xfer_byte_count_; }
     int dl_param_index() const { return dl_param_index_; }
     bool flashFileOpen() const { return flash_file_.is_open(); }
+    // The file an upload is writing until its end record arrives (empty
+    // when none is being written).
+    const std::string& partFile() const { return part_file_; }
+    // Download cells left out because their value cannot travel in a frame.
+    const std::vector<std::string>& unsentValues() const { return unsent_; }
 
 private:
     void failStart(const std::string& message);
@@ -95,7 +118,19 @@ private:
     void requestBlockAgain();
     bool writeParamRecords(int upto, bool append);
     void abandonParamUpload();
+    // An upload's file under its temporary name; false (and told) when it
+    // cannot be made.
+    bool createPartFile(bool withHeader);
+    // The finished upload takes its own name; false (told, file removed)
+    // when it cannot.
+    bool commitPartFile();
+    // Removes the unfinished upload and notes it for the status bar.
     void deletePartialFile();
+    // The ends of a transfer the instrument (or its port) no longer serves.
+    void loseUpload();
+    void loseDownload();
+    void reportUnsent();
+    void waitForQuietLine();
     void reidentify();
     void goOffline();
     // End of a Flash ROM transfer: the common finish, or back off-line when
@@ -123,6 +158,10 @@ private:
     int dl_mark_ = 1;
     std::ifstream flash_file_;
     double restart_wait_secs_ = kRestartWaitSecs;
+    std::string part_file_;
+    std::string discarded_notice_;  // what the finish tells of an unfinished upload
+    std::vector<std::string> unsent_;
+    bool ignoring_packets_ = false;  // the start waits for a quiet line
 };
 
 } // namespace kv

@@ -21,7 +21,32 @@ std::string ComPortDevicePath(int port, const std::filesystem::path& iniFile) {
 }
 
 QtSerialPortControl::QtSerialPortControl(std::filesystem::path iniFile)
-    : ini_(std::move(iniFile)), serial_(std::make_unique<QSerialPort>()) {}
+    : ini_(std::move(iniFile)), serial_(std::make_unique<QSerialPort>()) {
+    QObject::connect(serial_.get(), &QSerialPort::errorOccurred, serial_.get(),
+                     [this](QSerialPort::SerialPortError e) { onPortError(static_cast<int>(e)); });
+}
+
+void QtSerialPortControl::onPortError(int error) {
+    const auto e = static_cast<QSerialPort::SerialPortError>(error);
+    // A hang-up reads as end of data (a read error), a vanished device as a
+    // resource error; a write that fails leaves frames nowhere to go.
+    if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::WriteError) return;
+    if (!serial_->isOpen() || lossReported_) return;
+    lossReported_ = true;
+    error_ = "the port " + devicePath() + " failed (" + serial_->errorString().toStdString() + ")";
+    // Qt keeps reporting a dead descriptor until it is closed; the close
+    // waits for the event loop, outside the port's own call that failed.
+    const int opening = opened_;
+    QMetaObject::invokeMethod(
+        serial_.get(),
+        [this, opening] {
+            if (opening != opened_) return;
+            if (serial_->isOpen()) serial_->close();
+            serial_->clearError();
+            if (lost_) lost_(error_);
+        },
+        Qt::QueuedConnection);
+}
 
 QtSerialPortControl::~QtSerialPortControl() {
     if (serial_->isOpen()) serial_->close();
@@ -88,6 +113,8 @@ PortOpenResult QtSerialPortControl::open() {
     }
     const std::string dev = devicePath();
     serial_->setPortName(QString::fromStdString(dev));
+    ++opened_;
+    lossReported_ = false;
     if (!serial_->open(QIODevice::ReadWrite)) {
         const auto err = serial_->error();
         error_ = "cannot open " + dev + ": " + serial_->errorString().toStdString();

@@ -48,6 +48,8 @@ public:
 
 private:
     bool applySettings();
+    // A failure of the open port that means the device is gone.
+    void onPortError(int error);
 
     std::filesystem::path ini_;
     std::unique_ptr<QSerialPort> serial_;
@@ -55,6 +57,8 @@ private:
     std::string settings_ = "9600,N,8,1";
     int handshaking_ = 0;
     std::string error_;
+    int opened_ = 0;             // counts the openings, so a loss never closes a later one
+    bool lossReported_ = false;  // once per opening
 };
 
 } // namespace kv

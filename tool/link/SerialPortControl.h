@@ -37,6 +37,15 @@ public:
     virtual std::string readAll() = 0;
     // A message for the log about the last failure.
     virtual std::string lastError() const { return {}; }
+    // Told, from the event loop and never inside a call of this port, when
+    // the open port failed in a way that means the device is gone (hang-up,
+    // device removed, a read or write that fails); the port is closed by
+    // then, so nothing spins on a dead device. Null: nobody is told.
+    using LostHandler = std::function<void(const std::string& why)>;
+    virtual void setLostHandler(LostHandler handler) { lost_ = std::move(handler); }
+
+protected:
+    LostHandler lost_;
 };
 
 // A port in memory. What the link writes goes to onWrite (a simulator or a
@@ -69,6 +78,8 @@ public:
     std::string readAll() override;
 
     void inject(const std::string& bytes) { input_ += bytes; }
+    // The device disappears: the port closes and says why.
+    void lose(const std::string& why);
 
 private:
     bool open_ = false;

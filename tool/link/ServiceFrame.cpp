@@ -134,6 +134,22 @@ double WireNumber(std::string_view text) {
     return std::strtod(t.c_str(), nullptr);
 }
 
+bool WireWholeNumber(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    if (!WireIsNumeric(text)) return false;
+    const double v = WireNumber(text);
+    // The range test comes first: beyond it (infinity included) no
+    // conversion to an integer is made.
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) return false;
+    if (std::trunc(v) != v) return false;
+    out = static_cast<std::int64_t>(v);
+    return true;
+}
+
+int WireCommand(std::string_view field) {
+    std::int64_t n = 0;
+    return WireWholeNumber(field, 0, 9999, n) ? static_cast<int>(n) : -1;
+}
+
 bool WireToInt16(std::string_view text, std::int16_t& out) {
     if (!WireIsNumeric(text)) return false;
     const double v = std::nearbyint(WireNumber(text));  // default rounding: halves to even

@@ -49,6 +49,13 @@ std::string FixedText(std::string_view text, std::size_t width);
 bool WireIsNumeric(std::string_view text);
 // Number of a numeric text (WireIsNumeric true); 0 otherwise.
 double WireNumber(std::string_view text);
+// The number of a numeric text when it is a whole number from lo to hi
+// ("30", " 30 ", "3E1", "30.0"); false for any other text ("30.9", "3E10",
+// "abc"), so a field never converts to a number it does not hold.
+bool WireWholeNumber(std::string_view text, std::int64_t lo, std::int64_t hi, std::int64_t& out);
+// The command number of a received command field (field 1); -1 when the
+// field does not hold a whole number of a command's size.
+int WireCommand(std::string_view field);
 // Rounded to the nearest integer, halves to even, as a 16-bit conversion does;
 // false when the text is not numeric or the value does not fit 16 bits.
 bool WireToInt16(std::string_view text, std::int16_t& out);

@@ -7,11 +7,45 @@
 #include <EventPump.h>
 #include <UserInteraction.h>
 
+#include <limits>
+
 namespace kv {
 
 ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
-    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), tools_(tools), status_(statusBar) {}
+    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), tools_(tools), status_(statusBar) {
+    port_.setLostHandler([this](const std::string& why) { PortLost(why); });
+}
+
+ServiceLink::~ServiceLink() { port_.setLostHandler(nullptr); }
+
+MsgResult ServiceLink::CountingUi::message(const std::string& text, const std::string& title, MsgButtons buttons,
+                                           MsgIcon icon) {
+    ++open;
+    struct Close {
+        int& n;
+        ~Close() { --n; }
+    } close{open};
+    return inner_.message(text, title, buttons, icon);
+}
+
+std::optional<std::string> ServiceLink::CountingUi::openFile(const FileDialogRequest& request) {
+    ++open;
+    struct Close {
+        int& n;
+        ~Close() { --n; }
+    } close{open};
+    return inner_.openFile(request);
+}
+
+std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogRequest& request) {
+    ++open;
+    struct Close {
+        int& n;
+        ~Close() { --n; }
+    } close{open};
+    return inner_.saveFile(request);
+}
 
 bool ServiceLink::isOnline() const { return tools_.checked("mnuLive"); }
 
@@ -66,8 +100,9 @@ void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
     if (!st_.comport.enabled) return;
     st_.reply_ticks = static_cast<std::int16_t>(tmout);
     st_.reply_pending = true;
+    // A device that is gone (port use withdrawn meanwhile) ends the wait too.
     const bool ended = pump_.waitUntil(
-        [this] { return st_.reply_ticks <= 0 || st_.comport.replyflag; },
+        [this] { return st_.reply_ticks <= 0 || st_.comport.replyflag || !st_.comport.enabled; },
         static_cast<std::int64_t>(tmout + 4) * EventPump::kMainTickMs);
     if (!ended) {
         // The link tick did not run (the link is not active): end the wait
@@ -76,6 +111,46 @@ void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
         st_.reply_pending = false;
         st_.reply_ticks = 0;
     }
+}
+
+std::int64_t ServiceLink::msSinceReceive() const {
+    if (lastReceiveMs_ < 0) return std::numeric_limits<std::int64_t>::max();
+    return pump_.clock().nowMs() - lastReceiveMs_;
+}
+
+void ServiceLink::PortLost(const std::string& why) {
+    ErrorReporter::log("Service port lost: " + why);
+    // The port is closed; nothing waits for it any more.
+    if (port_.isOpen()) port_.close();
+    if (inPortLoss_) return;
+    const bool wasInUse = st_.comport.enabled;
+    st_.comport.enabled = false;
+    st_.reply_pending = false;
+    st_.reply_ticks = 0;
+    st_.param_xfr_in_progress = false;
+    if (!wasInUse) return;
+    inPortLoss_ = true;
+    portLossPending_ = true;
+    portLossWhy_ = why;
+    // A transfer says first what it has lost; an echo profile is abandoned.
+    packets_->PortLost();
+    if (st_.xfer_state == XFER_ECHO_PROFILE) {
+        st_.xfer_state = XFER_IDLE;
+        st_.echo_ticks = 0;
+    }
+    inPortLoss_ = false;
+    if (st_.xfer_state == XFER_IDLE) finishPortLoss();
+}
+
+void ServiceLink::finishPortLoss() {
+    if (!portLossPending_ || inPortLoss_) return;
+    portLossPending_ = false;
+    inPortLoss_ = true;
+    SetMousePointer(0);
+    if (isOnline()) main_->ToggleConnection(true);
+    ui_.message(kPortLost + portLossWhy_ + "\r\n\r\n" + kPortLostOffline, st_.app_title, MsgButtons::Ok,
+                MsgIcon::Warning);
+    inPortLoss_ = false;
 }
 
 void ServiceLink::WakeupProduct() {

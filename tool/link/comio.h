@@ -13,6 +13,7 @@
 #include "morglbls.h"
 
 #include <Globals.h>
+#include <UserInteraction.h>
 
 #include <cstdint>
 #include <string>
@@ -22,7 +23,6 @@ namespace kv {
 class Clock;
 class EventPump;
 class MonitorSink;
-class UserInteraction;
 
 // One parameter value as it travels to and from the instrument. name, units
 // and value are fixed-length texts (20, 10 and 20 characters); FixedText()
@@ -49,6 +49,9 @@ class ServiceLink {
 public:
     ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                 UserInteraction& ui, ToolStates& tools, StatusBar& statusBar);
+    ~ServiceLink();
+    ServiceLink(const ServiceLink&) = delete;
+    ServiceLink& operator=(const ServiceLink&) = delete;
 
     // Neighbours; each may be left unset (a null stand-in answers).
     void setMainWindow(MainWindowServices* w) { main_ = w ? w : &nullMain_; }
@@ -63,7 +66,12 @@ public:
     EventPump& pump() { return pump_; }
     ToolStates& tools() { return tools_; }
     StatusBar& statusBar() { return status_; }
+    // The boxes and file dialogs of the link and of its callers. While one of
+    // them is open the packet time-out stands still: the user is reading,
+    // not the instrument failing to answer, and the transfer's states stay
+    // as they are until the box is answered.
     UserInteraction& ui() { return ui_; }
+    int boxesOpen() const { return ui_.open; }
     MainWindowServices& mainWindow() { return *main_; }
 
     // The on-line state: the checked state of "mnuLive".
@@ -92,6 +100,17 @@ public:
     void DrainPort();
     void CommRxProcessor();
     void ProcessMT(const std::string& resp);
+    // Milliseconds since the port last delivered anything (a large number
+    // when it never has).
+    std::int64_t msSinceReceive() const;
+    // The port failed in a way that means the device is gone (it has been
+    // closed): a running transfer ends with its own lost-communication
+    // message, then the program goes off-line and says why. A transfer that
+    // cannot end at once (the restart wait after a Flash ROM download) takes
+    // the program off-line at the first tick after it has ended.
+    void PortLost(const std::string& why);
+    static constexpr const char* kPortLost = "Communication with the instrument was lost: ";
+    static constexpr const char* kPortLostOffline = "Kavelin Plus is now in 'Off-line' mode.";
 
     // ---- Link tick ----
     void CommTimer();
@@ -150,15 +169,37 @@ public:
     bool pacedSendRunning() const { return pacing_; }
 
 private:
+    // Counts the boxes and dialogs open through it (see ui()).
+    class CountingUi final : public UserInteraction {
+    public:
+        explicit CountingUi(UserInteraction& inner) : inner_(inner) {}
+        int open = 0;
+        MsgResult message(const std::string& text, const std::string& title, MsgButtons buttons = MsgButtons::Ok,
+                          MsgIcon icon = MsgIcon::None) override;
+        std::optional<std::string> openFile(const FileDialogRequest& request) override;
+        std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+        void beep() override { inner_.beep(); }
+        void setMousePointer(int pointer) override { inner_.setMousePointer(pointer); }
+
+    private:
+        UserInteraction& inner_;
+    };
+
     bool pacing_ = false;
     void handleValueReply();
     void handleStatusReply();
+    // Off-line and the message, once no transfer runs any more.
+    void finishPortLoss();
+    bool portLossPending_ = false;
+    bool inPortLoss_ = false;
+    std::string portLossWhy_;
+    std::int64_t lastReceiveMs_ = -1;
 
     LinkState& st_;
     Definitions& defs_;
     SerialPortControl& port_;
     EventPump& pump_;
-    UserInteraction& ui_;
+    CountingUi ui_;
     ToolStates& tools_;
     StatusBar& status_;
 

@@ -28,6 +28,9 @@ public:
     // A record or line that failed its checksum arrived (command 30 or 32);
     // true when the same block is to be requested at once.
     virtual bool DamagedPacket() { return true; }
+    // The port is gone (port use already withdrawn): a running transfer ends
+    // the way it ends when the instrument stops answering.
+    virtual void PortLost() {}
 };
 
 class NullPacketTransfer final : public PacketTransfer {

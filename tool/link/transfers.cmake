@@ -29,3 +29,8 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
   target_include_directories(link_transfers_pty_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(link_transfers_pty_test kv_sim)
 endif()
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
+  kv_add_gtest(link_faults_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/link_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
+    LIBS kv_link kv_sim_core)
+endif()

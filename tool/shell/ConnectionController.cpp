@@ -81,6 +81,13 @@ void ConnectionController::restoreCaption() {
     ctx_.service.mainWindow().setCaption(st.app_title + " - " + ctx_.service.definitions().product_name);
 }
 
+void ConnectionController::offlineToolStates() {
+    auto& s = ctx_.service;
+    s.DisableAll();
+    s.CommsRelatedToolsEnable(true);
+    s.tools().setChecked("tlbRunCalToggle", false);
+}
+
 void ConnectionController::settleOffline(bool linkBusy) {
     auto& st = ctx_.service.state();
     auto& s = ctx_.service;
@@ -92,10 +99,9 @@ void ConnectionController::settleOffline(bool linkBusy) {
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
-    s.DisableAll();
     s.SetMousePointer(0);
     setTabsEnabled(true);
-    s.CommsRelatedToolsEnable(true);
+    offlineToolStates();
     setFileToolsEnabled(true);
     restoreCaption();
 }
@@ -244,8 +250,7 @@ void ConnectionController::goOffline(bool skip_warning, int epoch) {
     ctx_.shell.link_active = false;
     // 3.
     s.IndicateCommsStatus(kv::COMMS_OFFLINE);
-    s.DisableAll();
-    s.CommsRelatedToolsEnable(true);
+    offlineToolStates();
     setFileToolsEnabled(true);
     setTabsEnabled(true);
     // 4.-6.
@@ -314,8 +319,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      setOnline(false);
                                      st.link_busy = true;
                                      ctx_.shell.link_active = false;
-                                     s.DisableAll();
-                                     s.CommsRelatedToolsEnable(true);
+                                     offlineToolStates();
                                      s.SetMousePointer(0);
                                      return;
                                  }
@@ -340,8 +344,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  st.comport.enabled = false;
                                  s.OpenCloseComm();
                                  ctx_.shell.link_active = false;
-                                 s.DisableAll();
-                                 s.CommsRelatedToolsEnable(true);
+                                 offlineToolStates();
                                  restoreCaption();
                              });
     return result;

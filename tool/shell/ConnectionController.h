@@ -121,6 +121,10 @@ private:
     // The off-line state after a nested switch or a failure: port use off,
     // port closed, tick off, switch unchecked and every tool back.
     void settleOffline(bool linkBusy);
+    // The tools as every way off-line leaves them: the idle-link controls
+    // off, the connection tools on, and the mode tool no longer showing a
+    // program mode that no instrument reports any more.
+    void offlineToolStates();
     void restoreCaption();
     void setTabsEnabled(bool on);
     void setFileToolsEnabled(bool on);

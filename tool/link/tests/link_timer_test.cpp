@@ -256,8 +256,7 @@ TEST_F(LinkTimer, EchoProfileReceptionTimesOut) {
 }
 
 TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
-    // Ticks come from the pump, as the main window runs them: the waits of
-    // the wake-up sequence never re-enter the tick.
+    // Ticks come from the pump, as the main window runs them.
     auto tick = [this] {
         clock.advance(500);
         pump.tickIfDue();
@@ -277,7 +276,6 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     EXPECT_EQ(packets.timeouts, 1);
     EXPECT_EQ(port.written, "\r\r\r\r\r\x1b");  // bypasses PutsCom
     EXPECT_EQ(st.comport.lastsent, lastsent);
-    EXPECT_EQ(st.packet_ticks, 25);
     EXPECT_FALSE(st.link_busy);
     EXPECT_EQ(st.reply_ticks, 3);
     // Download limit, and a fresh block request keeps the link busy.
@@ -287,9 +285,41 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     st.reply_ticks = 0;
     packets.result = false;
     tick();
-    EXPECT_EQ(st.packet_ticks, 20);
     EXPECT_TRUE(st.link_busy);
     EXPECT_EQ(st.reply_ticks, 0);
+}
+
+TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
+    // The ticks that fall due during the 1.5 s wake-up run inside it and
+    // count the reloaded 25 down, so a block asked for again and again is
+    // asked for on every 26th tick (the countdown, then the tick that finds
+    // it at 0): every 13 s, not 14 s.
+    struct Retrying final : PacketTransfer {
+        LinkState* st = nullptr;
+        Clock* clock = nullptr;
+        std::vector<std::int64_t> at;
+        void SavePacketToDisk(const std::string&, const std::string&) override {}
+        void SavePacketEnd(const std::string&) override {}
+        void SaveBlkPacketToDisk(const std::array<std::string, 11>&) override {}
+        void LoadNextPackets(const std::string&) override {}
+        void LoadSamePackets() override {}
+        void KillPacketMode() override {}
+        bool FilesTimeout() override {
+            at.push_back(clock->nowMs());
+            return false;  // the same block asked for again
+        }
+    } packets;
+    packets.st = &st;
+    packets.clock = &clock;
+    link->setPacketTransfer(&packets);
+    goOnline();
+    st.window_flags[WF_PACKET_TRANSFER] = true;
+    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    link->ResetPacketTimer();
+    pump.waitFor(60000);
+    ASSERT_GE(packets.at.size(), 4u);
+    for (std::size_t i = 1; i < packets.at.size(); ++i)
+        EXPECT_EQ(packets.at[i] - packets.at[i - 1], 13000) << i;
 }
 
 TEST_F(LinkTimer, WaitsAndPacedSending) {

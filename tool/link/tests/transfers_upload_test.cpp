@@ -149,9 +149,11 @@ TEST_F(Upload, ProgressFollowsTheParameterNumber) {
     } cases[] = {{true, "E100", 55}, {false, "P500", 50}, {true, "P500", 25}, {true, "Pxyz", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
+        // A started upload whose records come from the test, not the simulator.
+        sim.applyFault("clear");
+        sim.applyFault("packetsilence=0");
+        startToFile();
         st.upload_to_file = c.toFile;
-        st.xfer_file_name = target.string();
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
         for (int k = 0; k < 20; ++k)
             packets->SavePacketToDisk(Frame("\\30\\" + std::string(c.last) + "\\" + std::to_string(k + 1) + "\\\\\\1\\"),
                                       c.last);
