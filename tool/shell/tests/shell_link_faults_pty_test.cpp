@@ -1,0 +1,387 @@
+// The fault matrix: the whole program with its own serial port on a
+// pseudo-terminal served by the kv_sim executable (a Quinmark 100, whose
+// upload into memory ends mid-block at its first E record), one simulator
+// and one program per case. Each case ends off-line with the port closed and
+// no partial file, or recovered with whole files; the program's CPU time
+// stays under a tenth of the fault's wall time (no spinning on a dead line).
+//
+// The clock runs at wall speed while the simulator talks, so its replies are
+// never late by the program's time-outs, and ten times faster only while the
+// line is known to be silent or a box is held open, so long time-outs pass
+// quickly without guessing at timing.
+#include "ShellAppFixture.h"
+
+#include "ConnectionController.h"
+#include "ShellSubsystems.h"
+
+#include "PacketTransfers.h"
+#include "SimProcess.h"
+#include "comio.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace kv::shell;
+using shelltest::ShellAppFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kModel = "Quinmark 100";
+constexpr const char* kScript = "quin100.cfg";
+
+std::int64_t wallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Wall time, or ten times faster while the test says so.
+class MatrixClock final : public kv::Clock {
+public:
+    std::int64_t nowMs() const override { return base_ + (wallMs() - wallBase_) * scale_; }
+    void idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    void setScale(int scale) {
+        base_ = nowMs();
+        wallBase_ = wallMs();
+        scale_ = scale;
+    }
+
+private:
+    std::int64_t base_ = 0;
+    std::int64_t wallBase_ = wallMs();
+    int scale_ = 1;
+};
+
+// The program's processor time (user and system) against the wall clock.
+class CpuWindow {
+public:
+    CpuWindow() : cpu0_(cpuMs()), wall0_(wallMs()) {}
+    double share() const {
+        const auto wall = wallMs() - wall0_;
+        return wall > 0 ? static_cast<double>(cpuMs() - cpu0_) / static_cast<double>(wall) : 0.0;
+    }
+    std::int64_t wall() const { return wallMs() - wall0_; }
+
+private:
+    static std::int64_t cpuMs() {
+        rusage r{};
+        ::getrusage(RUSAGE_SELF, &r);
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+    }
+    std::int64_t cpu0_, wall0_;
+};
+
+// The scripted answers, with work done while a box of a given text is open
+// (the user reading it).
+class HoldingUi final : public kv::UserInteraction {
+public:
+    explicit HoldingUi(kv::ScriptedUserInteraction& inner) : inner_(inner) {}
+    std::map<std::string, std::function<void()>> whileOpen;
+    kv::MsgResult message(const std::string& text, const std::string& title, kv::MsgButtons buttons,
+                          kv::MsgIcon icon) override {
+        if (auto it = whileOpen.find(text); it != whileOpen.end()) it->second();
+        return inner_.message(text, title, buttons, icon);
+    }
+    std::optional<std::string> openFile(const kv::FileDialogRequest& r) override { return inner_.openFile(r); }
+    std::optional<std::string> saveFile(const kv::FileDialogRequest& r) override { return inner_.saveFile(r); }
+    void beep() override { inner_.beep(); }
+    void setMousePointer(int p) override { inner_.setMousePointer(p); }
+
+private:
+    kv::ScriptedUserInteraction& inner_;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FaultMatrix : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "shell_link_faults_pty_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+
+    std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
+    HoldingUi holding{fx->ui};
+    MatrixClock clock;
+    kv::sim::SimProcess sim;
+    std::string slave;              // the pseudo-terminal the program opens
+    std::vector<std::string> messages;  // every status-bar message, in order
+
+    void TearDown() override {
+        fx.reset();
+        sim.stop();
+    }
+
+    fs::path dir() const { return fx->programDir(); }
+    kv::LinkState& link() { return fx->app->link(); }
+    ToolStateModel& tools() { return fx->app->tools(); }
+    kv::EventPump& pump() { return fx->app->pump(); }
+    ConnectionController& connection() { return *fx->app->subsystems()->connection(); }
+    MainWindow* main() { return fx->main(); }
+
+    // The simulator with extra options, then the program linked to it.
+    void startOnLine(std::vector<std::string> simArgs) {
+        std::vector<std::string> args = {"--definition", (dir() / kScript).string(), "--link",
+                                         (dir() / "ttySIM").string()};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        std::string error;
+        ASSERT_TRUE(sim.start(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim", args, &error)) << error;
+        slave = fs::canonical(sim.device()).string();
+        std::ofstream(kv::programFile(kv::executableName() + ".ini"), std::ios::binary)
+            << "[Communication]\r\nComport=1\r\nDevice1=" << sim.device() << "\r\n";
+        auto o = fx->options(kModel);
+        o.port = nullptr;  // the program's own serial port
+        o.clock = &clock;
+        o.ui = &holding;
+        // The model's "Product Options" at start-up, taken as they are
+        // whenever the box comes up; the start-up's own pauses pass quickly.
+        QTimer okOptions;
+        okOptions.setInterval(10);
+        QObject::connect(&okOptions, &QTimer::timeout, [] {
+            if (auto* d = QApplication::activeModalWidget())
+                if (auto* ok = d->findChild<QPushButton*>("cmdQuinOK")) ok->click();
+        });
+        okOptions.start();
+        clock.setScale(10);
+        const auto outcome = fx->start(std::move(o));
+        clock.setScale(1);
+        okOptions.stop();
+        ASSERT_EQ(outcome, ShellApplication::Outcome::Running);
+        fx->app->panels().setObserver([this](int panel) {
+            if (panel == 2) messages.push_back(fx->app->panels().text(2));
+        });
+        main()->barMain_Click("mnuLive");  // returns when the upload into memory has ended
+        ASSERT_TRUE(tools().checked("mnuLive"));
+        ASSERT_FALSE(fx->ui.sawText(kv::ServiceLink::kNoResponse));
+        pump().waitFor(600);  // the rest of the last block goes by
+    }
+
+    bool idle() { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
+    bool runUntil(const std::function<bool()>& done, std::int64_t clockMs = 120000) {
+        return pump().waitUntil(done, clockMs);
+    }
+    void uploadToFile(const fs::path& file) {
+        fx->ui.fileAnswers.push_back(file.string());
+        main()->barMain_Click("mnuUpload");
+    }
+    void download(const fs::path& file) {
+        fx->ui.fileAnswers.push_back(file.string());
+        main()->barMain_Click("mnuDownload");
+    }
+    // A whole upload to a file, the line left quiet afterwards.
+    std::string wholeUpload(const std::string& name) {
+        uploadToFile(dir() / name);
+        EXPECT_TRUE(runUntil([&] { return idle(); }));
+        pump().waitFor(600);
+        return slurp(dir() / name);
+    }
+
+    // Off-line as every way off-line leaves the program.
+    void expectOffLine() {
+        EXPECT_FALSE(tools().checked("mnuLive"));
+        EXPECT_FALSE(fx->app->service().port().isOpen());
+        EXPECT_FALSE(link().comport.enabled);
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(fx->app->panels().text(3), "OffLine");
+        // The idle-link controls off, the connection tools on, the mode
+        // tool unchecked, the file tools back.
+        for (const char* t : {"cmdRefreshAll", "cmdRefreshPage", "cmdSend", "cmdSendAll", "mnuUpload", "mnuDownload",
+                              "mnuUploadFlash"}) {
+            EXPECT_FALSE(tools().enabled(t)) << t;
+        }
+        for (const char* t : {"mnuLive", "tlbRunCalToggle", "mnuComSet", "mnuDownloadFlash", "mnuOpen", "mnuSave"}) {
+            EXPECT_TRUE(tools().enabled(t)) << t;
+        }
+        EXPECT_FALSE(tools().checked("tlbRunCalToggle"));
+        // No descriptor of the program still on the pseudo-terminal.
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const auto target = fs::read_symlink(fd.path(), ec).string();
+            EXPECT_NE(target.rfind(slave, 0), 0u) << "still open: " << fd.path() << " -> " << target;
+        }
+    }
+    // Nothing half-written in the program folder.
+    void expectNoPartialFiles() {
+        for (const auto& e : fs::directory_iterator(dir())) {
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
+    }
+    // The transfer's own box first, then the one naming the port.
+    void expectLostBoxes(const char* transferBox) {
+        std::vector<std::string> lost;
+        for (const auto& s : fx->ui.shown) {
+            if ((transferBox && s.text == transferBox) || s.text.rfind(kv::ServiceLink::kPortLost, 0) == 0)
+                lost.push_back(s.text);
+        }
+        ASSERT_EQ(lost.size(), transferBox ? 2u : 1u);
+        if (transferBox) {
+            EXPECT_EQ(lost[0], transferBox);
+        }
+        EXPECT_EQ(lost.back().rfind(kv::ServiceLink::kPortLost, 0), 0u);
+    }
+    // The share of processor time during the fault: well under a tenth.
+    void expectQuietCpu(double share) {
+        std::printf("processor time during the fault: %.1f %% of its wall time\n", share * 100.0);
+        RecordProperty("cpu_percent", std::to_string(share * 100.0));
+        EXPECT_LT(share, 0.10);
+    }
+    // The simulator dies; the program notices on its own, goes off-line and
+    // then sits idle. The share of processor time over the whole window.
+    double killAndWatch() {
+        CpuWindow cpu;
+        sim.kill();
+        EXPECT_TRUE(runUntil([&] { return !tools().checked("mnuLive") && idle(); }, 10000));
+        while (cpu.wall() < 2000) {
+            pump().pumpOnce();
+            pump().clock().idle();
+        }
+        return cpu.share();
+    }
+};
+
+} // namespace
+
+TEST_F(FaultMatrix, SimulatorKilledWhileIdleOnLine) {
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    pump().waitFor(1000);
+    expectQuietCpu(killAndWatch());
+    expectOffLine();
+    expectLostBoxes(nullptr);
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, SimulatorKilledMidUpload) {
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    uploadToFile(dir() / "lost.prm");
+    ASSERT_TRUE(runUntil([&] { return connection().packets().block_count() >= 5 &&
+                                      link().xfer_state == kv::XFER_PARAMS_FROM_INSTRUMENT; }));
+    ASSERT_TRUE(fs::exists(connection().packets().partFile()));
+    expectQuietCpu(killAndWatch());
+    expectOffLine();
+    expectLostBoxes(kv::PacketTransfers::kUploadLost);
+    EXPECT_FALSE(fs::exists(dir() / "lost.prm"));
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, SimulatorKilledMidDownload) {
+    // Every cell of the file differs from the factory set: a long download.
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    const std::string set = wholeUpload("set.prm");
+    ASSERT_FALSE(set.empty());
+    download(dir() / "set.prm");
+    ASSERT_TRUE(runUntil([&] { return link().xfer_state == kv::XFER_PARAMS_TO_INSTRUMENT &&
+                                      connection().packets().dl_param_index() >= 20; }));
+    expectQuietCpu(killAndWatch());
+    expectOffLine();
+    expectLostBoxes(kv::PacketTransfers::kDownloadLost);
+    EXPECT_EQ(slurp(dir() / "set.prm"), set);  // the source is untouched
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, SilenceMidUploadGivesUpAfterSixTimeOuts) {
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    ASSERT_TRUE(sim.command("packetsilence=30"));  // a block and a half, then nothing at all
+    uploadToFile(dir() / "silent.prm");
+    ASSERT_TRUE(runUntil([&] { return connection().packets().block_count() == 10; }));
+    pump().waitFor(300);
+    ASSERT_EQ(connection().packets().block_count(), 10);
+    // Silent from here: 6 packet time-outs of 12.5 s and more pass ten times faster.
+    clock.setScale(10);
+    CpuWindow cpu;
+    const auto t0 = clock.nowMs();
+    ASSERT_TRUE(runUntil([&] { return !tools().checked("mnuLive") && idle(); }, 200000));
+    const auto elapsed = clock.nowMs() - t0;
+    expectQuietCpu(cpu.share());
+    // Five times asked again, about 13 s apart, then given up.
+    EXPECT_GE(elapsed, 6 * 12500);
+    EXPECT_LE(elapsed, 6 * 14500);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), kv::PacketTransfers::kResent), 5);
+    clock.setScale(1);
+    expectOffLine();
+    EXPECT_TRUE(fx->ui.sawText(kv::PacketTransfers::kUploadLost));
+    EXPECT_FALSE(fs::exists(dir() / "silent.prm"));
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, BadChecksumOnOneRecordIsRecovered) {
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    const std::string clean = wholeUpload("clean.prm");
+    ASSERT_TRUE(sim.command("damage=27"));
+    CpuWindow cpu;
+    const std::string recovered = wholeUpload("damaged.prm");
+    expectQuietCpu(cpu.share());
+    EXPECT_EQ(recovered, clean);
+    EXPECT_TRUE(tools().checked("mnuLive"));
+    EXPECT_TRUE(fx->app->service().port().isOpen());
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, UploadRightAfterADownloadsFetchBack) {
+    // The simulator's own pace, a pause between the packets of a block: the
+    // fetch-back into memory ends at the first E record of its last block
+    // while the rest of that block is still on its way.
+    ASSERT_NO_FATAL_FAILURE(startOnLine({}));
+    const std::string set = wholeUpload("set.prm");
+    download(dir() / "set.prm");
+    ASSERT_TRUE(runUntil([&] { return idle() && fx->ui.sawText(kv::PacketTransfers::kParamsLoaded); }));
+    // The upload command at once, as a script gives it (the tool itself is
+    // enabled by the next tick).
+    CpuWindow cpu;
+    fx->ui.fileAnswers.push_back((dir() / "right-after.prm").string());
+    fx->app->services().files->mnuUpload_Click();
+    ASSERT_TRUE(runUntil([&] { return idle(); }));
+    expectQuietCpu(cpu.share());
+    pump().waitFor(600);
+    const std::string again = wholeUpload("later.prm");
+    EXPECT_GT(again.size(), 44u * 200);
+    EXPECT_EQ(slurp(dir() / "right-after.prm"), again);
+    EXPECT_TRUE(tools().checked("mnuLive"));
+    expectNoPartialFiles();
+}
+
+TEST_F(FaultMatrix, BoxLeftOpenAtADownloadsEnd) {
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    const std::string set = wholeUpload("set.prm");
+    double share = 1;
+    int stateUnderBox = -1;
+    bool endedUnderBox = true;
+    holding.whileOpen[kv::PacketTransfers::kParamsLoaded] = [&] {
+        // The user reads it for 30 s, three packet time-outs of a download's end.
+        clock.setScale(10);
+        CpuWindow cpu;
+        const auto before = messages.size();
+        pump().waitFor(30000);
+        share = cpu.share();
+        stateUnderBox = link().xfer_state;
+        endedUnderBox = std::find(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(),
+                                  kv::PacketTransfers::kTransferEnd) != messages.end();
+        clock.setScale(1);
+    };
+    download(dir() / "set.prm");
+    ASSERT_TRUE(runUntil([&] { return idle() && fx->ui.sawText(kv::PacketTransfers::kParamsLoaded); }));
+    expectQuietCpu(share);
+    EXPECT_EQ(stateUnderBox, kv::XFER_CLOSING);  // still waiting for the load, as it should
+    EXPECT_FALSE(endedUnderBox);
+    // Recovered: the fetch-back ran after the box and the link is idle on-line.
+    EXPECT_TRUE(tools().checked("mnuLive"));
+    EXPECT_FALSE(fx->ui.sawText(kv::PacketTransfers::kUploadLost));
+    EXPECT_FALSE(fx->ui.sawText(kv::PacketTransfers::kDownloadLost));
+    pump().waitFor(600);
+    EXPECT_EQ(wholeUpload("after.prm").size(), set.size());
+    expectNoPartialFiles();
+}
