@@ -26,7 +26,7 @@
 #include "ProgramDirectory.h"
 #include "QtSerialPortControl.h"
 #include "RunCalMode.h"
-#include "SimProcess.h"
+#include "SimPty.h"
 #include "TransferHost.h"
 #include "UserInteraction.h"
 #include "comio.h"
@@ -126,9 +126,11 @@ struct BenchHost final : TransferHost {
 
 // The link, its transfers and the paced simulator, set up once per run.
 struct Rig {
+    // The application object the port and the simulator's process need, first of all.
+    bool app = (kvtest::ensureCoreApplication(), true);
     fs::path dir;
     int baud = baudRate();
-    sim::SimProcess sim;
+    kvtest::SimPty sim;
     Definitions defs;
     LinkState st;
     SteadyClock clock;
@@ -150,11 +152,6 @@ struct Rig {
     std::vector<std::string> downloadFrames;  // what the program sent in its last download
 
     Rig() {
-        static int argc = 1;
-        static char name[] = "bench_transfers";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-
         const fs::path bin = programDirectory();
         dir = fs::temp_directory_path() / ("kv-bench-transfers-" + std::to_string(::getpid()));
         fs::create_directories(dir);
@@ -164,15 +161,12 @@ struct Rig {
         if (!LoadModelDefinitions((dir / kModelScript).string(), defs, ini).ok) fatal("cannot load the model");
         defs.decsep.win_dec_separator = ".";
 
-        std::string error;
-        std::vector<std::string> args = {"--definition", (dir / kModelScript).string(),
-                                         "--values",     (bin / kModelValues).string(),
-                                         "--baud",       std::to_string(baud),
-                                         "--link",       (dir / "ttySIM").string()};
-        if (std::getenv("KV_BENCH_VERBOSE")) args.push_back("--verbose");  // the simulator's log on stderr
-        if (!sim.start((bin / "kv_sim").string(), args, &error)) fatal(error);
-        std::ofstream(dir / "bench.ini", std::ios::binary)
-            << "[Communication]\r\nComport=1\r\nDevice1=" << sim.device() << "\r\n";
+        QStringList args = {"--definition", QString::fromStdString((dir / kModelScript).string()),
+                            "--values",     QString::fromStdString((bin / kModelValues).string()),
+                            "--baud",       QString::number(baud)};
+        if (std::getenv("KV_BENCH_VERBOSE")) args << "--verbose";  // the simulator's log on stderr
+        if (!sim.start(dir, args)) fatal(sim.error());
+        sim.writeProgramIni(dir / "bench.ini");
         qport = std::make_unique<QtSerialPortControl>(dir / "bench.ini");
         port = std::make_unique<CountingPort>(*qport);
         link = std::make_unique<ServiceLink>(st, defs, *port, pump, ui, tools, status);

@@ -91,6 +91,14 @@ public:
         return ini;
     }
 
+    // Ends the simulator at once (SIGKILL), as a pulled cable or a crashed
+    // peer leaves the line: its side of the pseudo-terminal disappears.
+    void kill() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+
     // Ends the simulator: the end of its input, then a kill if it lingers.
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;

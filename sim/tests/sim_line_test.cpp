@@ -2,15 +2,14 @@
 // pieces of a reply, and kv_sim --baud as the program sees it on its port.
 #include "InstrumentSim.h"
 #include "LinePacer.h"
-#include "SimProcess.h"
+#include "SimPty.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,16 +63,11 @@ TEST(LinePacer, WithoutABaudRateOnlyThePausesTakeTime) {
 }
 
 TEST(KvSim, BaudPacesRepliesAndRequestsOnThePseudoTerminal) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("sim_line_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "model.cfg", std::ios::binary)
-        << "[Info]\r\nproduct_name=PACED\r\nnr_of_params=1\r\n[Params]\r\nprm1=P001\r\n[P001]\r\n";
-    kv::sim::SimProcess sim;
-    std::string error;
-    ASSERT_TRUE(sim.start(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim",
-                          {"--definition", (dir / "model.cfg").string(), "--baud", "1200"}, &error))
-        << error;
+    kvtest::TempFolder dir;
+    dir.write("model.cfg", "[Info]\r\nproduct_name=PACED\r\nnr_of_params=1\r\n[Params]\r\nprm1=P001\r\n[P001]\r\n");
+    kvtest::SimPty sim;
+    ASSERT_TRUE(sim.start(dir.path(), {"--definition", QString::fromStdString(dir.file("model.cfg")), "--baud", "1200"}))
+        << sim.error();
     const int fd = ::open(sim.device().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     termios t{};
@@ -94,13 +88,11 @@ TEST(KvSim, BaudPacesRepliesAndRequestsOnThePseudoTerminal) {
         got.append(buf, static_cast<std::size_t>(n));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ::close(fd);
     EXPECT_EQ(got, reply);
     // Request and reply both crossed a 1200-baud line: never sooner than
     // their bytes take there (a loaded machine only makes it later).
     EXPECT_GE(seconds, static_cast<double>(request.size() + reply.size()) * 10.0 / 1200.0);
     // The simulator answers fault options meanwhile.
-    EXPECT_TRUE(sim.command("S002=1"));
-    ::close(fd);
-    sim.stop();
-    fs::remove_all(dir);
+    EXPECT_EQ(sim.command("S002=1"), "OK S002=1");
 }

@@ -15,7 +15,7 @@
 #include "ShellSubsystems.h"
 
 #include "PacketTransfers.h"
-#include "SimProcess.h"
+#include "SimPty.h"
 #include "comio.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,7 @@
 #include <QPushButton>
 
 #include <chrono>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/resource.h>
 #include <thread>
 
@@ -99,13 +97,6 @@ private:
     kv::ScriptedUserInteraction& inner_;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FaultMatrix : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -118,7 +109,7 @@ protected:
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
     HoldingUi holding{fx->ui};
     MatrixClock clock;
-    kv::sim::SimProcess sim;
+    kvtest::SimPty sim;
     std::string slave;              // the pseudo-terminal the program opens
     std::vector<std::string> messages;  // every status-bar message, in order
 
@@ -136,14 +127,11 @@ protected:
 
     // The simulator with extra options, then the program linked to it.
     void startOnLine(std::vector<std::string> simArgs) {
-        std::vector<std::string> args = {"--definition", (dir() / kScript).string(), "--link",
-                                         (dir() / "ttySIM").string()};
-        args.insert(args.end(), simArgs.begin(), simArgs.end());
-        std::string error;
-        ASSERT_TRUE(sim.start(std::string(KV_BUILD_PROGRAM_DIR) + "/kv_sim", args, &error)) << error;
+        QStringList args = {"--definition", QString::fromStdString((dir() / kScript).string())};
+        for (const auto& a : simArgs) args << QString::fromStdString(a);
+        ASSERT_TRUE(sim.start(dir(), args)) << sim.error();
         slave = fs::canonical(sim.device()).string();
-        std::ofstream(kv::programFile(kv::executableName() + ".ini"), std::ios::binary)
-            << "[Communication]\r\nComport=1\r\nDevice1=" << sim.device() << "\r\n";
+        sim.writeProgramIni(kv::programFile(kv::executableName() + ".ini"));
         auto o = fx->options(kModel);
         o.port = nullptr;  // the program's own serial port
         o.clock = &clock;
@@ -188,7 +176,7 @@ protected:
         uploadToFile(dir() / name);
         EXPECT_TRUE(runUntil([&] { return idle(); }));
         pump().waitFor(600);
-        return slurp(dir() / name);
+        return kvtest::readBytes(dir() / name);
     }
 
     // Off-line as every way off-line leaves the program.
@@ -289,13 +277,13 @@ TEST_F(FaultMatrix, SimulatorKilledMidDownload) {
     expectQuietCpu(killAndWatch());
     expectOffLine();
     expectLostBoxes(kv::PacketTransfers::kDownloadLost);
-    EXPECT_EQ(slurp(dir() / "set.prm"), set);  // the source is untouched
+    EXPECT_EQ(kvtest::readBytes(dir() / "set.prm"), set);  // the source is untouched
     expectNoPartialFiles();
 }
 
 TEST_F(FaultMatrix, SilenceMidUploadGivesUpAfterSixTimeOuts) {
     ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
-    ASSERT_TRUE(sim.command("packetsilence=30"));  // a block and a half, then nothing at all
+    ASSERT_EQ(sim.command("packetsilence=30"), "OK packetsilence=30");  // a block and a half, then nothing at all
     uploadToFile(dir() / "silent.prm");
     ASSERT_TRUE(runUntil([&] { return connection().packets().block_count() == 10; }));
     pump().waitFor(300);
@@ -321,7 +309,7 @@ TEST_F(FaultMatrix, SilenceMidUploadGivesUpAfterSixTimeOuts) {
 TEST_F(FaultMatrix, BadChecksumOnOneRecordIsRecovered) {
     ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
     const std::string clean = wholeUpload("clean.prm");
-    ASSERT_TRUE(sim.command("damage=27"));
+    ASSERT_EQ(sim.command("damage=27"), "OK damage=27");
     CpuWindow cpu;
     const std::string recovered = wholeUpload("damaged.prm");
     expectQuietCpu(cpu.share());
@@ -349,7 +337,7 @@ TEST_F(FaultMatrix, UploadRightAfterADownloadsFetchBack) {
     pump().waitFor(600);
     const std::string again = wholeUpload("later.prm");
     EXPECT_GT(again.size(), 44u * 200);
-    EXPECT_EQ(slurp(dir() / "right-after.prm"), again);
+    EXPECT_EQ(kvtest::readBytes(dir() / "right-after.prm"), again);
     EXPECT_TRUE(tools().checked("mnuLive"));
     expectNoPartialFiles();
 }
