@@ -69,7 +69,9 @@ void PacketTransfers::failStart(const std::string& message) {
 
 void PacketTransfers::waitForQuietLine() {
     auto& st = link_.state();
-    if (!st.comport.enabled || !link_.port().isOpen() || link_.msSinceReceive() >= kQuietLineMs) return;
+    const bool tail = tail_expected_;
+    tail_expected_ = false;
+    if (!tail || !st.comport.enabled || !link_.port().isOpen() || link_.msSinceReceive() >= kQuietLineMs) return;
     ignoring_packets_ = true;
     link_.pump().waitUntil([&] { return link_.msSinceReceive() >= kQuietLineMs || !st.comport.enabled; },
                            kQuietLineLimitMs);
@@ -346,16 +348,19 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
     if (st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
         if (block_count_ <= kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
+        std::array<std::string, 11> f;
+        int index = 0;
+        const bool endOfData = ParseMT09(resp, f, index) && WireCommand(f[1]) == 31;
         if (block_damaged_) {
             // An "E" record of a damaged block is one more packet of it: the
             // rest of the block is still on its way, so the same block is
             // asked for once it is complete (or at the end of data).
-            std::array<std::string, 11> f;
-            int index = 0;
-            const bool endOfData = ParseMT09(resp, f, index) && WireTrim(f[1]) == "31";
             if (endOfData || block_count_ >= kBlockPackets) requestBlockAgain();
             return;
         }
+        // Ended at an "E" record, the instrument still sends the rest of its
+        // block: the next start waits until that has passed.
+        tail_expected_ = !endOfData;
         // The end frame (or the "E" record) joined the block; it is never written.
         if (!writeParamRecords(block_count_ - 1, true)) {
             abandonParamUpload();

@@ -34,10 +34,10 @@ public:
     // Longest wait of a stop request for the running transfer to reach a
     // block boundary (beyond the six packet time-outs of an upload).
     static constexpr double kStopWaitSecs = 90.0;
-    // A transfer starts on a quiet line: when the instrument has sent
-    // anything within this time (the rest of a block after an earlier
-    // upload ended early), the start waits until it has been quiet this
-    // long, and what arrives meanwhile is not taken for the new transfer.
+    // A transfer starts on a quiet line: after an upload into memory that
+    // ended at its first "E" record, the instrument still sends the rest of
+    // that block; a start while it does waits until the line has been quiet
+    // this long, and what arrives meanwhile is not taken for the new transfer.
     static constexpr std::int64_t kQuietLineMs = 500;
     // ... but never longer than one packet time-out of an upload.
     static constexpr std::int64_t kQuietLineLimitMs = 12500;
@@ -162,6 +162,7 @@ private:
     std::string discarded_notice_;  // what the finish tells of an unfinished upload
     std::vector<std::string> unsent_;
     bool ignoring_packets_ = false;  // the start waits for a quiet line
+    bool tail_expected_ = false;     // an upload ended before the instrument's end record
 };
 
 } // namespace kv
