@@ -33,7 +33,13 @@ void QtSerialPortControl::onPortError(int error) {
     if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError && e != QSerialPort::WriteError) return;
     if (!serial_->isOpen() || lossReported_) return;
     lossReported_ = true;
-    error_ = "the port " + devicePath() + " failed (" + serial_->errorString().toStdString() + ")";
+    // A read that finds the end of the data is a hang-up; Qt's text for it
+    // names whatever error happened last, so it is not shown then.
+    const std::string detail = serial_->errorString().toStdString();
+    if (e == QSerialPort::ReadError) error_ = "the port " + devicePath() + " was hung up";
+    else if (e == QSerialPort::ResourceError)
+        error_ = "the port " + devicePath() + " is no longer available (" + detail + ")";
+    else error_ = "the port " + devicePath() + " would not take data (" + detail + ")";
     // Qt keeps reporting a dead descriptor until it is closed; the close
     // waits for the event loop, outside the port's own call that failed.
     const int opening = opened_;

@@ -221,6 +221,11 @@ protected:
             EXPECT_EQ(lost[0], transferBox);
         }
         EXPECT_EQ(lost.back().rfind(kv::ServiceLink::kPortLost, 0), 0u);
+        // It names the device and what became of it.
+        EXPECT_NE(lost.back().find(sim.device()), std::string::npos) << lost.back();
+        EXPECT_TRUE(lost.back().find("was hung up") != std::string::npos ||
+                    lost.back().find("is no longer available") != std::string::npos)
+            << lost.back();
     }
     // The share of processor time during the fault: well under a tenth.
     void expectQuietCpu(double share) {
