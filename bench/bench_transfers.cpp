@@ -64,9 +64,9 @@ int baudRate() {
 
 // The program's port, with every byte that crosses it counted and, when
 // asked, every write kept.
-class CountingPort final : public SerialPortControl {
+class CountingPort final : public ForwardingSerialPort {
 public:
-    explicit CountingPort(SerialPortControl& inner) : inner_(inner) {}
+    using ForwardingSerialPort::ForwardingSerialPort;
     long long sent = 0, received = 0;
     bool keepWrites = false;
     std::vector<std::string> writes;
@@ -74,33 +74,16 @@ public:
         sent = received = 0;
         writes.clear();
     }
-
-    bool isOpen() const override { return inner_.isOpen(); }
-    int commPort() const override { return inner_.commPort(); }
-    void setCommPort(int port) override { inner_.setCommPort(port); }
-    std::string settings() const override { return inner_.settings(); }
-    bool setSettings(const std::string& s) override { return inner_.setSettings(s); }
-    int handshaking() const override { return inner_.handshaking(); }
-    bool setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
-    PortOpenResult open() override { return inner_.open(); }
-    bool close() override { return inner_.close(); }
-    std::int32_t commId() const override { return inner_.commId(); }
-    void clearInput() override { inner_.clearInput(); }
     void write(const std::string& bytes) override {
         sent += static_cast<long long>(bytes.size());
         if (keepWrites) writes.push_back(bytes);
         inner_.write(bytes);
     }
-    int bytesAvailable() override { return inner_.bytesAvailable(); }
     std::string readAll() override {
         std::string b = inner_.readAll();
         received += static_cast<long long>(b.size());
         return b;
     }
-    std::string lastError() const override { return inner_.lastError(); }
-
-private:
-    SerialPortControl& inner_;
 };
 
 // Answers every box with OK at once and notes when the end of a download

@@ -48,6 +48,33 @@ protected:
     LostHandler lost_;
 };
 
+// A port that hands every call on to another one; a test or a benchmark
+// overrides the calls it watches.
+class ForwardingSerialPort : public SerialPortControl {
+public:
+    explicit ForwardingSerialPort(SerialPortControl& inner) : inner_(inner) {}
+
+    bool isOpen() const override { return inner_.isOpen(); }
+    int commPort() const override { return inner_.commPort(); }
+    void setCommPort(int port) override { inner_.setCommPort(port); }
+    std::string settings() const override { return inner_.settings(); }
+    bool setSettings(const std::string& s) override { return inner_.setSettings(s); }
+    int handshaking() const override { return inner_.handshaking(); }
+    bool setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
+    PortOpenResult open() override { return inner_.open(); }
+    bool close() override { return inner_.close(); }
+    std::int32_t commId() const override { return inner_.commId(); }
+    void clearInput() override { inner_.clearInput(); }
+    void write(const std::string& bytes) override { inner_.write(bytes); }
+    int bytesAvailable() override { return inner_.bytesAvailable(); }
+    std::string readAll() override { return inner_.readAll(); }
+    std::string lastError() const override { return inner_.lastError(); }
+    void setLostHandler(LostHandler handler) override { inner_.setLostHandler(std::move(handler)); }
+
+protected:
+    SerialPortControl& inner_;
+};
+
 // A port in memory. What the link writes goes to onWrite (a simulator or a
 // test); inject() puts bytes into the receive buffer.
 class FakeSerialPort final : public SerialPortControl {

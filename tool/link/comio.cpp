@@ -19,32 +19,28 @@ ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl&
 
 ServiceLink::~ServiceLink() { port_.setLostHandler(nullptr); }
 
+// Runs one box or dialog, counted as open while it is.
+template <typename F>
+static auto whileOpen(int& open, F&& show) {
+    struct Open {
+        int& n;
+        explicit Open(int& c) : n(c) { ++n; }
+        ~Open() { --n; }
+    } counted(open);
+    return show();
+}
+
 MsgResult ServiceLink::CountingUi::message(const std::string& text, const std::string& title, MsgButtons buttons,
                                            MsgIcon icon) {
-    ++open;
-    struct Close {
-        int& n;
-        ~Close() { --n; }
-    } close{open};
-    return inner_.message(text, title, buttons, icon);
+    return whileOpen(open, [&] { return inner_.message(text, title, buttons, icon); });
 }
 
 std::optional<std::string> ServiceLink::CountingUi::openFile(const FileDialogRequest& request) {
-    ++open;
-    struct Close {
-        int& n;
-        ~Close() { --n; }
-    } close{open};
-    return inner_.openFile(request);
+    return whileOpen(open, [&] { return inner_.openFile(request); });
 }
 
 std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogRequest& request) {
-    ++open;
-    struct Close {
-        int& n;
-        ~Close() { --n; }
-    } close{open};
-    return inner_.saveFile(request);
+    return whileOpen(open, [&] { return inner_.saveFile(request); });
 }
 
 bool ServiceLink::isOnline() const { return tools_.checked("mnuLive"); }

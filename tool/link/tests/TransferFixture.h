@@ -72,6 +72,15 @@ protected:
         st.run_cal_mode = 0;
     }
 
+    // An upload of the whole set into file, started.
+    void startUploadToFile(const std::filesystem::path& file) {
+        st.upload_to_file = true;
+        st.xfer_file_name = file.string();
+        st.upload_selector = 0;
+        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+        packets->InitPackets();
+    }
+
     void goOnline() {
         st.comport.enabled = true;
         ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);

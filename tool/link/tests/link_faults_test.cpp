@@ -44,22 +44,10 @@ protected:
         modes.reset();
         id.reset();
         link.reset();
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, holding, tools, status);
-        mainWindow.link = link.get();
-        link->setMainWindow(&mainWindow);
-        id = std::make_unique<Identification>(*link);
-        modes = std::make_unique<RunCalMode>(*link, host);
-        packets = std::make_unique<PacketTransfers>(*link, *id, *modes, host);
-        link->setPacketTransfer(packets.get());
+        wire(port, pump, &holding);
     }
 
-    void startToFile() {
-        st.upload_to_file = true;
-        st.xfer_file_name = target.string();
-        st.upload_selector = 0;
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
-        packets->InitPackets();
-    }
+    void startToFile() { startUploadToFile(target); }
     void startDownload() {
         ASSERT_TRUE(files->SaveParams((dir / "down.prm").string(), 1));
         st.xfer_file_name = (dir / "down.prm").string();
@@ -75,15 +63,7 @@ protected:
     }
     // The file an upload of the instrument's whole memory gives.
     std::string expectedUpload() const {
-        std::string bytes = prm::encodeRecord({"Testmodel", 0, 0, "1.30", "1.00"}, prm::RecordForm::Short);
-        for (const auto& s : ModelSpecs())
-            for (int p = 1; p <= s.points; ++p)
-                for (int m = 1; m <= s.marks; ++m)
-                    bytes += prm::encodeRecord({s.name, static_cast<std::int16_t>(s.ptm || s.points > 1 ? p : -1),
-                                                static_cast<std::int16_t>(s.ptm || s.marks > 1 ? m : -1), s.units,
-                                                sim.value(s.name, p, m)},
-                                               prm::RecordForm::Short);
-        return bytes;
+        return ExpectedUpload(ModelSpecs(), [this](const std::string& n, int p, int m) { return sim.value(n, p, m); });
     }
     // Files of the folder other than the model, the download source and the target.
     std::vector<std::string> strayFiles() const {

@@ -12,6 +12,8 @@ class LinkTimer : public LinkFixture {};
 struct ScriptedPackets final : PacketTransfer {
     int timeouts = 0;
     bool result = true;
+    const Clock* clock = nullptr;  // when given, the time of each time-out is kept
+    std::vector<std::int64_t> at;
     void SavePacketToDisk(const std::string&, const std::string&) override {}
     void SavePacketEnd(const std::string&) override {}
     void SaveBlkPacketToDisk(const std::array<std::string, 11>&) override {}
@@ -20,6 +22,7 @@ struct ScriptedPackets final : PacketTransfer {
     void KillPacketMode() override {}
     bool FilesTimeout() override {
         ++timeouts;
+        if (clock) at.push_back(clock->nowMs());
         return result;
     }
 };
@@ -294,23 +297,9 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
     // count the reloaded 25 down, so a block asked for again and again is
     // asked for on every 26th tick (the countdown, then the tick that finds
     // it at 0): every 13 s, not 14 s.
-    struct Retrying final : PacketTransfer {
-        LinkState* st = nullptr;
-        Clock* clock = nullptr;
-        std::vector<std::int64_t> at;
-        void SavePacketToDisk(const std::string&, const std::string&) override {}
-        void SavePacketEnd(const std::string&) override {}
-        void SaveBlkPacketToDisk(const std::array<std::string, 11>&) override {}
-        void LoadNextPackets(const std::string&) override {}
-        void LoadSamePackets() override {}
-        void KillPacketMode() override {}
-        bool FilesTimeout() override {
-            at.push_back(clock->nowMs());
-            return false;  // the same block asked for again
-        }
-    } packets;
-    packets.st = &st;
+    ScriptedPackets packets;
     packets.clock = &clock;
+    packets.result = false;  // the same block asked for again each time
     link->setPacketTransfer(&packets);
     goOnline();
     st.window_flags[WF_PACKET_TRANSFER] = true;
@@ -318,8 +307,9 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
     link->ResetPacketTimer();
     pump.waitFor(60000);
     ASSERT_GE(packets.at.size(), 4u);
-    for (std::size_t i = 1; i < packets.at.size(); ++i)
+    for (std::size_t i = 1; i < packets.at.size(); ++i) {
         EXPECT_EQ(packets.at[i] - packets.at[i - 1], 13000) << i;
+    }
 }
 
 TEST_F(LinkTimer, WaitsAndPacedSending) {

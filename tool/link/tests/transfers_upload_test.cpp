@@ -16,13 +16,7 @@ protected:
         target = dir / "upload.prm";
     }
 
-    void startToFile() {
-        st.upload_to_file = true;
-        st.xfer_file_name = target.string();
-        st.upload_selector = 0;
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
-        packets->InitPackets();
-    }
+    void startToFile() { startUploadToFile(target); }
 
     // The file an upload of the simulator's memory must give (records up to,
     // not including, the first E record when stopAtE).

@@ -21,31 +21,14 @@
 namespace shelltest {
 
 // The fake port with every open attempt counted.
-class CountingPort final : public kv::SerialPortControl {
+class CountingPort final : public kv::ForwardingSerialPort {
 public:
-    explicit CountingPort(kv::FakeSerialPort& inner) : inner_(inner) {}
+    using kv::ForwardingSerialPort::ForwardingSerialPort;
     int openCalls = 0;
-
-    bool isOpen() const override { return inner_.isOpen(); }
-    int commPort() const override { return inner_.commPort(); }
-    void setCommPort(int port) override { inner_.setCommPort(port); }
-    std::string settings() const override { return inner_.settings(); }
-    bool setSettings(const std::string& s) override { return inner_.setSettings(s); }
-    int handshaking() const override { return inner_.handshaking(); }
-    bool setHandshaking(int mode) override { return inner_.setHandshaking(mode); }
     kv::PortOpenResult open() override {
         ++openCalls;
         return inner_.open();
     }
-    bool close() override { return inner_.close(); }
-    std::int32_t commId() const override { return inner_.commId(); }
-    void clearInput() override { inner_.clearInput(); }
-    void write(const std::string& bytes) override { inner_.write(bytes); }
-    int bytesAvailable() override { return inner_.bytesAvailable(); }
-    std::string readAll() override { return inner_.readAll(); }
-
-private:
-    kv::FakeSerialPort& inner_;
 };
 
 struct OnlineFixture : ShellAppFixture {
