@@ -97,6 +97,7 @@ bool PacketTransfers::createPartFile(bool withHeader) {
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     part_file_ = name;
+    part_for_memory_ = st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT && !st.upload_to_file;
     if (!withHeader) return true;
     const auto form = prm::recordFormFor(host_.productDisplayName());
     const auto& d = link_.definitions();
@@ -524,8 +525,9 @@ void PacketTransfers::deletePartialFile() {
         std::filesystem::remove(part_file_, ec);
         part_file_.clear();
         // The finish says what became of the upload.
-        if (!st.upload_to_file && st.xfer_state != XFER_FLASH_FROM_INSTRUMENT) discarded_notice_ = kMemoryUnchanged;
-        else discarded_notice_ = kUploadDiscarded + std::filesystem::path(st.xfer_file_name).filename().string();
+        discarded_notice_ = part_for_memory_
+                                ? std::string(kMemoryUnchanged)
+                                : kUploadDiscarded + std::filesystem::path(st.xfer_file_name).filename().string();
     }
     st.xfer_file_name.clear();
 }

@@ -159,6 +159,7 @@ private:
     std::ifstream flash_file_;
     double restart_wait_secs_ = kRestartWaitSecs;
     std::string part_file_;
+    bool part_for_memory_ = false;  // the part file is tmp.prm of an upload into memory
     std::string discarded_notice_;  // what the finish tells of an unfinished upload
     std::vector<std::string> unsent_;
     bool ignoring_packets_ = false;  // the start waits for a quiet line

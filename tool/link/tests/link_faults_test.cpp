@@ -170,10 +170,13 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
         const char* name;
         std::function<void()> start;
         const char* transferBox;
+        std::string notice;  // what the status bar says of the file ("" none)
     } cases[] = {
-        {"upload to a file", [this] { startToFile(); }, PacketTransfers::kUploadLost},
-        {"upload into memory", [this] { modes->UploadAllParams(); }, PacketTransfers::kUploadLost},
-        {"download", [this] { startDownload(); }, PacketTransfers::kDownloadLost},
+        {"upload to a file", [this] { startToFile(); }, PacketTransfers::kUploadLost,
+         std::string(PacketTransfers::kUploadDiscarded) + "upload.prm"},
+        {"upload into memory", [this] { modes->UploadAllParams(); }, PacketTransfers::kUploadLost,
+         PacketTransfers::kMemoryUnchanged},
+        {"download", [this] { startDownload(); }, PacketTransfers::kDownloadLost, ""},
         {"Flash ROM upload",
          [this] {
              sim.setFlash(std::vector<std::string>(60, ":10000000000102030405060708090A0B0C0D0E0F78"));
@@ -181,7 +184,7 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
              st.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
              packets->InitPackets();
          },
-         PacketTransfers::kUploadLost},
+         PacketTransfers::kUploadLost, std::string(PacketTransfers::kUploadDiscarded) + "rom.hex"},
     };
     fillMemory();
     for (const auto& c : cases) {
@@ -189,6 +192,7 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
         goOnline();
         mainWindow.toggles = 0;
         ui.shown.clear();
+        status.messages.clear();
         sim.applyFault("clear");
         c.start();
         const int sentBefore = recordsSent();
@@ -205,6 +209,9 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
         EXPECT_EQ(mainWindow.toggles, 1);
         EXPECT_EQ(strayFiles(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(target));
+        if (!c.notice.empty()) {
+            EXPECT_TRUE(status.saw(c.notice));
+        }
         // Nothing waited for the dead port.
         EXPECT_LT(clock.nowMs() - lostAt, 1500);
         pieces.clear();
