@@ -71,7 +71,6 @@ public:
     // not the instrument failing to answer, and the transfer's states stay
     // as they are until the box is answered.
     UserInteraction& ui() { return ui_; }
-    int boxesOpen() const { return ui_.open; }
     MainWindowServices& mainWindow() { return *main_; }
 
     // The on-line state: the checked state of "mnuLive".
