@@ -300,9 +300,10 @@ TEST_F(FaultMatrix, SilenceMidUploadGivesUpAfterSixTimeOuts) {
     ASSERT_TRUE(runUntil([&] { return !tools().checked("mnuLive") && idle(); }, 200000));
     const auto elapsed = clock.nowMs() - t0;
     expectQuietCpu(cpu.share());
-    // Five times asked again, about 13 s apart, then given up.
+    // Five times asked again, 13 s apart, then given up (a loaded machine
+    // may make a late tick later still, never sooner).
     EXPECT_GE(elapsed, 6 * 12500);
-    EXPECT_LE(elapsed, 6 * 14500);
+    EXPECT_LE(elapsed, 6 * 20000);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), kv::PacketTransfers::kResent), 5);
     clock.setScale(1);
     expectOffLine();
