@@ -313,7 +313,9 @@ TEST_F(FaultMatrix, SilenceMidUploadGivesUpAfterSixTimeOuts) {
 }
 
 TEST_F(FaultMatrix, BadChecksumOnOneRecordIsRecovered) {
-    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
+    // A slower line: the whole upload is the fault's time, and the program's
+    // work on each record stays small beside the time the record takes.
+    ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "19200"}));
     const std::string clean = wholeUpload("clean.prm");
     ASSERT_EQ(sim.command("damage=27"), "OK damage=27");
     CpuWindow cpu;
