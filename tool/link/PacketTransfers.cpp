@@ -44,7 +44,14 @@ PacketTransfers::PacketTransfers(ServiceLink& link, Identification& id, RunCalMo
     modes_.setPacketTransfers(this);
 }
 
-PacketTransfers::~PacketTransfers() { modes_.setPacketTransfers(nullptr); }
+PacketTransfers::~PacketTransfers() {
+    modes_.setPacketTransfers(nullptr);
+    // An upload the program leaves unfinished leaves no file behind.
+    if (!part_file_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(part_file_, ec);
+    }
+}
 
 bool PacketTransfers::isUpload() const {
     const auto s = link_.state().xfer_state;

@@ -294,6 +294,17 @@ TEST_F(LinkFaults, AnUploadFileTakesItsNameOnlyWhenWhole) {
     EXPECT_EQ(slurp(target), "the last set");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
     EXPECT_TRUE(status.saw(std::string(PacketTransfers::kUploadDiscarded) + "upload.prm"));
+    // Nor does an upload the program leaves unfinished when it ends.
+    sim.applyFault("clear");
+    goOnline();
+    startToFile();
+    ASSERT_TRUE(pump.waitUntil([&] { return packets->block_count() >= 5; }, 60000));
+    const auto unfinished = packets->partFile();
+    ASSERT_TRUE(std::filesystem::exists(unfinished));
+    link->setPacketTransfer(nullptr);
+    packets.reset();
+    EXPECT_FALSE(std::filesystem::exists(unfinished));
+    EXPECT_EQ(slurp(target), "the last set");
 }
 
 TEST_F(LinkFaults, ValuesThatCannotBeSentAreNamed) {
