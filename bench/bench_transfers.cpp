@@ -12,10 +12,12 @@
 //            frames and answers at once (measured once per run)
 // A stall shows as x_wire well above 1; the aim is at most 1.03.
 //
-// Run from the build's bin folder (kv_sim, the definition script and the
-// factory set are there), for example
+// Run from the build's bin folder (the definition script and the factory set
+// are there; KV_DATA_DIR names another folder), for example
 //   ./bench_transfers --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
+
+#include "BenchTools.h"
 
 #include "DefinitionLoader.h"
 #include "EventPump.h"
@@ -49,8 +51,6 @@ using namespace kv;
 
 namespace {
 
-constexpr const char* kModelScript = "vqk500p2.cfg";
-constexpr const char* kModelValues = "vqk500p2.fac";
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -135,17 +135,20 @@ struct Rig {
     std::vector<std::string> downloadFrames;  // what the program sent in its last download
 
     Rig() {
-        const fs::path bin = programDirectory();
+        // The largest sample model and its factory set, as the simulator's memory.
+        const fs::path script = kvbench::largestScript();
+        fs::path values = script;
+        values.replace_extension(".fac");
         dir = fs::temp_directory_path() / ("kv-bench-transfers-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        fs::copy_file(bin / kModelScript, dir / kModelScript, fs::copy_options::overwrite_existing);
+        fs::copy_file(script, dir / script.filename(), fs::copy_options::overwrite_existing);
         setProgramDirectoryOverride(dir);
         ScriptIniIndex ini;
-        if (!LoadModelDefinitions((dir / kModelScript).string(), defs, ini).ok) fatal("cannot load the model");
+        if (!LoadModelDefinitions((dir / script.filename()).string(), defs, ini).ok) fatal("cannot load the model");
         defs.decsep.win_dec_separator = ".";
 
-        QStringList args = {"--definition", QString::fromStdString((dir / kModelScript).string()),
-                            "--values",     QString::fromStdString((bin / kModelValues).string()),
+        QStringList args = {"--definition", QString::fromStdString((dir / script.filename()).string()),
+                            "--values",     QString::fromStdString(values.string()),
                             "--baud",       QString::number(baud)};
         if (std::getenv("KV_BENCH_VERBOSE")) args << "--verbose";  // the simulator's log on stderr
         if (!sim.start(dir, args)) fatal(sim.error());
