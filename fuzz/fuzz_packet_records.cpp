@@ -48,14 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PARAMVALUE other;
     n.link.MsgtoParVal(msg, other);
     if (!parsed) return 0;
-    // Only a well-formed name field (at most 20 characters, no blanks around
-    // it) is written back under the same name: the reader decides on the
-    // mapped point/mark form by the whole field but keeps only its first 20
-    // characters.
+    // Only a name field without blanks around it is written back under the
+    // same name (the writer trims them).
     std::array<std::string, 11> fields;
     int fieldIndex = 0;
     ParseMT09(msg, fields, fieldIndex);
-    if (fields[2].size() > PARAMVALUE::kNameLen || WireTrim(fields[2]) != fields[2]) return 0;
+    if (WireTrim(fields[2]) != fields[2]) return 0;
     std::string again;
     if (n.link.ParValtoMsg(again, pv, 30) == 0) return 0;  // a record that cannot travel
     PARAMVALUE back;

@@ -118,6 +118,9 @@ int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdFiel
 bool ServiceLink::ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& Index) {
     std::array<std::string, 11> f;
     if (!ParseMT09(msg, f, Index)) return false;
+    // A name that does not fit its record is damage: cutting it would keep a
+    // name other than the one the point/mark form below was chosen for.
+    if (f[2].size() > PARAMVALUE::kNameLen) return false;
     pv.name = FixedText(f[2], PARAMVALUE::kNameLen);
     if (GetfPTM(defs_, f[2])) {
         const int m = MapPointToMark(f[3]);

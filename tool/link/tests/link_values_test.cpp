@@ -128,6 +128,9 @@ TEST_F(LinkValues, PacketRecordsSplit) {
         {Frame("\\30\\P010\\2:05\\\\\\1\\"), true, "P010", 2, 5},
         {Frame("\\30\\P010\\3:01\\\\\\1\\"), true, "P010", 1, 1},
         {Frame("\\30\\1\\2\\3\\4\\5\\6\\7\\8\\"), false, "", 0, 0},
+        // A name field longer than a record's name is a damaged record.
+        {Frame("\\30\\P010xxxxxxxxxxxxxxxxx\\2:05\\\\\\1\\"), false, "", 0, 0},
+        {Frame("\\30\\P010xxxxxxxxxxxxxxxx\\2\\3\\\\1\\"), true, "P010xxxxxxxxxxxxxxxx", 2, 3},
     };
     for (const auto& c : cases) {
         PARAMVALUE p = pv("ZZZZ", 0, 0);
