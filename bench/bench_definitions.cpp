@@ -33,7 +33,7 @@
 #include "BenchTools.h"
 #include "DefinitionLoader.h"
 #include "TempFolder.h"
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 // Run from the build's bin folder (the data files, libTabrel.so and
 // Reports/ are there), or set KV_DATA_DIR to the source data folder. The
 // tables are generated in a folder of their own below TMPDIR.
-#include "ReportTables.h"
+#include "ModelReportTables.h"
 
 #include "ParamFiles.h"
 #include "ProgramDirectory.h"
@@ -17,7 +17,7 @@
 #include "ReportRenderer.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 
 #include <QApplication>
 #include <QPageSize>

@@ -31,7 +31,7 @@
 #include "SimPty.h"
 #include "TransferHost.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -5,7 +5,7 @@
 
 #include <UserInteraction.h>
 #include <VelmoraText.h>
-#include <vlmfileio.h>
+#include <EchoFiles.h>
 
 #include <algorithm>
 

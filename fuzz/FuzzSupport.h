@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: a folder for the parsers that read files, the
 // library's key reader on bytes in memory, and the check that stops a run.
-#include <tabrel.h>
+#include <ScriptReader.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // bytes.
 #include "FuzzSupport.h"
 
-#include <qzAdditions.h>
+#include <DefinitionCache.h>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // loads back to the same blocks and entries.
 #include "EchoTrio.h"
 
-#include <vlmproc.h>
+#include <EchoProcessing.h>
 
 using namespace kv;
 using namespace kv::echo;

@@ -12,7 +12,7 @@
 #include <RunCalMode.h>
 #include <TransferHost.h>
 #include <UserInteraction.h>
-#include <comio.h>
+#include <ServiceLink.h>
 
 #include <memory>
 

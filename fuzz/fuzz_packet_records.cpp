@@ -7,7 +7,7 @@
 #include <LinkNeighbours.h>
 #include <UserInteraction.h>
 #include <ServiceFrame.h>
-#include <comio.h>
+#include <ServiceLink.h>
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include <ReportTemplate.h>
-#include <dbcreation.h>
+#include <ReportDatabase.h>
 
 using namespace kv::rpt;
 

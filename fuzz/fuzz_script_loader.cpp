@@ -4,7 +4,7 @@
 // bytes).
 #include "FuzzSupport.h"
 
-#include <qzAdditions.h>
+#include <DefinitionCache.h>
 
 #include <vector>
 

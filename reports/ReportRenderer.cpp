@@ -2,7 +2,7 @@
 
 #include "Ansi.h"
 #include "ReportLayout.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 
 #include <QFileInfo>
 #include <QLocale>

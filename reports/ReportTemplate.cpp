@@ -1,7 +1,7 @@
 #include "ReportTemplate.h"
 
 #include "Ansi.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "ReportsStartup.h"
 
-#include "dbcreation.h"
-#include "utils.h"
+#include "ReportDatabase.h"
+#include "ReportsIni.h"
 
 #include <system_error>
 

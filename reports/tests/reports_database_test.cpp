@@ -2,7 +2,7 @@
 // description joins, the comparison views and which reports are available.
 #include "DbfFixtures.h"
 #include "DbfTable.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 #include "TempFolder.h"
 
 #include <QSqlDatabase>

@@ -4,8 +4,8 @@
 #include "ReportPreviewDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "frmReports.h"
-#include "utils.h"
+#include "ReportsWindow.h"
+#include "ReportsIni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

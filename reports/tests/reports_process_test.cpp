@@ -3,7 +3,7 @@
 #include "DbfFixtures.h"
 #include "ReportsInstance.h"
 #include "TempFolder.h"
-#include "utils.h"
+#include "ReportsIni.h"
 
 #include <QCoreApplication>
 #include <QProcess>

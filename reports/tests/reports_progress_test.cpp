@@ -7,7 +7,7 @@
 #include "ReportProgress.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "frmReports.h"
+#include "ReportsWindow.h"
 
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>

@@ -4,7 +4,7 @@
 #include "ReportLayout.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 #include "TempFolder.h"
 
 #include <QDir>

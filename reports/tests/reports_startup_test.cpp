@@ -1,9 +1,9 @@
 // Command line, title texts in the INI file and the files closing removes.
 #include "DbfFixtures.h"
 #include "ReportsStartup.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 #include "TempFolder.h"
-#include "utils.h"
+#include "ReportsIni.h"
 
 #include <gtest/gtest.h>
 

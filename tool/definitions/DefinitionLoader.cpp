@@ -1,7 +1,7 @@
 #include "DefinitionLoader.h"
 
 #include "UserInteraction.h"
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 namespace kv {
 

@@ -5,8 +5,8 @@
 // pictures and labels, and then a fresh cache.
 #include <string>
 
-#include "Globals.h"
-#include "tabrel.h"
+#include "Definitions.h"
+#include "ScriptReader.h"
 
 namespace kv {
 

@@ -10,8 +10,8 @@
 // start empty.
 #include <string>
 
-#include "Globals.h"
-#include "tabrel.h"
+#include "Definitions.h"
+#include "ScriptReader.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "ParamFiles.h"
 
-#include "tabrel.h"
+#include "ScriptReader.h"
 #include "AtomicFile.h"
 #include "UserInteraction.h"
 

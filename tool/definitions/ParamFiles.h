@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv {
 

@@ -1,9 +1,9 @@
 #include "EchoProfiles.h"
 
 #include <EventPump.h>
-#include <Globals.h>
-#include <comio.h>
-#include <morglbls.h>
+#include <Definitions.h>
+#include <ServiceLink.h>
+#include <LinkState.h>
 
 #include <cstdio>
 

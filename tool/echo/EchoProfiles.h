@@ -12,13 +12,13 @@
 #include "Encrypt.h"
 #include "ProfileRecords.h"
 #include "VelmoraText.h"
-#include "prfarry.h"
-#include "vlmfileio.h"
-#include "vlmproc.h"
+#include "ReferenceStore.h"
+#include "EchoFiles.h"
+#include "EchoProcessing.h"
 
-#include <Globals.h>
+#include <Definitions.h>
 #include <LinkNeighbours.h>
-#include <morglbls.h>
+#include <LinkState.h>
 
 #include <functional>
 #include <string>

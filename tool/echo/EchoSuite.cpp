@@ -5,7 +5,7 @@
 
 #include <ProgramDirectory.h>
 #include <UserInteraction.h>
-#include <comio.h>
+#include <ServiceLink.h>
 
 #include <QCheckBox>
 #include <QPaintDevice>

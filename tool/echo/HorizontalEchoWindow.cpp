@@ -6,7 +6,7 @@
 
 #include <Ansi.h>
 #include <UserInteraction.h>
-#include <comio.h>
+#include <ServiceLink.h>
 
 #include <QCloseEvent>
 #include <QFrame>

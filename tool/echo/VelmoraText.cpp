@@ -1,7 +1,7 @@
 #include "VelmoraText.h"
 
 #include "Encrypt.h"
-#include "vlmproc.h"
+#include "EchoProcessing.h"
 
 #include <string_view>
 

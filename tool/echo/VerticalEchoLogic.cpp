@@ -1,6 +1,6 @@
 #include "VerticalEchoLogic.h"
 
-#include "vlmproc.h"
+#include "EchoProcessing.h"
 
 namespace kv::echo {
 

@@ -6,7 +6,7 @@
 #include "LinearGauge.h"
 #include "ProfileRecords.h"
 
-#include <Globals.h>
+#include <Definitions.h>
 
 #include <cstdint>
 #include <optional>

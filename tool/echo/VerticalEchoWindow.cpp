@@ -5,7 +5,7 @@
 
 #include <Ansi.h>
 #include <UserInteraction.h>
-#include <comio.h>
+#include <ServiceLink.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -8,7 +8,7 @@
 #include "EditorHost.h"
 #include "EditorLink.h"
 #include "EditorState.h"
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv::editor {
 

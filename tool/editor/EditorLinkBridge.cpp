@@ -3,7 +3,7 @@
 #include "Params.h"
 #include "PageRules.h"
 #include "UnitsConversion.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 namespace kv::editor {
 

@@ -8,7 +8,7 @@
 #include "EditorHost.h"
 #include "EditorLink.h"
 #include "LinkNeighbours.h"
-#include "morglbls.h"
+#include "LinkState.h"
 
 namespace kv {
 class ServiceLink;

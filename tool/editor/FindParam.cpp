@@ -13,7 +13,7 @@
 #include "Ansi.h"
 #include "Params.h"
 #include "UserInteraction.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 namespace kv::editor {
 

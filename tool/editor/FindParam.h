@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 class QLabel;
 class QLineEdit;

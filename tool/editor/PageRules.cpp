@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 namespace kv::editor {
 

@@ -1,6 +1,6 @@
 #include "PageTransfer.h"
 
-#include "Globals.h"
+#include "Definitions.h"
 #include "UserInteraction.h"
 
 namespace kv::editor {

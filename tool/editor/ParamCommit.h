@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv::editor {
 

@@ -38,8 +38,8 @@
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
-#include "qzAdditions.h"
-#include "tabrel.h"
+#include "DefinitionCache.h"
+#include "ScriptReader.h"
 
 namespace kv::editor {
 namespace {

@@ -39,7 +39,7 @@
 #include "EditorHost.h"
 #include "EditorLink.h"
 #include "EditorState.h"
-#include "Globals.h"
+#include "Definitions.h"
 #include "PageLayout.h"
 #include "PageRules.h"
 #include "ValueBox.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 namespace kv::editor {
 namespace {

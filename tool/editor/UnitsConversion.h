@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv::editor {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "PageRules.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 namespace kv::editor {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv {
 class IniReader;

@@ -1,5 +1,5 @@
 // Receive path and dispatch.
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <ErrorReporter.h>
 #include <EventPump.h>

@@ -1,5 +1,5 @@
 // The 500 ms link tick.
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <UserInteraction.h>
 

@@ -1,6 +1,6 @@
 #include "FlashFile.h"
 
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <fstream>
 #include <system_error>

@@ -1,9 +1,9 @@
 // Status registers and identification.
 #include "Identification.h"
 
-#include "comio.h"
+#include "ServiceLink.h"
 
-#include <Globals.h>
+#include <Definitions.h>
 
 #include <cctype>
 

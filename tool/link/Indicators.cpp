@@ -1,5 +1,5 @@
 // Connection indicators, control enabling, waits and pointer.
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <EventPump.h>
 #include <UserInteraction.h>

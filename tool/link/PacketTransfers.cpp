@@ -5,7 +5,7 @@
 #include "Identification.h"
 #include "RunCalMode.h"
 #include "TransferHost.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <ErrorReporter.h>
 #include <ParamFiles.h>

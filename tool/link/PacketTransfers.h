@@ -11,7 +11,7 @@
 // upload_selector in LinkState and calls InitPackets; from then on the
 // receive dispatch and the link tick drive the transfer through the
 // PacketTransfer interface, and every end passes through FinishPacketOp.
-#include "fileio.h"
+#include "PacketTransferInterface.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ProgramDirectory.h"
-#include "morglbls.h"
+#include "LinkState.h"
 
 namespace kv {
 

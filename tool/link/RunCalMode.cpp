@@ -3,7 +3,7 @@
 
 #include "PacketTransfers.h"
 #include "TransferHost.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <ProgramDirectory.h>
 #include <UserInteraction.h>

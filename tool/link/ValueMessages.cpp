@@ -1,6 +1,6 @@
 // Parameter value messages: read and write requests, paced sending, packet
 // records.
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <ErrorReporter.h>
 #include <UserInteraction.h>

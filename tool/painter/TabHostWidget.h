@@ -6,7 +6,7 @@
 // as their window (paint handler: WizardDraw).
 #include "PaintSurface.h"
 #include "QtWindowSystem.h"
-#include "Tab32cls.h"
+#include "TabStrip.h"
 
 #include <QWidget>
 

@@ -8,7 +8,7 @@
 #include "PacketTransfers.h"
 #include "RunCalMode.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 #include "ShellState.h"
 
 #include "ProgramDirectory.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <filesystem>
 

@@ -12,7 +12,7 @@
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,21 +2,21 @@
 
 #include "CommSetup.h"
 #include "KavelinSplash.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "ConnectionController.h"
 #include "ParamsEditorWindow.h"
 #include "ProductOptionsService.h"
 #include "Params.h"
 #include "StartupRules.h"
-#include "modbus.h"
+#include "ModbusLayer.h"
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
 #include "QtSerialPortControl.h"
 #include "UserInteraction.h"
-#include "comio.h"
-#include "tabrel.h"
+#include "ServiceLink.h"
+#include "ScriptReader.h"
 
 #include <QApplication>
 #include <QDesktopServices>

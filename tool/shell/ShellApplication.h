@@ -15,8 +15,8 @@
 #include "ToolStates.h"
 
 #include "EventPump.h"
-#include "Globals.h"
-#include "morglbls.h"
+#include "Definitions.h"
+#include "LinkState.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "ShellEchoCommands.h"
 
 #include "HelpLayer.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "ShellState.h"
 
 #include "StartupRules.h"
 
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <ChildWindow.h>
 

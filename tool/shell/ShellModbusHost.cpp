@@ -1,12 +1,12 @@
 #include "ShellModbusHost.h"
 
-#include "Main.h"
+#include "MainWindow.h"
 #include "ShellServices.h"
 #include "ShellState.h"
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 namespace kv::shell {
 

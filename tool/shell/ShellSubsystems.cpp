@@ -2,7 +2,7 @@
 
 #include "ConnectionController.h"
 #include "HelpLayer.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "ParamFileCommands.h"
 #include "ParamsEditorWindow.h"
 #include "Params.h"
@@ -23,7 +23,7 @@
 #include "PortSettingsDialog.h"
 #include "QtSerialPortControl.h"
 #include "ReportExport.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 namespace kv::shell {
 

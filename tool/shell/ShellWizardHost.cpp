@@ -2,7 +2,7 @@
 
 #include "ConnectionController.h"
 #include "HelpLayer.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "ParamsEditorWindow.h"
 #include "ShellState.h"
 #include "ToolStates.h"
@@ -14,7 +14,7 @@
 #include "ProgramDirectory.h"
 #include "RunCalMode.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QTimer>
 

@@ -4,7 +4,7 @@
 // page checks with the transducer limits, the conversion of the two typed
 // distances when the units change, and the commit into the parameter table
 // with the re-scaling of every distance and speed value. The form
-// (WizLevelQS.h) mirrors this state into its widgets and feeds user input back.
+// (LevelWizardForm.h) mirrors this state into its widgets and feeds user input back.
 #include <functional>
 #include <string>
 

@@ -3,7 +3,7 @@
 // walk through the seventeen pages and its step variables, the option lists
 // and boxes filled from the parameter table, the unit labels, the checks on
 // Next, and the commit of the values at point 1, mark 1. The form
-// (WizQmiQS.h) mirrors this state into its widgets.
+// (QmiWizardForm.h) mirrors this state into its widgets.
 #include <array>
 #include <functional>
 #include <string>

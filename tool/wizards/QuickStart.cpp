@@ -4,8 +4,8 @@
 
 #include "Ansi.h"
 #include "Params.h"
-#include "WizLevelQS.h"
-#include "WizQmiQS.h"
+#include "LevelWizardForm.h"
+#include "QmiWizardForm.h"
 
 namespace kv::wizards {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Globals.h"
+#include "Definitions.h"
 #include "WizardHost.h"
 
 namespace kv {

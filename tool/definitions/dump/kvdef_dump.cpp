@@ -14,7 +14,7 @@
 #include <string>
 
 #include "DefinitionLoader.h"
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 using namespace kv;
 

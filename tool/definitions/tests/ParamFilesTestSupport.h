@@ -4,7 +4,7 @@
 // dBASE III tables the library writes.
 #include "DefinitionsTestSupport.h"
 
-#include <Globals.h>
+#include <Definitions.h>
 
 #include <cstdint>
 #include <map>

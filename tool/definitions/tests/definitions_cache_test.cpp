@@ -7,7 +7,7 @@
 
 #include "DefinitionLoader.h"
 #include "DefinitionsTestSupport.h"
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 using namespace kv;
 using kvtest::TempFolder;

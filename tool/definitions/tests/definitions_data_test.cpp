@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "DefinitionsTestSupport.h"
-#include "qzAdditions.h"
-#include "tabrel.h"
+#include "DefinitionCache.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 
 #include "DefinitionsTestSupport.h"
 #include "ProgramDirectory.h"
-#include "qzAdditions.h"
-#include "tabrel.h"
+#include "DefinitionCache.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 using kvtest::TempFolder;

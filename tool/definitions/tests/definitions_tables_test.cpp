@@ -2,8 +2,8 @@
 // parameter numbers and the decimal-separator conversions.
 #include <gtest/gtest.h>
 
-#include "Globals.h"
-#include "cdecsep.h"
+#include "Definitions.h"
+#include "DecimalSeparator.h"
 
 using namespace kv;
 

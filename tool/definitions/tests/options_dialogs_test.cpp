@@ -11,7 +11,7 @@
 #include "DefinitionsTestSupport.h"
 #include "FeaturesDialog.h"
 #include "QuinmarkOptionsDialog.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 

@@ -11,7 +11,7 @@
 #include "DefinitionsTestSupport.h"
 #include "ErrorReporter.h"
 #include "ProductOptions.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 

@@ -7,7 +7,7 @@
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
 #include <UserInteraction.h>
-#include <tabrel.h>
+#include <ScriptReader.h>
 
 #include <gtest/gtest.h>
 

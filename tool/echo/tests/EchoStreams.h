@@ -1,6 +1,6 @@
 #pragma once
 // Byte-exact echo-profile streams for tests: preamble, items, end and checksum.
-#include <vlmproc.h>
+#include <EchoProcessing.h>
 
 #include <cstdint>
 #include <string>

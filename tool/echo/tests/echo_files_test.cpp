@@ -5,7 +5,7 @@
 #include <ErrorReporter.h>
 #include <UserInteraction.h>
 #include <VelmoraText.h>
-#include <vlmfileio.h>
+#include <EchoFiles.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "EchoStreams.h"
 
 #include <ErrorReporter.h>
-#include <prfarry.h>
+#include <ReferenceStore.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Small in-memory models for the editor's tests.
 #include <string>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv::editor::test {
 

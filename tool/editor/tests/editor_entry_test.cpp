@@ -14,7 +14,7 @@
 #include "UnitsConversion.h"
 #include "Validation.h"
 #include "ValueEntry.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 using namespace kv::editor;

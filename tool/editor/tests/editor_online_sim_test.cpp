@@ -21,7 +21,7 @@
 #include "Params.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 using namespace kv;
 using namespace kv::editor;

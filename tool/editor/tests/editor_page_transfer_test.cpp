@@ -2,7 +2,7 @@
 // on the first silence, and the refusal of a second transfer.
 #include "PageTransfer.h"
 
-#include "Globals.h"
+#include "Definitions.h"
 #include "UserInteraction.h"
 
 #include <gtest/gtest.h>

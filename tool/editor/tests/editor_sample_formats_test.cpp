@@ -5,7 +5,7 @@
 
 #include "DefinitionsTestSupport.h"
 #include "ValueEntry.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 using kv::editor::FilterKey;

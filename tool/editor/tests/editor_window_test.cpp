@@ -21,7 +21,7 @@
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 using namespace kv;
 using namespace kv::editor;

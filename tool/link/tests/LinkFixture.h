@@ -1,6 +1,6 @@
 #pragma once
 // A service link on a fake port, a fake clock and recording neighbours.
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <EventPump.h>
 #include <UserInteraction.h>

@@ -1,6 +1,6 @@
 // The Communication Monitor: its log rules and its window.
-#include "Cmonitor.h"
-#include "comio.h"
+#include "CommMonitor.h"
+#include "ServiceLink.h"
 
 #include <EventPump.h>
 #include <UserInteraction.h>

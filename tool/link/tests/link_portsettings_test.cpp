@@ -15,7 +15,7 @@
 #include "PortSettingsDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 using namespace kv;
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // Receive path: cutting frames out of received chunks, dropping the echo,
 // and the dispatch of value, status, mode and packet frames.
-#include "Cmonitor.h"
+#include "CommMonitor.h"
 #include "LinkFixture.h"
 
 #include <ErrorReporter.h>

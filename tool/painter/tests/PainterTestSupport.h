@@ -3,7 +3,7 @@
 // palettes, access to the painter's private drawing operations, a surface
 // that counts how often each pixel is painted, and a fixture with a fake host.
 #include "FakeWindowSystem.h"
-#include "Tab32cls.h"
+#include "TabStrip.h"
 
 #include <QApplication>
 

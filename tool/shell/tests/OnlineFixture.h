@@ -11,7 +11,7 @@
 #include "InstrumentSim.h"
 #include "PacketTransfers.h"
 #include "RunCalMode.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QTest>
 

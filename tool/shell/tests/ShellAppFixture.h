@@ -2,7 +2,7 @@
 // A whole program for an offscreen test: a temporary program folder with the
 // bundled sample models, scripted dialogs and message boxes, a fake port and
 // clock, and the program's own subsystems installed.
-#include "Main.h"
+#include "MainWindow.h"
 #include "ShellApplication.h"
 #include "Startup.h"
 #include "TempFolder.h"

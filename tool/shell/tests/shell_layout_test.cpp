@@ -27,7 +27,7 @@
 #include "PortSettingsDialog.h"
 #include "QuinmarkOptionsDialog.h"
 #include "WizardForm.h"
-#include "tabrel.h"
+#include "ScriptReader.h"
 #include "ChildWindow.h"
 #include "HorizontalEchoWindow.h"
 

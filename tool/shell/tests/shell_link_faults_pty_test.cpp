@@ -16,7 +16,7 @@
 
 #include "PacketTransfers.h"
 #include "SimPty.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <gtest/gtest.h>
 

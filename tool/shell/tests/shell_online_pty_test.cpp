@@ -15,7 +15,7 @@
 #include "ShellSubsystems.h"
 
 #include "PacketTransfers.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -7,14 +7,14 @@
 
 #include "ProductOptionsService.h"
 #include "ShellSubsystems.h"
-#include "modbus.h"
+#include "ModbusLayer.h"
 #include "modbus/ModbusConnection.h"
 
 #include "PortSettings.h"
 #include "QtSerialPortControl.h"
 #include "PortSettingsDialog.h"
 #include "ProductOptions.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QCheckBox>
 #include <QPushButton>

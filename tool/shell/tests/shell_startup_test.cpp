@@ -3,20 +3,20 @@
 #include "About.h"
 #include "CommandTable.h"
 #include "KavelinSplash.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "Params.h"
 #include "ParamsEditorWindow.h"
 #include "Screenshots.h"
 #include "ShellApplication.h"
 #include "StartupRules.h"
-#include "modbus.h"
+#include "ModbusLayer.h"
 #include "TempFolder.h"
 
 #include "EventPump.h"
 #include "ProgramDirectory.h"
 #include "SerialPortControl.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QAction>
 #include <QCheckBox>

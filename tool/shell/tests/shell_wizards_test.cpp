@@ -7,8 +7,8 @@
 #include "ShellWizardHost.h"
 #include "PageRules.h"
 #include "ParamFiles.h"
-#include "WizLevelQS.h"
-#include "WizQmiQS.h"
+#include "LevelWizardForm.h"
+#include "QmiWizardForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "DefinitionLoader.h"
-#include "Globals.h"
+#include "Definitions.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "WizardHost.h"

@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "Screenshots.h"
-#include "WizLevelQS.h"
-#include "WizQmiQS.h"
+#include "LevelWizardForm.h"
+#include "QmiWizardForm.h"
 #include "WizardTestSupport.h"
 
 using namespace kv;

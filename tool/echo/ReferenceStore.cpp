@@ -1,4 +1,4 @@
-#include "prfarry.h"
+#include "ReferenceStore.h"
 
 #include <ErrorReporter.h>
 

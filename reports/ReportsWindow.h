@@ -2,7 +2,7 @@
 // The reports program's only window, "Kavelin Plus Parameter Reports": five
 // report buttons, the report options, the four report title boxes and Exit.
 // Start-up (FormLoad) and the closing steps live here; what they decide is
-// in ReportsStartup.h, dbcreation.h and ReportRenderer.h.
+// in ReportsStartup.h, ReportDatabase.h and ReportRenderer.h.
 #include "ReportProgress.h"
 #include "ReportRenderer.h"
 #include "ReportsStartup.h"

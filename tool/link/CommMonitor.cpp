@@ -1,6 +1,6 @@
-#include "Cmonitor.h"
+#include "CommMonitor.h"
 
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <Ansi.h>
 

@@ -1,4 +1,4 @@
-#include "WizLevelQS.h"
+#include "LevelWizardForm.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

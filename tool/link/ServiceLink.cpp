@@ -1,7 +1,7 @@
 // Port and send path.
-#include "comio.h"
+#include "ServiceLink.h"
 
-#include "Cmonitor.h"
+#include "CommMonitor.h"
 
 #include <ErrorReporter.h>
 #include <EventPump.h>

@@ -1,4 +1,4 @@
-#include "vlmfileio.h"
+#include "EchoFiles.h"
 
 #include "VelmoraText.h"
 

@@ -1,4 +1,4 @@
-#include "vlmproc.h"
+#include "EchoProcessing.h"
 
 #include <QLocale>
 

@@ -5,14 +5,14 @@
 //
 // One ServiceLink serves the program. It works on the LinkState, the
 // Definitions tables and the port it is given, and reaches the windows
-// around it through the interfaces of LinkNeighbours.h and fileio.h.
+// around it through the interfaces of LinkNeighbours.h and PacketTransferInterface.h.
 #include "LinkNeighbours.h"
 #include "SerialPortControl.h"
 #include "ServiceFrame.h"
-#include "fileio.h"
-#include "morglbls.h"
+#include "PacketTransferInterface.h"
+#include "LinkState.h"
 
-#include <Globals.h>
+#include <Definitions.h>
 #include <UserInteraction.h>
 
 #include <cstdint>

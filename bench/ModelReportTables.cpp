@@ -1,4 +1,4 @@
-#include "ReportTables.h"
+#include "ModelReportTables.h"
 
 #include "DefinitionLoader.h"
 #include "ParamFileFakes.h"

@@ -1,10 +1,10 @@
-#include "frmReports.h"
+#include "ReportsWindow.h"
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
 #include "ReportPreviewDialog.h"
 #include "UserInteraction.h"
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "Tab32cls.h"
+#include "TabStrip.h"
 
 #include "ErrorReporter.h"
 

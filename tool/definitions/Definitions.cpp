@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "Definitions.h"
 
 #include <algorithm>
 #include <charconv>

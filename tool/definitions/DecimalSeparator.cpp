@@ -1,4 +1,4 @@
-#include "cdecsep.h"
+#include "DecimalSeparator.h"
 
 #include <QGuiApplication>
 #include <QLocale>

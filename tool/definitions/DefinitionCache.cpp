@@ -1,4 +1,4 @@
-#include "qzAdditions.h"
+#include "DefinitionCache.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "utils.h"
+#include "ReportsIni.h"
 
 #include <IniFile.h>
 

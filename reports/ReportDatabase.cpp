@@ -1,4 +1,4 @@
-#include "dbcreation.h"
+#include "ReportDatabase.h"
 
 #include "Ansi.h"
 #include "DbfTable.h"

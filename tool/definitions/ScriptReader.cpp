@@ -1,4 +1,4 @@
-#include "tabrel.h"
+#include "ScriptReader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a model's definition script (INI syntax, CR LF lines) into the
-// model settings and the tables of Globals.h, one key at a time with the
+// model settings and the tables of Definitions.h, one key at a time with the
 // scanning rules of the Tabrel library's key reader.
 //
 // Two key readers give the same answers: TabrelIniReader asks the library
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Globals.h"
+#include "Definitions.h"
 
 namespace kv {
 

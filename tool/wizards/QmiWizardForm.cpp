@@ -1,4 +1,4 @@
-#include "WizQmiQS.h"
+#include "QmiWizardForm.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "MainWindow.h"
 
 #include "About.h"
 #include "CommandTable.h"
@@ -9,16 +9,16 @@
 #include "StartupRules.h"
 #include "StatusPanels.h"
 #include "ToolLayout.h"
-#include "modbus.h"
+#include "ModbusLayer.h"
 
 #include "Ansi.h"
 #include "ChildWindow.h"
-#include "Cmonitor.h"
+#include "CommMonitor.h"
 #include "ErrorReporter.h"
 #include "EventPump.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
-#include "comio.h"
+#include "ServiceLink.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "cdecsep.h"
+#include "DecimalSeparator.h"
 
 namespace kv {
 
