@@ -13,7 +13,7 @@
 
 #include "ParamFiles.h"
 #include "ProgramDirectory.h"
-#include "ReportPreviewDialog.h"
+#include "views/ReportPreviewDialog.h"
 #include "ReportRenderer.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"

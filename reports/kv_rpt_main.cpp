@@ -6,7 +6,7 @@
 #include "ReportsInstance.h"
 #include "ReportsStartup.h"
 #include "UserInteraction.h"
-#include "ReportsWindow.h"
+#include "views/ReportsWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>

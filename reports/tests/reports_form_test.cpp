@@ -1,10 +1,10 @@
 // The window: controls and texts, start-up paths, the apostrophe filter,
 // the point filter, report runs and failures, the closing steps.
 #include "DbfFixtures.h"
-#include "ReportPreviewDialog.h"
+#include "views/ReportPreviewDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "ReportsWindow.h"
+#include "views/ReportsWindow.h"
 #include "ReportsIni.h"
 
 #include <QCheckBox>

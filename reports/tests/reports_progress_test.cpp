@@ -3,11 +3,11 @@
 // the preview's pages report through it. The clock is a counter the test
 // moves.
 #include "DbfFixtures.h"
-#include "ReportPreviewDialog.h"
+#include "views/ReportPreviewDialog.h"
 #include "ReportProgress.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
-#include "ReportsWindow.h"
+#include "views/ReportsWindow.h"
 
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>

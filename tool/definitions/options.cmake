@@ -2,8 +2,8 @@
 # dialogs. Included from this folder's CMakeLists.txt after kv_definitions.
 target_sources(kv_definitions PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProductOptions.h ${CMAKE_CURRENT_LIST_DIR}/ProductOptions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FeaturesDialog.h ${CMAKE_CURRENT_LIST_DIR}/FeaturesDialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/QuinmarkOptionsDialog.h ${CMAKE_CURRENT_LIST_DIR}/QuinmarkOptionsDialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/views/FeaturesDialog.h ${CMAKE_CURRENT_LIST_DIR}/views/FeaturesDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/QuinmarkOptionsDialog.h ${CMAKE_CURRENT_LIST_DIR}/views/QuinmarkOptionsDialog.cpp)
 target_link_libraries(kv_definitions PUBLIC Qt6::Widgets)
 
 kv_add_gtest(definitions_options_tables_test

@@ -1,6 +1,6 @@
 #include "EditorLinkBridge.h"
 
-#include "Params.h"
+#include "views/Params.h"
 #include "PageRules.h"
 #include "UnitsConversion.h"
 #include "ServiceLink.h"

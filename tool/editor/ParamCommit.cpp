@@ -5,7 +5,7 @@
 
 #include "Ansi.h"
 #include "PageRules.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "UnitsConversion.h"
 #include "UserInteraction.h"
 

@@ -1,7 +1,7 @@
 // Port and send path.
 #include "ServiceLink.h"
 
-#include "CommMonitor.h"
+#include "CommMonitorLog.h"
 
 #include <ErrorReporter.h>
 #include <EventPump.h>

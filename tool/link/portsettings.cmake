@@ -5,7 +5,7 @@ include_guard(GLOBAL)
 
 add_library(kv_portsettings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PortSettings.h ${CMAKE_CURRENT_LIST_DIR}/PortSettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortSettingsDialog.h ${CMAKE_CURRENT_LIST_DIR}/PortSettingsDialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/views/PortSettingsDialog.h ${CMAKE_CURRENT_LIST_DIR}/views/PortSettingsDialog.cpp)
 target_include_directories(kv_portsettings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kv_portsettings PUBLIC kv_platform Qt6::Widgets)
 

@@ -1,13 +1,13 @@
 #include "ParamsEditorWindow.h"
 
 #include "HelpLayer.h"
-#include "KavelinSplash.h"
+#include "views/KavelinSplash.h"
 #include "ShellState.h"
 #include "ToolStates.h"
 
 #include "EditorLinkBridge.h"
-#include "FindParam.h"
-#include "Params.h"
+#include "views/FindParam.h"
+#include "views/Params.h"
 
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"

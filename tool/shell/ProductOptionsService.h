@@ -5,9 +5,9 @@
 // at their first showing with the main window as owner.
 #include "ShellServices.h"
 
-#include "FeaturesDialog.h"
+#include "views/FeaturesDialog.h"
 #include "ProductOptions.h"
-#include "QuinmarkOptionsDialog.h"
+#include "views/QuinmarkOptionsDialog.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
 #include "ShellApplication.h"
 
 #include "CommSetup.h"
-#include "KavelinSplash.h"
-#include "MainWindow.h"
+#include "views/KavelinSplash.h"
+#include "views/MainWindow.h"
 #include "ConnectionController.h"
 #include "ParamsEditorWindow.h"
 #include "ProductOptionsService.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "StartupRules.h"
 #include "ModbusLayer.h"
 

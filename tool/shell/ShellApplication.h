@@ -6,11 +6,11 @@
 // The executable makes one with the real port, clock and dialogs; a test
 // makes one with fakes and drives the dialogs.
 #include "HelpLayer.h"
-#include "KavelinSplash.h"
+#include "views/KavelinSplash.h"
 #include "ShellServices.h"
 #include "ShellState.h"
 #include "ShellSubsystems.h"
-#include "Startup.h"
+#include "views/ChooseInstrumentDialog.h"
 #include "StatusPanels.h"
 #include "ToolStates.h"
 

@@ -1,14 +1,14 @@
 #include "ShellEchoCommands.h"
 
 #include "HelpLayer.h"
-#include "MainWindow.h"
+#include "views/MainWindow.h"
 #include "ShellState.h"
 
 #include "StartupRules.h"
 
 #include "ServiceLink.h"
 
-#include <ChildWindow.h>
+#include "views/ChildWindow.h"
 
 namespace kv::shell {
 namespace {

@@ -6,7 +6,7 @@
 #include "ShellServices.h"
 
 #include <EchoProfiles.h>
-#include <EchoSuite.h>
+#include "views/EchoSuite.h"
 
 #include <functional>
 #include <memory>

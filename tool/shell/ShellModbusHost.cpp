@@ -1,6 +1,6 @@
 #include "ShellModbusHost.h"
 
-#include "MainWindow.h"
+#include "views/MainWindow.h"
 #include "ShellServices.h"
 #include "ShellState.h"
 #include "ToolStates.h"

@@ -2,14 +2,14 @@
 
 #include "ConnectionController.h"
 #include "HelpLayer.h"
-#include "MainWindow.h"
+#include "views/MainWindow.h"
 #include "ParamsEditorWindow.h"
 #include "ShellState.h"
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
 #include "EventPump.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "ProductOptions.h"
 #include "ProgramDirectory.h"
 #include "RunCalMode.h"

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "Ansi.h"
-#include "Params.h"
-#include "LevelWizardForm.h"
-#include "QmiWizardForm.h"
+#include "views/Params.h"
+#include "views/LevelWizardForm.h"
+#include "views/QmiWizardForm.h"
 
 namespace kv::wizards {
 

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "DefinitionsTestSupport.h"
-#include "FeaturesDialog.h"
-#include "QuinmarkOptionsDialog.h"
+#include "views/FeaturesDialog.h"
+#include "views/QuinmarkOptionsDialog.h"
 #include "ScriptReader.h"
 
 using namespace kv;

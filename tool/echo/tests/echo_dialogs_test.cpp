@@ -1,6 +1,6 @@
 // The echo info editor, the timed-measurement setup and the reading values
 // monitor, with their text rules.
-#include <EchoDialogs.h>
+#include "views/EchoDialogs.h"
 #include <VerticalEchoLogic.h>
 #include <UserInteraction.h>
 

@@ -3,7 +3,7 @@
 // slot texts.
 #include "EchoStreams.h"
 
-#include <EchoDisplayOptions.h>
+#include "views/EchoDisplayOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

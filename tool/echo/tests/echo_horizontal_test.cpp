@@ -5,7 +5,7 @@
 #include "LinkFixture.h"
 #include "Screenshots.h"
 
-#include <HorizontalEchoWindow.h>
+#include "views/HorizontalEchoWindow.h"
 #include <VerticalEchoLogic.h>
 
 #include <QApplication>

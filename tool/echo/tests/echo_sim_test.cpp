@@ -5,7 +5,7 @@
 
 #include <EchoProfiles.h>
 #include <EchoProfileStream.h>
-#include <HorizontalEchoWindow.h>
+#include "views/HorizontalEchoWindow.h"
 #include <InstrumentSim.h>
 
 #include <QTest>

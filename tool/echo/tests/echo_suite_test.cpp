@@ -4,7 +4,7 @@
 #include "EchoStreams.h"
 #include "TempFolder.h"
 
-#include <EchoSuite.h>
+#include "views/EchoSuite.h"
 #include <UserInteraction.h>
 
 #include <QApplication>

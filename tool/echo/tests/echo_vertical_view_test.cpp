@@ -1,5 +1,5 @@
 // The plain vertical echo view paints its chart.
-#include <VerticalEchoView.h>
+#include "views/VerticalEchoView.h"
 
 #include <QApplication>
 #include <QImage>

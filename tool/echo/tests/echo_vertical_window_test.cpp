@@ -6,7 +6,7 @@
 #include "LinkFixture.h"
 #include "Screenshots.h"
 
-#include <VerticalEchoWindow.h>
+#include "views/VerticalEchoWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

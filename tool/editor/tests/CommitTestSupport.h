@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EditorLink.h"
-#include "Params.h"
+#include "views/Params.h"
 
 namespace kv::editor::test {
 

@@ -16,9 +16,9 @@
 
 #include "Ansi.h"
 #include "CommitTestSupport.h"
-#include "FindParam.h"
+#include "views/FindParam.h"
 #include "ParamCommit.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 

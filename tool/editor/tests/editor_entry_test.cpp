@@ -8,7 +8,7 @@
 
 #include "AutoRefresh.h"
 #include "EditorTestSupport.h"
-#include "FindParam.h"
+#include "views/FindParam.h"
 #include "ParamCommit.h"
 #include "TempFolder.h"
 #include "UnitsConversion.h"

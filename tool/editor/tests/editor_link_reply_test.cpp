@@ -8,7 +8,7 @@
 
 #include "EditorLinkBridge.h"
 #include "EventPump.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"

@@ -18,7 +18,7 @@
 #include "EventPump.h"
 #include "InstrumentSim.h"
 #include "ParamCommit.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"

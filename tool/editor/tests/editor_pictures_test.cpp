@@ -13,7 +13,7 @@
 
 #include "DefinitionsTestSupport.h"
 #include "ErrorReporter.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"

@@ -17,7 +17,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"

@@ -1,5 +1,5 @@
 // The Communication Monitor: its log rules and its window.
-#include "CommMonitor.h"
+#include "views/CommMonitorWindow.h"
 #include "ServiceLink.h"
 
 #include <EventPump.h>

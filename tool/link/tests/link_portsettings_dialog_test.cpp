@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "PortSettingsDialog.h"
+#include "views/PortSettingsDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 

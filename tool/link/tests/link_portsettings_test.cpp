@@ -12,7 +12,7 @@
 #include "IniFile.h"
 #include "PortSettings.h"
 #include "ProgramDirectory.h"
-#include "PortSettingsDialog.h"
+#include "views/PortSettingsDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "ScriptReader.h"

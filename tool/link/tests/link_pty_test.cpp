@@ -1,6 +1,6 @@
 // End to end: the program's link on a real serial device (a pseudo-terminal
 // served by the kv_sim executable), with the real clock, bounded waits.
-#include "CommMonitor.h"
+#include "CommMonitorLog.h"
 #include "LinkFixture.h"
 #include "QtSerialPortControl.h"
 #include "SimPty.h"

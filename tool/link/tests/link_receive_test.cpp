@@ -1,6 +1,6 @@
 // Receive path: cutting frames out of received chunks, dropping the echo,
 // and the dispatch of value, status, mode and packet frames.
-#include "CommMonitor.h"
+#include "CommMonitorLog.h"
 #include "LinkFixture.h"
 
 #include <ErrorReporter.h>

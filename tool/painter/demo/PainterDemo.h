@@ -1,7 +1,7 @@
 #pragma once
 // Two demonstration hosts: a scrolling tab strip with a disabled tab, and a
 // wizard frame with four pages and its button row.
-#include "TabHostWidget.h"
+#include "views/TabHostWidget.h"
 
 #include <QPushButton>
 

@@ -2,14 +2,14 @@
 // A whole program for an offscreen test: a temporary program folder with the
 // bundled sample models, scripted dialogs and message boxes, a fake port and
 // clock, and the program's own subsystems installed.
-#include "MainWindow.h"
+#include "views/MainWindow.h"
 #include "ShellApplication.h"
-#include "Startup.h"
+#include "views/ChooseInstrumentDialog.h"
 #include "TempFolder.h"
 
 #include "EventPump.h"
-#include "FeaturesDialog.h"
-#include "QuinmarkOptionsDialog.h"
+#include "views/FeaturesDialog.h"
+#include "views/QuinmarkOptionsDialog.h"
 #include "ProgramDirectory.h"
 #include "SerialPortControl.h"
 #include "UserInteraction.h"

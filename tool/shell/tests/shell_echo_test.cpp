@@ -10,11 +10,11 @@
 #include "ShellSubsystems.h"
 #include "StartupRules.h"
 
-#include "Params.h"
+#include "views/Params.h"
 
 #include "EchoStreams.h"
 #include "VerticalEchoLogic.h"
-#include "ChildWindow.h"
+#include "views/ChildWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>

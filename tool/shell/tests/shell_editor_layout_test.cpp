@@ -15,9 +15,9 @@
 #include "ShellSubsystems.h"
 #include "StartupRules.h"
 
-#include "ChildWindow.h"
-#include "EchoDialogs.h"
-#include "Params.h"
+#include "views/ChildWindow.h"
+#include "views/EchoDialogs.h"
+#include "views/Params.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -11,10 +11,10 @@
 #include "OnlineFixture.h"
 
 #include "Ansi.h"
-#include "FindParam.h"
+#include "views/FindParam.h"
 #include "PageRules.h"
 #include "ParamFiles.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "ParamsEditorWindow.h"
 
 #include <QFontMetrics>

@@ -10,7 +10,7 @@
 
 #include "ConnectionController.h"
 #include "ParamFileCommands.h"
-#include "Params.h"
+#include "views/Params.h"
 #include "ParamsEditorWindow.h"
 #include "ShellSubsystems.h"
 

@@ -12,7 +12,7 @@
 
 #include "PortSettings.h"
 #include "QtSerialPortControl.h"
-#include "PortSettingsDialog.h"
+#include "views/PortSettingsDialog.h"
 #include "ProductOptions.h"
 #include "ServiceLink.h"
 

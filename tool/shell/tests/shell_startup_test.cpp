@@ -1,10 +1,10 @@
 // The start-up sequence, the main window's dispatch and the exit, offscreen,
 // with a temporary program directory holding the bundled sample models.
-#include "About.h"
+#include "views/About.h"
 #include "CommandTable.h"
-#include "KavelinSplash.h"
-#include "MainWindow.h"
-#include "Params.h"
+#include "views/KavelinSplash.h"
+#include "views/MainWindow.h"
+#include "views/Params.h"
 #include "ParamsEditorWindow.h"
 #include "Screenshots.h"
 #include "ShellApplication.h"

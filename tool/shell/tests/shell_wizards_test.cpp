@@ -7,8 +7,8 @@
 #include "ShellWizardHost.h"
 #include "PageRules.h"
 #include "ParamFiles.h"
-#include "LevelWizardForm.h"
-#include "QmiWizardForm.h"
+#include "views/LevelWizardForm.h"
+#include "views/QmiWizardForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "Screenshots.h"
-#include "LevelWizardForm.h"
-#include "QmiWizardForm.h"
+#include "views/LevelWizardForm.h"
+#include "views/QmiWizardForm.h"
 #include "WizardTestSupport.h"
 
 using namespace kv;
