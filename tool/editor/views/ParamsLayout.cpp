@@ -1,0 +1,193 @@
+// The parameter editor window's layout: the fixed controls placed for the
+// window's room, and every page fitted to what its texts need.
+#include "views/Params.h"
+#include "views/ParamsSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+
+#include <algorithm>
+
+#include "Ansi.h"
+
+namespace kv::editor {
+
+using namespace params_detail;
+
+// ---------------------------------------------------------------------------
+// Fixed controls
+
+void frmParams::layOutWindow() {
+    EditorMetrics m;
+    m.tabBarHeight = tabProps_->sizeHint().height() > 0 ? tabProps_->sizeHint().height() : 24;
+    for (int i = 0; i < tabProps_->count(); ++i) m.tabsWidth += tabProps_->tabRect(i).width();
+    if (m.tabsWidth > 0) m.tabsWidth += 4;  // the strip's own edges
+    m.frameWidth = tabBody_->frameWidth();
+    // In a workspace the window fits its room as far as its pages allow, and
+    // follows the room when the workspace changes size.
+    room_ = workspaceRoom();
+    m.maxWidth = room_.width();
+    m.maxHeight = room_.height();
+    geometry_ = LayOutEditor(fixed_, m, needs_);
+    if (m.maxHeight > 0 && geometry_.height > m.maxHeight && m.maxWidth > 0) {
+        // Taller than the room: the workspace's scroll bar takes its width.
+        m.maxWidth -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        geometry_ = LayOutEditor(fixed_, m, needs_);
+    }
+    const EditorGeometry& g = geometry_;
+    auto rect = [](const PixelRect& r) { return QRect(r.left, r.top, r.width, r.height); };
+    tabProps_->setGeometry(rect(g.tabBar));
+    tabBody_->setGeometry(rect(g.body));
+    frames_[0]->setGeometry(pixels(fixed_.frameTemplate));
+    for (std::size_t i = 1; i < frames_.size(); ++i) frames_[i]->setGeometry(rect(g.page));
+    cmdRefreshAll_->setGeometry(rect(g.cmdRefreshAll));
+    cmdRefreshPage_->setGeometry(rect(g.cmdRefreshPage));
+    cmdHelp_->setGeometry(rect(g.cmdHelp));
+    cmdCancel_->setGeometry(rect(g.cmdCancel));
+    cmdSend_->setGeometry(rect(g.cmdSend));
+    cmdSendAll_->setGeometry(rect(g.cmdSendAll));
+    lblCurUnits_->setGeometry(rect(g.lblCurUnits));
+    label1_->setGeometry(rect(g.label1));
+    if (notAvailable1_->parentWidget() == this) {
+        notAvailable1_->setGeometry(rect(g.notAvailable1));
+        notAvailable1_->adjustSize();
+    }
+    if (notAvailable2_->parentWidget() == this) {
+        notAvailable2_->setGeometry(rect(g.notAvailable2));
+        notAvailable2_->adjustSize();
+    }
+    setFixedSize(g.width, g.height);
+    placeGlobalIndex();
+}
+
+QSize frmParams::workspaceRoom() const {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) return {};
+    if (workspace_ != area) {
+        auto* self = const_cast<frmParams*>(this);
+        if (self->workspace_) self->workspace_->removeEventFilter(self);
+        self->workspace_ = area;
+        area->installEventFilter(self);
+    }
+    // The child window's frame (title bar and borders) takes its share.
+    QMargins margins = sub->contentsMargins();
+    if (sub->layout()) margins += sub->layout()->contentsMargins();
+    const QRect inside = area->contentsRect();
+    return {std::max(0, inside.width() - margins.left() - margins.right()),
+            std::max(0, inside.height() - margins.top() - margins.bottom())};
+}
+
+void frmParams::ShrinkForm() {
+    fixed_ = ShrinkLayout(fixed_);
+    layOutWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Pages fitted to their texts
+
+int frmParams::contentsWidth(const ControlSpec& spec) const {
+    auto listWidth = [](QComboBox* probe, const std::vector<ListEntry>& items) {
+        const QFontMetrics fm(probe->font());
+        int widest = 0;
+        for (const auto& e : items) widest = std::max(widest, fm.horizontalAdvance(fromAnsi(e.text)));
+        if (widest == 0) return 0;
+        // The list's frame and arrow around its text field.
+        QStyleOptionComboBox opt;
+        opt.initFrom(probe);
+        opt.editable = probe->isEditable();
+        opt.frame = true;
+        opt.rect = QRect(0, 0, 200, 21);
+        const QRect field = probe->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, probe);
+        return widest + (opt.rect.width() - field.width());
+    };
+    switch (spec.kind) {
+    case kLblDescription:
+    case kLblUnits:
+        if (spec.caption.empty()) return 0;
+        probeLabel_->setText(fromAnsi(spec.caption));
+        return probeLabel_->minimumSizeHint().width();
+    case kChkAuto: return probeCheck_->minimumSizeHint().width();
+    case kCmbPoint:
+    case kCmbMark: return listWidth(probeList_.get(), spec.items);
+    case kCmbValue: return listWidth(probeOption_.get(), spec.items);
+    default: return 0;
+    }
+}
+
+std::vector<FitItem> frmParams::fitItems(int page, const PageLayout& layout, std::vector<QWidget*>& statics) const {
+    std::vector<FitItem> items;
+    for (const ControlSpec& spec : layout.controls)
+        items.push_back({spec.rect, contentsWidth(spec), 0, spec.kind == kLblDescription || spec.kind == kLblUnits});
+    statics.clear();
+    QWidget* container = frame(page);
+    if (!container) return items;
+    const auto& defs = ctx_.defs;
+    for (int i = 1; i < static_cast<int>(pbPicture_.size()) && i <= defs.pictures.size(); ++i) {
+        QLabel* box = pbPicture_[i];
+        if (!box || box->parentWidget() != container) continue;
+        const PICTUREINFO& p = defs.pictures[i];
+        // A picture box takes its picture's own size.
+        items.push_back({TwipRect{p.left, p.top, 0, 0}, box->width(), box->height(), false});
+        statics.push_back(box);
+    }
+    for (int i = 1; i < static_cast<int>(lbLabel_.size()) && i <= defs.labels.size(); ++i) {
+        QLabel* l = lbLabel_[i];
+        if (!l || l->parentWidget() != container) continue;
+        const LABELINFO& info = defs.labels[i];
+        const TwipRect design{info.left, info.top, info.width, info.height};
+        // Its text wraps within its design width, downwards as far as needed.
+        items.push_back({design, 0, l->heightForWidth(twipsToPixels(info.width)), false});
+        statics.push_back(l);
+    }
+    return items;
+}
+
+std::vector<PixelRect> frmParams::fitPage(int page, const PageLayout& layout) {
+    std::vector<QWidget*> statics;
+    std::vector<PixelRect> rects = FitPage(fitItems(page, layout, statics));
+    // The page's pictures and labels go where the fitted page puts them.
+    for (std::size_t k = 0; k < statics.size(); ++k) {
+        const PixelRect& r = rects[layout.controls.size() + k];
+        statics[k]->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    return rects;
+}
+
+PageNeeds frmParams::pageNeeds(int page, std::vector<PixelRect> rects) const {
+    PageNeeds n;
+    n.content = std::move(rects);
+    if (ctx_.defs.fm.valid(page)) {
+        const GlobalIndexPlan plan = PlanGlobalIndex(ctx_.defs.fm[page], false, 1);
+        if (plan.visible) {
+            const QSize size = globalIndexSize(fromAnsi(plan.caption));
+            n.globalWidth = size.width();
+            n.globalHeight = size.height();
+        }
+    }
+    return n;
+}
+
+void frmParams::measurePages() {
+    needs_.assign(frames_.size(), PageNeeds{});
+    PageLayoutOptions options;
+    options.product_display_name = ctx_.product_display_name;
+    options.showThisFrame = ctx_.showThisFrame;
+    for (int p = 1; p < static_cast<int>(frames_.size()) && ctx_.defs.fm.valid(p); ++p) {
+        const PageLayout layout = LayoutPage(ctx_.defs, ctx_.defs.fm[p].name, options);
+        std::vector<PixelRect> rects = fitPage(p, layout);
+        needs_[static_cast<std::size_t>(p)] = pageNeeds(p, std::move(rects));
+    }
+}
+
+} // namespace kv::editor
