@@ -2,9 +2,10 @@
 
    The whole file is read into memory on every call and scanned byte by byte,
    so scripts of any length work and nothing is cached between calls. The
-   scanning rules are deliberately those of the scripts' original reader, not
-   of a general INI parser: a value ends only at CR or ';', an unterminated
-   last line is not found, sections of the same name act as one. */
+   scanning rules are deliberately the ones the definition scripts are
+   written for, not those of a general INI parser: a value ends only at CR or
+   ';', an unterminated last line is not found, sections of the same name act
+   as one. */
 #include "Tabrel.h"
 #include "TextFold.h"
 

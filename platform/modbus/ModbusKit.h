@@ -104,7 +104,8 @@ public:
     void setReadyHandler(std::function<void()> h) { onReady_ = std::move(h); }
     void setWriteFinishedHandler(std::function<void()> h) { onWrite_ = std::move(h); }
 
-    // The original kit ran a server process; here there is none.
+    // Callers may ask to show or close the kit's server process; this kit
+    // talks to the port itself and has none, so both do nothing.
     void ShowSvrApp(bool) {}
     void CloseSvrApp() {}
 

@@ -22,7 +22,8 @@
 
 namespace kv {
 
-// The nine option flags (true where the original kept -1).
+// The nine option flags: whether the instrument's options are known, and
+// which options and boards it has.
 struct ProductOptionFlags {
     bool options_known = false;             // the eight flags below hold a choice
     bool dual_point_operation = false;

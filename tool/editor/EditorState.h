@@ -3,8 +3,7 @@
 // EditorFlags and hands it to the editor window and to the neighbours that
 // read or set these flags (the echo views set the threshold-breakpoint
 // write, the quick-start wizards set params_changed and clear
-// building_page); a test builds its own. Flags are bool where the original
-// program held -1/0.
+// building_page); a test builds its own.
 #include <cstdint>
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The service link's program-wide state. The application owns one LinkState
 // and hands it to the link, the shell, the editor and the echo views; a test
-// builds its own. Names follow the original globals so that callers read the
-// same in every folder. Flags are bool (true where the original held -1).
+// builds its own. The members keep the names the whole program uses for
+// them, so callers read the same in every folder. Flags are bool.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -44,8 +44,8 @@ std::string WireTrim(std::string_view text);
 // A text cut or blank-padded to a fixed width (the fixed-length record fields).
 std::string FixedText(std::string_view text, std::size_t width);
 // Whether text reads as a number (optional blanks, sign, digits, one decimal
-// point, optional exponent), the way the original's numeric test does for
-// the texts the instrument sends.
+// point, optional exponent): the test every numeric text the instrument
+// sends must pass.
 bool WireIsNumeric(std::string_view text);
 // Number of a numeric text (WireIsNumeric true); 0 otherwise.
 double WireNumber(std::string_view text);
