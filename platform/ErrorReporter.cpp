@@ -1,16 +1,16 @@
 #include "ErrorReporter.h"
 
+#include "LogCategories.h"
 #include "UserInteraction.h"
 
 #include <exception>
-#include <iostream>
 #include <mutex>
 
 namespace kv {
 namespace {
 std::mutex g_mutex;
 UserInteraction* g_ui = nullptr;
-std::vector<std::string> g_history;
+std::deque<std::string> g_history;
 bool g_showing = false;
 } // namespace
 
@@ -19,17 +19,20 @@ void ErrorReporter::setUserInteraction(UserInteraction* ui) {
     g_ui = ui;
 }
 
-void ErrorReporter::log(const std::string& line) {
-    std::lock_guard lock(g_mutex);
-    g_history.push_back(line);
-    std::cerr << "[KavelinPlus] " << line << '\n';
+void ErrorReporter::log(const QLoggingCategory& category, const std::string& line) {
+    {
+        std::lock_guard lock(g_mutex);
+        g_history.push_back(line);
+        while (g_history.size() > kHistoryLimit) g_history.pop_front();
+    }
+    if (category.isWarningEnabled()) QMessageLogger().warning(category).noquote() << QString::fromLocal8Bit(line);
 }
 
 void ErrorReporter::report(const ErrorContext& c, const std::string& what) {
     std::string line = c.module + " / " + c.signature;
     if (!c.arguments.empty()) line += " (" + c.arguments + ")";
     line += ": " + what;
-    log(line);
+    log(lcPlatform(), line);
     UserInteraction* ui;
     {
         std::lock_guard lock(g_mutex);
@@ -57,7 +60,7 @@ bool ErrorReporter::guard(const ErrorContext& c, const std::function<void()>& bo
     return false;
 }
 
-const std::vector<std::string>& ErrorReporter::history() { return g_history; }
+const std::deque<std::string>& ErrorReporter::history() { return g_history; }
 
 void ErrorReporter::clearHistory() {
     std::lock_guard lock(g_mutex);

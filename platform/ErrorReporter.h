@@ -1,11 +1,15 @@
 #pragma once
-// In place of a statement-level error-reporting kit: unexpected failures
-// (exceptions) at event-handler boundaries are caught, logged with the
-// procedure's context (module, signature, argument dump) and shown in one
-// message box. There is no retry of the failing statement.
+// Unexpected failures (exceptions) at event-handler boundaries are caught,
+// logged with the procedure's context (module, signature, argument dump)
+// and shown in one message box. There is no retry of the failing statement.
+// Failures that are only logged go to the module's logging category as
+// warnings; the last kHistoryLimit lines are kept for tests and diagnostics.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
+
+class QLoggingCategory;
 
 namespace kv {
 
@@ -19,15 +23,18 @@ struct ErrorContext {
 
 class ErrorReporter {
 public:
-    // ui may be null (log only). The log goes to stderr and to the list
-    // below (kept for tests and for the About box's diagnostics).
+    static constexpr std::size_t kHistoryLimit = 500;
+
+    // ui may be null (log only).
     static void setUserInteraction(UserInteraction* ui);
     // Runs body; on an exception logs and shows it, returns false.
     static bool guard(const ErrorContext& context, const std::function<void()>& body);
     static void report(const ErrorContext& context, const std::string& what);
-    // Failures that are logged only (no box), e.g. a value that is ignored.
-    static void log(const std::string& line);
-    static const std::vector<std::string>& history();
+    // Failures that are logged only (no box), e.g. a value that is ignored:
+    // a warning on the module's category (see LogCategories.h).
+    static void log(const QLoggingCategory& category, const std::string& line);
+    // The last kHistoryLimit lines logged or reported, oldest first.
+    static const std::deque<std::string>& history();
     static void clearHistory();
 };
 

@@ -1,5 +1,6 @@
 #include "ReportsInstance.h"
 
+#include "LogCategories.h"
 #include "ProgramDirectory.h"
 
 #include <QCryptographicHash>
@@ -112,7 +113,7 @@ bool ReportsInstance::acquire() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &ReportsInstance::onNewConnection);
     if (!server_->listen(name))
-        qWarning("KV_RPT: cannot listen for close requests: %s", qPrintable(server_->errorString()));
+        qCWarning(kv::lcReports).noquote() << "KV_RPT: cannot listen for close requests:" << server_->errorString();
     return true;
 }
 

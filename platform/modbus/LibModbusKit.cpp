@@ -3,6 +3,8 @@
 #include "CustomBaud.h"
 #include "ModbusAddressing.h"
 
+#include <LogCategories.h>
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -263,6 +265,8 @@ void LibModbusPort::run() {
                     words.clear();
                 }
             }
+            qCDebug(lcModbus) << (read ? "read" : "write") << job->address << "length" << job->length << "status"
+                              << status;
             Control* c = job->control;
             const unsigned gen = job->generation;
             post([this, c, gen, read, status, words = std::move(words)] {

@@ -1,5 +1,8 @@
 #include "Ansi.h"
+#include "ErrorReporter.h"
 #include "EventPump.h"
+#include "LogCategories.h"
+#include "LogCapture.h"
 #include "ProgramDirectory.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
@@ -93,4 +96,50 @@ TEST(ScriptedUserInteraction, RecordsAndAnswers) {
     EXPECT_TRUE(ui.askYesNo("Again?", "Q"));
     EXPECT_TRUE(ui.sawText("Sure?"));
     EXPECT_EQ(ui.openFile({}), std::nullopt);
+}
+
+TEST(Logging, CategoriesWarnByDefaultAndTraceWhenTheRulesSaySo) {
+    {
+        kv::test::LogCapture log;
+        EXPECT_TRUE(kv::lcLink().isWarningEnabled());
+        EXPECT_FALSE(kv::lcLink().isDebugEnabled());
+        qCDebug(kv::lcLink) << "hidden";
+        kv::ErrorReporter::log(kv::lcTransfer(), "a failure worth a line");
+        const auto all = log.messages();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].category, "kv.transfer");
+        EXPECT_EQ(all[0].type, QtWarningMsg);
+        EXPECT_EQ(all[0].text, "a failure worth a line");
+    }
+    {
+        // One module's trace on, the others stay quiet.
+        kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
+        qCDebug(kv::lcLink) << "shown";
+        qCDebug(kv::lcTransfer) << "hidden";
+        EXPECT_EQ(log.texts("kv.link"), std::vector<std::string>{"shown"});
+        EXPECT_TRUE(log.texts("kv.transfer").empty());
+    }
+    {
+        // Warnings can be silenced too.
+        kv::test::LogCapture log(QStringLiteral("kv.*.warning=false"));
+        kv::ErrorReporter::log(kv::lcEditor(), "quiet");
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+TEST(Logging, ErrorHistoryKeepsOnlyTheLatestLines) {
+    kv::test::LogCapture log;  // keeps the 600 warnings off stderr
+    kv::ErrorReporter::clearHistory();
+    const std::size_t limit = kv::ErrorReporter::kHistoryLimit;
+    for (std::size_t i = 0; i < limit + 100; ++i) kv::ErrorReporter::log(kv::lcPlatform(), "line " + std::to_string(i));
+    const auto& h = kv::ErrorReporter::history();
+    ASSERT_EQ(h.size(), limit);
+    EXPECT_EQ(h.front(), "line 100");
+    EXPECT_EQ(h.back(), "line " + std::to_string(limit + 99));
+    kv::ErrorReporter::clearHistory();
+}
+
+TEST(Logging, WireTextShowsControlBytes) {
+    EXPECT_EQ(kv::wireText(std::string("\x02\\15\\P006\\\r\x00\xff", 13)).toStdString(),
+              "\\x02\\15\\P006\\\\r\\x00\\xff");
 }

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "views/ReportPreviewDialog.h"
 #include "UserInteraction.h"
 #include "ReportDatabase.h"
@@ -202,12 +203,12 @@ void frmReports::GetIniInfo() {
 void frmReports::SaveIniInfo() {
     const auto ini = IniFileOf(folder_, programName_);
     if (!SaveTitleTexts(ini, titleTexts()))
-        kv::ErrorReporter::log("KV_RPT: the title texts cannot be saved to " + ini.string());
+        kv::ErrorReporter::log(kv::lcReports(), "KV_RPT: the title texts cannot be saved to " + ini.string());
 }
 
 void frmReports::KillDbfFiles() {
     for (const std::string& failure : DeleteReportFiles(folder_))
-        kv::ErrorReporter::log("KV_RPT: cannot delete " + failure);
+        kv::ErrorReporter::log(kv::lcReports(), "KV_RPT: cannot delete " + failure);
 }
 
 void frmReports::runClosingSteps() {

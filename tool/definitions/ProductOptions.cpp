@@ -1,6 +1,7 @@
 #include "ProductOptions.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 
 #include <initializer_list>
 
@@ -67,7 +68,7 @@ int16_t ReadOptionWord(const Definitions& defs, std::string_view pname)
     if (!ok) {
         // An option parameter the instrument did not fill in (or filled with
         // something else) means "no options", not a failure of the caller.
-        ErrorReporter::log("Product options: " + std::string(pname) +
+        ErrorReporter::log(kv::lcDefinitions(), "Product options: " + std::string(pname) +
                            (present ? " value \"" + text + "\" is not a hexadecimal word" : " is missing") +
                            " - taken as 0");
     }

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "ProgramDirectory.h"
 #include "ReportsInstance.h"
 #include "TabrelLoader.h"
@@ -62,7 +63,7 @@ std::string ReportExport::invalidComparisonMessage(const std::string& param_path
 
 void ReportExport::checkTable(const std::string& file, int32_t result) const {
     if (result != TABREL_TABLE_OK)
-        ErrorReporter::log("Report table " + file + " not written completely (code " + std::to_string(result) + ")");
+        ErrorReporter::log(kv::lcDefinitions(), "Report table " + file + " not written completely (code " + std::to_string(result) + ")");
 }
 
 std::vector<PRMDESCREC> ReportExport::PrmDescRows() const {

@@ -1,9 +1,10 @@
 #include "EchoProfiles.h"
 
-#include <EventPump.h>
 #include <Definitions.h>
-#include <ServiceLink.h>
+#include <EventPump.h>
 #include <LinkState.h>
+#include <LogCategories.h>
+#include <ServiceLink.h>
 
 #include <cstdio>
 
@@ -39,7 +40,10 @@ DecodeEnv EchoProfiles::decodeEnv() {
 
 int EchoProfiles::ParseVelmoraProfile(std::uint8_t byte) {
     cur_profile.curbyte = byte;
-    return echo::ParseVelmoraProfile(cur_profile, scrambler);
+    const int r = echo::ParseVelmoraProfile(cur_profile, scrambler);
+    if (r == 1) qCDebug(lcEcho) << "profile received";
+    else if (r == -1) qCDebug(lcEcho) << "profile refused (damaged)";
+    return r;
 }
 
 void EchoProfiles::ExtractRawAndTvt() { ExtractRawAndTvt(cur_profile, tvt, raw, pecho); }

@@ -9,12 +9,20 @@
 #include "UnitsConversion.h"
 #include "UserInteraction.h"
 
+#include <LogCategories.h>
+
 namespace kv::editor {
+
 namespace {
 
 constexpr const char* kTitle = "Kavelin Plus";
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+void traceCommit(const ParamRequest& pv) {
+    qCDebug(lcEditor).noquote() << "commit" << fromAnsi(pv.name) << "point" << pv.point << "mark" << pv.mark << "value"
+                                << fromAnsi(pv.value);
+}
 
 } // namespace
 
@@ -136,6 +144,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     // keep-alive sent earlier left marked (its answer is no value reply).
     host.setKeepaliveSent(false);
     host.setParamXfrInProgress(true);
+    traceCommit(pv);
     if (!link->EnterNewValue(pv)) {
         host.setParamXfrInProgress(false);
         refuseTyped(Index);
@@ -312,6 +321,7 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     pv.mark = static_cast<int16_t>(always || d.nr_of_marks > 1 ? mark : 0);
     pv.value = std::to_string(data);
     host.setKeepaliveSent(false);
+    traceCommit(pv);
     if (!link->EnterNewValue(pv)) {
         host.setParamXfrInProgress(false);
         defs.dc[idyna].values.set(point, mark, f.old_value);

@@ -2,6 +2,7 @@
 #include "ServiceLink.h"
 
 #include <ErrorReporter.h>
+#include <LogCategories.h>
 #include <EventPump.h>
 
 namespace kv {
@@ -150,7 +151,7 @@ void ServiceLink::handleValueReply() {
     const bool masterReset = trimmedName == "P999";  // its value is never stored
     if (!inGrid || !ValueTable::inRange(point, mark)) {
         if (!masterReset) {
-            ErrorReporter::log("Value reply for " + trimmedName + " at point " + f[3] + ", mark " + f[4] +
+            ErrorReporter::log(kv::lcLink(), "Value reply for " + trimmedName + " at point " + f[3] + ", mark " + f[4] +
                                " lies outside the value table - ignored");
             return;
         }

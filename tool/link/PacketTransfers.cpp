@@ -8,6 +8,7 @@
 #include "ServiceLink.h"
 
 #include <ErrorReporter.h>
+#include <LogCategories.h>
 #include <ParamFiles.h>
 #include <EventPump.h>
 #include <UserInteraction.h>
@@ -135,7 +136,7 @@ bool PacketTransfers::commitPartFile() {
         part_file_.clear();
         return true;
     }
-    ErrorReporter::log("Packet upload: cannot name " + part_file_ + " " + st.xfer_file_name + ": " + ec.message());
+    ErrorReporter::log(kv::lcTransfer(), "Packet upload: cannot name " + part_file_ + " " + st.xfer_file_name + ": " + ec.message());
     link_.ui().message(kFileError + st.xfer_file_name, kMessageTitle);
     deletePartialFile();
     return false;
@@ -165,6 +166,7 @@ void PacketTransfers::InitPackets() {
 
     namespace fs = std::filesystem;
     discarded_notice_.clear();
+    qCDebug(lcTransfer).noquote() << "start: state" << st.xfer_state << "file" << QString::fromLocal8Bit(st.xfer_file_name);
     switch (st.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT: {
         prev_block_packets_.fill({});
@@ -223,6 +225,7 @@ void PacketTransfers::InitPackets() {
 // ---------------------------------------------------------------- uploads
 
 void PacketTransfers::requestBlockAgain() {
+    qCDebug(lcTransfer) << "block damaged: asked for again";
     block_count_ = 0;
     block_damaged_ = false;
     link_.ResetPacketTimer();
@@ -249,7 +252,7 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
     const auto reclen = prm::recordLength(form);
     std::fstream f(part_file_, std::ios::binary | std::ios::in | std::ios::out);
     if (!f.is_open()) {
-        ErrorReporter::log("Packet upload: cannot open " + part_file_ + " for " + st.xfer_file_name);
+        ErrorReporter::log(kv::lcTransfer(), "Packet upload: cannot open " + part_file_ + " for " + st.xfer_file_name);
         return false;
     }
     if (append) {
@@ -306,6 +309,7 @@ void PacketTransfers::completeParamBlock(const std::string& param) {
         prev_block_packets_[static_cast<std::size_t>(i)] = block_packets_[static_cast<std::size_t>(i)];
     double n = param.size() > 1 ? leadingNumber(param.substr(1)) : 0;
     if (!param.empty() && (param[0] == 'E' || param[0] == 'e')) n += 1000;
+    qCDebug(lcTransfer).noquote() << "parameter block stored, last" << QString::fromLocal8Bit(param);
     double p = n / 1999.0 * 100.0;
     if (!st.upload_to_file) p *= 2;
     UpdateProgress(p);
@@ -344,6 +348,7 @@ void PacketTransfers::completeFlashBlock() {
         prev_block_packets_[k] = block_packets_[k];
     }
     out.close();
+    qCDebug(lcTransfer) << "flash block stored," << xfer_byte_count_ << "bytes so far";
     block_count_ = 0;
     if (st.flash_rom_size != 0) UpdateProgress(xfer_byte_count_ / static_cast<double>(st.flash_rom_size) * 100.0);
     if (xfer_stop_requested_) st.xfer_state = XFER_IDLE;
@@ -377,6 +382,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         for (int i = 0; i < block_count_; ++i)
             prev_block_packets_[static_cast<std::size_t>(i)] = block_packets_[static_cast<std::size_t>(i)];
         UpdateProgress(110);
+        qCDebug(lcTransfer) << "parameter upload ended, end of data:" << endOfData;
         block_count_ = 0;
         link_.ResetPacketTimer();
         st.xfer_state = XFER_IDLE;
@@ -410,6 +416,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         }
         out.close();
         UpdateProgress(110);
+        qCDebug(lcTransfer) << "flash upload ended," << xfer_byte_count_ << "bytes";
         block_count_ = 0;
         link_.ResetPacketTimer();
         st.xfer_state = XFER_IDLE;
@@ -519,6 +526,7 @@ void PacketTransfers::LoadSamePackets() {
         st.xfer_state = XFER_IDLE;
         return;
     }
+    qCDebug(lcTransfer) << "sending a block of" << block_count_ << "packets, state" << st.xfer_state;
     for (int i = 0; i < block_count_; ++i) link_.PutsCom(block_packets_[static_cast<std::size_t>(i)]);
     link_.ResetPacketTimer();
 }
@@ -619,6 +627,7 @@ bool PacketTransfers::FilesTimeout() {
     auto& st = link_.state();
     bool result = true;
     if (!st.window_flags[WF_PACKET_TRANSFER] || st.xfer_state == XFER_IDLE) return result;
+    qCDebug(lcTransfer) << "packet time-out: state" << st.xfer_state << "retries left" << st.packet_retries;
     switch (st.xfer_state) {
     case XFER_PARAMS_TO_INSTRUMENT:
     case XFER_FLASH_TO_INSTRUMENT: loseDownload(); break;
@@ -648,6 +657,7 @@ bool PacketTransfers::FilesTimeout() {
 void PacketTransfers::KillPacketMode() {
     auto& st = link_.state();
     if (ignoring_packets_) return;
+    qCDebug(lcTransfer) << "instrument ended the transfer: state" << st.xfer_state;
     switch (st.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT: {
@@ -723,6 +733,7 @@ void PacketTransfers::waitForIdle() {
 void PacketTransfers::KillPacketOperation() {
     auto& st = link_.state();
     xfer_stop_requested_ = true;
+    qCDebug(lcTransfer) << "stop: state" << st.xfer_state;
     switch (st.xfer_state) {
     case XFER_PARAMS_TO_INSTRUMENT: waitForIdle(); break;
     case XFER_FLASH_TO_INSTRUMENT:
@@ -756,6 +767,7 @@ void PacketTransfers::FinishPacketOp() {
     st.link_busy = false;
     if (st.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
     st.param_xfr_in_progress = false;
+    qCDebug(lcTransfer) << "finished";
     link_.SetMousePointer(0);
     host_.enableParamTabs();
     if (st.getall_warned) {

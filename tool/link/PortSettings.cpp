@@ -1,6 +1,7 @@
 #include "PortSettings.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "IniFile.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
@@ -114,7 +115,7 @@ PortSettingsForm FormFromComport(const COMMPORTINFO& c)
     f.dataBitsIndex = ListIndexOf(DataBitsListItems(), parts.dataBits);
     f.stopBitsIndex = ListIndexOf(StopBitsListItems(), parts.stopBits);
     if (!cut || f.parityIndex < 0 || f.dataBitsIndex < 0 || f.stopBitsIndex < 0)
-        ErrorReporter::log("CommPort Properties: settings \"" + c.Settings +
+        ErrorReporter::log(kv::lcLink(), "CommPort Properties: settings \"" + c.Settings +
                            "\" are not of the form speed,parity,data bits,stop bits");
     f.port = (c.CommPort >= 0 && c.CommPort < static_cast<int>(PortListItems().size())) ? c.CommPort : -1;
     f.flow = (c.Handshaking >= 0 && c.Handshaking <= 2) ? c.Handshaking : 0;
@@ -230,7 +231,7 @@ PortOkResult ApplyPortSettings(const PortSettingsForm& form, COMMPORTINFO& compo
     }
     std::string error;
     if (!WriteIniKey(iniFile, "Communication", "Comport", std::to_string(comport.CommPort), &error)) {
-        ErrorReporter::log("CommPort Properties: the port number was not saved: " + error);
+        ErrorReporter::log(kv::lcLink(), "CommPort Properties: the port number was not saved: " + error);
         return PortOkResult::IniFailed;
     }
     return PortOkResult::Applied;

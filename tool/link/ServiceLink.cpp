@@ -4,6 +4,7 @@
 #include "CommMonitorLog.h"
 
 #include <ErrorReporter.h>
+#include <LogCategories.h>
 #include <EventPump.h>
 #include <UserInteraction.h>
 
@@ -47,7 +48,7 @@ bool ServiceLink::isOnline() const { return tools_.checked("mnuLive"); }
 
 int ServiceLink::OpenCloseComm() {
     if (port_.isOpen() && !port_.close()) {
-        ErrorReporter::log("OpenCloseComm: COM" + std::to_string(port_.commPort()) + " would not close");
+        ErrorReporter::log(kv::lcLink(), "OpenCloseComm: COM" + std::to_string(port_.commPort()) + " would not close");
         return COMM_FAILED;
     }
     if (!st_.comport.enabled) return COMM_DISABLED;
@@ -55,7 +56,7 @@ int ServiceLink::OpenCloseComm() {
     const int previousPort = port_.commPort();
     auto fail = [&](bool quiet) {
         if (!quiet)
-            ErrorReporter::log("OpenCloseComm: COM" + std::to_string(st_.comport.CommPort) + ": " +
+            ErrorReporter::log(kv::lcLink(), "OpenCloseComm: COM" + std::to_string(st_.comport.CommPort) + ": " +
                                port_.lastError());
         port_.setCommPort(previousPort);
         return COMM_FAILED;
@@ -73,6 +74,7 @@ int ServiceLink::OpenCloseComm() {
         }
     }
     st_.comport.CommID = port_.commId();
+    qCDebug(lcLink).noquote() << "COM" << st_.comport.CommPort << "open," << QString::fromStdString(st_.comport.Settings);
     st_.reply_pending = false;
     st_.reply_ticks = 0;
     return COMM_OPEN;
@@ -103,7 +105,7 @@ void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
     if (!ended) {
         // The link tick did not run (the link is not active): end the wait
         // the way its time-out would have, without counting it.
-        ErrorReporter::log("PutsComQvrt: no link tick during the reply wait of " + cmd);
+        ErrorReporter::log(kv::lcLink(), "PutsComQvrt: no link tick during the reply wait of " + cmd);
         st_.reply_pending = false;
         st_.reply_ticks = 0;
     }
@@ -115,7 +117,7 @@ std::int64_t ServiceLink::msSinceReceive() const {
 }
 
 void ServiceLink::PortLost(const std::string& why) {
-    ErrorReporter::log("Service port lost: " + why);
+    ErrorReporter::log(kv::lcLink(), "Service port lost: " + why);
     // The port is closed; nothing waits for it any more.
     if (port_.isOpen()) port_.close();
     if (inPortLoss_) return;
@@ -160,6 +162,7 @@ void ServiceLink::WakeupProduct() {
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {
+    qCDebug(lcLink).noquote() << wireText(msg);
     if (!st_.window_flags[WF_COMM_MONITOR] || !monitor_) return;
     monitor_->addMonitorLine(msg);
 }

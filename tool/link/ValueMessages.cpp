@@ -3,6 +3,7 @@
 #include "ServiceLink.h"
 
 #include <ErrorReporter.h>
+#include <LogCategories.h>
 #include <UserInteraction.h>
 
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::string ServiceLink::BuildValueRequest(const PARAMVALUE& pv, bool write) {
 // caller sees no reply, as for any unanswered request.
 void ServiceLink::RequestValue(const PARAMVALUE& pv) {
     if (pacing_) {
-        ErrorReporter::log("RequestValue: paced send in progress - request for " + WireTrim(pv.name) + " dropped");
+        ErrorReporter::log(kv::lcLink(), "RequestValue: paced send in progress - request for " + WireTrim(pv.name) + " dropped");
         return;
     }
     // A new request makes any earlier keep-alive answer irrelevant.
@@ -59,7 +60,7 @@ bool ServiceLink::EnterNewValue(PARAMVALUE& pv) {
         return false;
     }
     if (pacing_) {
-        ErrorReporter::log("EnterNewValue: paced send in progress - write of " + WireTrim(pv.name) + " refused");
+        ErrorReporter::log(kv::lcLink(), "EnterNewValue: paced send in progress - write of " + WireTrim(pv.name) + " refused");
         return false;
     }
     pv.value = defs_.decsep.CDecSepExt(pv.value);
@@ -98,7 +99,7 @@ int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdFiel
     const std::string units = WireTrim(pv.units);
     const std::string value = WireTrim(pv.value);
     if (!IsWireSafe(name) || !IsWireSafe(units) || !IsWireSafe(value)) {
-        ErrorReporter::log("ParValtoMsg: record of " + name + " holds a character that cannot be sent - skipped");
+        ErrorReporter::log(kv::lcLink(), "ParValtoMsg: record of " + name + " holds a character that cannot be sent - skipped");
         return 0;
     }
     std::string s = "\\30\\" + name + "\\";

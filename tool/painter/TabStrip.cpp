@@ -1,6 +1,7 @@
 #include "TabStrip.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ void clsYourBasicTab::setIndex(std::int16_t nIndex) {
 
 void clsYourBasicTab::setTabCount(std::int16_t nValue) {
     if (nValue < 0 || nValue > kMaxTabs) {
-        kv::ErrorReporter::log("Tab32cls: TabCount " + std::to_string(nValue) + " refused (0..20)");
+        kv::ErrorReporter::log(kv::lcPainter(), "Tab32cls: TabCount " + std::to_string(nValue) + " refused (0..20)");
         return;
     }
     TabData.TabCount = nValue;
@@ -408,7 +409,7 @@ void clsYourBasicTab::layoutPass() {
     if (c.TabCount == 0) {
         int n = GetNumSubstrings(c.TabText, "|") + 1;
         if (n > kMaxTabs) {
-            kv::ErrorReporter::log("Tab32cls: " + std::to_string(n) + " captions, only the first 20 are used");
+            kv::ErrorReporter::log(kv::lcPainter(), "Tab32cls: " + std::to_string(n) + " captions, only the first 20 are used");
             n = kMaxTabs;
         }
         c.TabCount = static_cast<std::int16_t>(n);

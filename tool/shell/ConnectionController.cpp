@@ -5,6 +5,7 @@
 
 #include "ErrorReporter.h"
 #include "Identification.h"
+#include "LogCategories.h"
 #include "PacketTransfers.h"
 #include "RunCalMode.h"
 #include "UserInteraction.h"
@@ -126,6 +127,7 @@ void ConnectionController::ToggleConnection(bool skip_warning) {
 }
 
 void ConnectionController::goOnline(bool skip_warning, int epoch) {
+    qCDebug(kv::lcShell) << "going on-line";
     auto& s = ctx_.service;
     auto& st = s.state();
     auto& ui = s.ui();
@@ -234,6 +236,7 @@ void ConnectionController::goOnline(bool skip_warning, int epoch) {
 }
 
 void ConnectionController::goOffline(bool skip_warning, int epoch) {
+    qCDebug(kv::lcShell) << "going off-line";
     auto& s = ctx_.service;
     auto& st = s.state();
     // 1. An instrument in program mode goes back to Run first.
@@ -378,7 +381,7 @@ void ConnectionController::showCommProps() {
 
 void ConnectionController::DnloadFlashViaModbus() {
     if (ctx_.dnloadFlashViaModbus) ctx_.dnloadFlashViaModbus();
-    else kv::ErrorReporter::log("Firmware download over Modbus asked for, but it is not installed");
+    else kv::ErrorReporter::log(kv::lcShell(), "Firmware download over Modbus asked for, but it is not installed");
 }
 
 void ConnectionController::DnloadFlashViaKavelin() {

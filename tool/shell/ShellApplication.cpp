@@ -12,6 +12,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "ProgramDirectory.h"
 #include "QtSerialPortControl.h"
 #include "UserInteraction.h"
@@ -248,7 +249,7 @@ ShellApplication::Outcome ShellApplication::start() {
         const auto path = kv::programFile(defs_.def_param_file);
         if (std::filesystem::exists(path)) {
             if (services_.loadParams) services_.loadParams(path.string());
-            else kv::ErrorReporter::log("Default parameter file not loaded: no parameter-file support yet");
+            else kv::ErrorReporter::log(kv::lcShell(), "Default parameter file not loaded: no parameter-file support yet");
         }
     }
 
@@ -274,11 +275,11 @@ ShellApplication::Outcome ShellApplication::start() {
     tools_.setVisible("mnuModulesAndFeatures", vqk2);
     if (vqk2) {
         if (services_.options) services_.options->ShowFeaturesForRaradizForm();
-        else kv::ErrorReporter::log("Features and Hardware Options dialog not installed");
+        else kv::ErrorReporter::log(kv::lcShell(), "Features and Hardware Options dialog not installed");
     }
     if (isQuinmarkModel(defs_.product_name)) {
         if (services_.options) services_.options->ShowQuinFeaturesForRaradizForm();
-        else kv::ErrorReporter::log("Product Options dialog not installed");
+        else kv::ErrorReporter::log(kv::lcShell(), "Product Options dialog not installed");
     }
     QApplication::processEvents();
 

@@ -6,6 +6,7 @@
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "ServiceLink.h"
 
 namespace kv::shell {
@@ -58,7 +59,7 @@ void ShellModbusHost::setLinkBusy(bool on) { ctx_.service.state().link_busy = on
 
 bool ShellModbusHost::QuickConnect(bool modbus_flag) {
     if (auto* online = ctx_.online ? ctx_.online() : nullptr) return online->QuickConnect(modbus_flag);
-    kv::ErrorReporter::log("Quick connection asked for, but going on-line is not installed");
+    kv::ErrorReporter::log(kv::lcShell(), "Quick connection asked for, but going on-line is not installed");
     return false;
 }
 

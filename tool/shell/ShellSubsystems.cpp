@@ -18,6 +18,7 @@
 #include "modbus/ModbusShellLayer.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "LibModbusKit.h"
 #include "ParamFiles.h"
 #include "views/PortSettingsDialog.h"
@@ -79,7 +80,7 @@ void ShellSubsystems::install(ShellServices& services) {
         link->transfer = [this] { return ctx_.link.xfer_state != kv::XFER_IDLE; };
         link->kill = [this] {
             if (connection_) connection_->KillPacketOperation();
-            else kv::ErrorReporter::log("Stop of a packet transfer asked for, but packet transfers are not installed");
+            else kv::ErrorReporter::log(kv::lcShell(), "Stop of a packet transfer asked for, but packet transfers are not installed");
         };
         link->clearIndicators = [this] {
             ctx_.panels.setProgress(0);

@@ -8,6 +8,7 @@
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "EventPump.h"
 #include "views/Params.h"
 #include "ProductOptions.h"
@@ -108,7 +109,7 @@ QuickStartService::~QuickStartService() = default;
 void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
     auto* window = dynamic_cast<ParamsEditorWindow*>(editor_ ? editor_() : nullptr);
     if (!window) {
-        kv::ErrorReporter::log("Quick Start Wizard not shown: the parameter editor window is not installed");
+        kv::ErrorReporter::log(kv::lcShell(), "Quick Start Wizard not shown: the parameter editor window is not installed");
         ctx_.service.SetMousePointer(0);
         return;
     }

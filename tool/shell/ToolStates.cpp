@@ -1,6 +1,7 @@
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "ToolLayout.h"
 
 #include <set>
@@ -26,7 +27,7 @@ ToolState* ToolStateModel::find(const std::string& tool) {
     if (it != states_.end()) return &it->second;
     static std::set<std::string> reported;
     if (reported.insert(tool).second)
-        kv::ErrorReporter::log("Tool state change for unknown tool '" + tool + "' ignored");
+        kv::ErrorReporter::log(kv::lcShell(), "Tool state change for unknown tool '" + tool + "' ignored");
     return nullptr;
 }
 

@@ -31,6 +31,7 @@
 #include "Validation.h"
 #include "ValueEntry.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
 #include "DefinitionCache.h"
@@ -360,7 +361,7 @@ bool frmParams::load() {
         if (BINFileExists(path)) {
             std::string why;
             if (LoadBinFile(GetBINFileName(path), ctx_.defs, &why)) source_ = Source::Cache;
-            else ErrorReporter::log("Definition cache ignored, reading the script: " + why);
+            else ErrorReporter::log(kv::lcEditor(), "Definition cache ignored, reading the script: " + why);
         }
         if (source_ == Source::None) {
             const bool haveProgress = ctx_.splash.progress.setRange || ctx_.splash.progress.SetProgres;
@@ -385,7 +386,7 @@ bool frmParams::load() {
         if (source_ == Source::Script) {
             std::string why;
             cacheWritten_ = SaveBinFile(path, ctx_.defs, &why);
-            if (!cacheWritten_) ErrorReporter::log("Definition cache not written: " + why);
+            if (!cacheWritten_) ErrorReporter::log(kv::lcEditor(), "Definition cache not written: " + why);
         }
 
         if (frameCount() >= 1) {
@@ -406,7 +407,7 @@ bool frmParams::load() {
         loaded_ = true;
         return true;
     } catch (const std::exception& e) {
-        ErrorReporter::log(std::string("Parameter editor load failed: ") + e.what());
+        ErrorReporter::log(kv::lcEditor(), std::string("Parameter editor load failed: ") + e.what());
         unloadSplash();
         ctx_.ui.message(kNoResources, kProgramTitle, MsgButtons::Ok);
         return false;

@@ -14,6 +14,7 @@
 #include "views/ValueBox.h"
 #include "ValueEntry.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 
 namespace kv::editor {
 
@@ -321,7 +322,7 @@ void frmParams::UpdateControls() {
             int16_t v = 0;
             const auto conv = ToInteger16(value, defs.decsep, v);
             if (conv == IntegerConversion::OutOfRange) {
-                ErrorReporter::log("Option value of " + d.name + " lies outside the 16-bit range: " + value);
+                ErrorReporter::log(kv::lcEditor(), "Option value of " + d.name + " lies outside the 16-bit range: " + value);
             } else if (conv == IntegerConversion::Ok) {
                 std::vector<int> data;
                 for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());

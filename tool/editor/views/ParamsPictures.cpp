@@ -8,6 +8,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
+#include <LogCategories.h>
 
 namespace kv::editor {
 
@@ -34,7 +35,7 @@ void frmParams::DisplayPictures() {
         const std::string file = (programDir() / p.picture_file).string();
         QPixmap pm;
         if (k == 0) {
-            ErrorReporter::log("Picture " + std::to_string(i) + " (" + p.picture_file + "): no page named \"" +
+            ErrorReporter::log(kv::lcEditor(), "Picture " + std::to_string(i) + " (" + p.picture_file + "): no page named \"" +
                                p.frame_name + "\" - not shown");
         } else if (p.picture_file.empty() || !pm.load(QString::fromStdString(file))) {
             // A picture that cannot be loaded is a definition fault the user
@@ -60,7 +61,7 @@ void frmParams::DisplayLabels() {
         QLabel* l = nullptr;
         const int k = getframebyname(info.frame_name, defs.fm);
         if (k == 0) {
-            ErrorReporter::log("Label " + std::to_string(i) + ": no page named \"" + info.frame_name +
+            ErrorReporter::log(kv::lcEditor(), "Label " + std::to_string(i) + ": no page named \"" + info.frame_name +
                                "\" - not shown");
         } else {
             l = new QLabel(frames_[k]);
@@ -81,7 +82,7 @@ void frmParams::DisplayLabels() {
                                           "\" is not a number - default colour kept");
             } else if (colour->system) {
                 if (systemColourRole(colour->systemIndex, role)) setTextColour(l, role);
-                else ErrorReporter::log("Label " + std::to_string(i) + ": unknown system colour \"" + info.colour +
+                else ErrorReporter::log(kv::lcEditor(), "Label " + std::to_string(i) + ": unknown system colour \"" + info.colour +
                                         "\" - default colour kept");
             } else {
                 QPalette pal = l->palette();

@@ -4,6 +4,8 @@
 #include "LinkFixture.h"
 
 #include <ErrorReporter.h>
+#include <LogCapture.h>
+#include <LogCategories.h>
 
 using namespace kv;
 using namespace kv::test;
@@ -75,6 +77,24 @@ TEST_F(LinkReceive, EchoOfLastFrameIsDroppedButLaterCopyIsHandled) {
     receive(request);
     EXPECT_TRUE(st.comport.replyflag);
     EXPECT_NE(monitor.text().find("rx:SOM\\09\\50\\S000\\"), std::string::npos);
+}
+
+TEST_F(LinkReceive, TraceShowsEveryFrameBothWaysWithTheMonitorClosed) {
+    goOnline();
+    const std::string request = Frame("\\15\\P001\\1\\1\\");
+    const std::string reply = Frame("\\15\\P001\\1\\1\\2.5\\m\\");
+    {
+        LogCapture quiet;
+        link->PutsCom(request);
+        receive(reply);
+        EXPECT_TRUE(quiet.texts("kv.link").empty());
+    }
+    LogCapture log(QStringLiteral("kv.link.debug=true"));
+    link->PutsCom(request);
+    receive(reply);
+    EXPECT_EQ(log.texts("kv.link"), (std::vector<std::string>{wireText("tx:" + request).toStdString(),
+                                                              wireText("rx:" + reply).toStdString()}));
+    EXPECT_EQ(port.written, request + request);  // the trace changes nothing on the wire
 }
 
 TEST_F(LinkReceive, ValueReplyStoresPaddedValueAndUnits) {

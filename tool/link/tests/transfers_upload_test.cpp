@@ -2,6 +2,8 @@
 // against the simulator with the fake clock; the simulator's faults.
 #include "TransferFixture.h"
 
+#include <LogCapture.h>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -47,6 +49,21 @@ TEST_F(Upload, ToFileWritesHeaderAndEveryRecordWithProgress) {
     EXPECT_FALSE(st.param_xfr_in_progress);
     EXPECT_TRUE(status.saw(PacketTransfers::kTransferEnd));
     EXPECT_FALSE(sim.inPacketMode());
+}
+
+TEST_F(Upload, TransferTraceFollowsStartBlocksAndFinish) {
+    LogCapture log(QStringLiteral("kv.transfer.debug=true"));
+    startToFile();
+    ASSERT_TRUE(runUntilIdle());
+    const auto trace = log.texts("kv.transfer");
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ(trace.front().rfind("start: state", 0), 0u) << trace.front();
+    EXPECT_NE(trace.front().find(target.string()), std::string::npos);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& t) { return t.rfind("parameter block stored", 0) == 0; }),
+              2);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "parameter upload ended, end of data: true"), trace.end());
+    EXPECT_EQ(trace.back(), "finished");
 }
 
 TEST_F(Upload, AnOldTargetIsReplacedNotAppendedTo) {
