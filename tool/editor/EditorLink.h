@@ -32,11 +32,14 @@ public:
     virtual void setLinkBusy(bool on) = 0;
     // Model name the instrument reported at its last identification.
     virtual std::string instProductName() const = 0;
-    // The link's copies of the editor flags that the full upload clears or
-    // sets (getall_warned, no_send).
+    // getall_warned: a full upload is advised ("Get All" highlighted); the
+    // end of a transfer acts on it and clears it.
     virtual bool getallWarned() const = 0;
     virtual void setGetallWarned(bool on) = 0;
+    // no_send: values are being put into the page by program, or the link
+    // is changing mode; an option-list click sends nothing.
     virtual bool noSend() const = 0;
+    virtual void setNoSend(bool on) = 0;
 
     // Write request; false when the link refused to send it (it has said why).
     virtual bool EnterNewValue(const ParamRequest& pv) = 0;

@@ -61,6 +61,7 @@ std::string LinkEditorLink::instProductName() const { return link_.state().inst_
 bool LinkEditorLink::getallWarned() const { return link_.state().getall_warned; }
 void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on; }
 bool LinkEditorLink::noSend() const { return link_.state().no_send; }
+void LinkEditorLink::setNoSend(bool on) { link_.state().no_send = on; }
 
 bool LinkEditorLink::EnterNewValue(const ParamRequest& r) {
     PARAMVALUE pv = toWire(r);

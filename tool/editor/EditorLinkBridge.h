@@ -73,6 +73,7 @@ public:
     bool getallWarned() const override;
     void setGetallWarned(bool on) override;
     bool noSend() const override;
+    void setNoSend(bool on) override;
     bool EnterNewValue(const ParamRequest& pv) override;
     void RequestValue(const ParamRequest& pv) override;
     void PacedRequestValue(const ParamRequest& pv) override;

@@ -3,7 +3,9 @@
 // EditorFlags and hands it to the editor window and to the neighbours that
 // read or set these flags (the echo views set the threshold-breakpoint
 // write, the quick-start wizards set params_changed and clear
-// building_page); a test builds its own.
+// building_page); a test builds its own. The two flags the editor shares
+// with the link's transfers, no_send and getall_warned, belong to the link
+// state; the editor reaches them through its EditorLink.
 #include <cstdint>
 #include <string>
 
@@ -12,9 +14,6 @@ namespace kv::editor {
 struct EditorFlags {
     // The page controls are being rebuilt: option-list clicks do nothing.
     bool building_page = false;
-    // Values are being put into the page by program: an option-list click
-    // sends nothing.
-    bool no_send = false;
     // The next option-list click comes from a program-made selection.
     bool ignore_value_click = false;
     // A key typed into a value box was accepted and is not yet committed.
@@ -26,8 +25,6 @@ struct EditorFlags {
     bool page_xfer_active = false;
     // A quick-start wizard has finished: the next page change moves no focus.
     bool params_changed = false;
-    // A full upload is advised ("Get All" highlighted).
-    bool getall_warned = false;
 
     // A threshold-breakpoint write ("P832") waits for its reply at
     // tvt_point / tvt_breakpoint. Set by the echo view before it writes;

@@ -71,11 +71,10 @@ void ParamCommit::refuseTyped(int Index) {
 
 void ParamCommit::adviseGetAll() {
     EditorLink* link = w_.link();
-    if (w_.flags().getall_warned || (link && link->getallWarned())) return;
+    if (link && link->getallWarned()) return;
     w_.setGetAllHighlight(true);
     w_.ui().beep();
     w_.ui().message(kGetAllAdvice, kTitle, MsgButtons::Ok);
-    w_.flags().getall_warned = true;
     if (link) link->setGetallWarned(true);
 }
 
@@ -252,7 +251,7 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     if (ToInteger16(tag, defs.decsep, tagPos) != IntegerConversion::Ok) tagPos = -1;
     const int position = list->currentIndex();
     if (tagPos == position) return;
-    if (f.no_send || (link && link->noSend())) {
+    if (link && link->noSend()) {
         w_.setListPosition(Index, tagPos);
         w_.ui().beep();
         host.UpdateStatusMsg(frmParams::kBeingTransferred);

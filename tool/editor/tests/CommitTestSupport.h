@@ -81,7 +81,9 @@ public:
     std::string instProductName() const override { return {}; }
     bool getallWarned() const override { return getall; }
     void setGetallWarned(bool on) override { getall = on; }
-    bool noSend() const override { return false; }
+    bool noSend() const override { return no_send; }
+    void setNoSend(bool on) override { no_send = on; }
+    bool no_send = false;
     bool EnterNewValue(const ParamRequest& pv) override {
         if (refuseSend) return false;
         writes.push_back(pv);

@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(e.value("P030"), std::string("10"));
         QCOMPARE(b->text(), QStringLiteral("10"));
         QVERIFY(!e.host.param_xfr_in_progress);
-        QVERIFY(!e.flags.getall_warned);
+        QVERIFY(!e.link.getall);
         QVERIFY(!e.ui.sawText(ParamCommit::kGetAllAdvice));
 
         // Refused (a reply for another mark): old value back, no advice.
@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(b->text(), QStringLiteral("40.0"));
         QCOMPARE(e.w->tag(kTxtValue, n), std::string("40.0"));
         QVERIFY(e.ui.sawText(ParamCommit::kGetAllAdvice));
-        QVERIFY(e.flags.getall_warned && e.link.getall);
+        QVERIFY(e.link.getall);
         QVERIFY(e.w->button("cmdRefreshAll")->font().bold());
         const auto shown = e.ui.shown.size();
         b->setText("41");
@@ -513,6 +513,26 @@ private slots:
         QCOMPARE(e.ui.shown.size(), shown);
         QCOMPARE(e.link.writes.back().point, int16_t(0));  // single point: no index fields
         QCOMPARE(e.link.writes.back().mark, int16_t(0));
+    }
+
+    void aPointChangeShowsItsValueAndLeavesNoSendAsItWas() {
+        Ed e(dir_);
+        e.host.isOnline = true;
+        const DynaControl& d = e.d("P006");
+        e.defs.dc[e.idx("P006")].values.set(1, 1, "1.500");
+        e.defs.dc[e.idx("P006")].values.set(2, 1, "2.500");
+        QComboBox* points = e.w->cmbPoint(d.cmbPoint);
+        QVERIFY(points && points->count() >= 2);
+        for (const bool before : {false, true}) {  // true: a page transfer holds no_send
+            e.link.no_send = before;
+            for (const int position : {1, 0}) {
+                points->setCurrentIndex(position);
+                e.w->cmbPoint_Click(d.cmbPoint);
+                QCOMPARE(e.box("P006")->text(), position == 1 ? QStringLiteral("2.500") : QStringLiteral("1.500"));
+                QCOMPARE(e.link.no_send, before);
+            }
+        }
+        QVERIFY(e.link.writes.empty());
     }
 
     void masterResetAtPointZero() {

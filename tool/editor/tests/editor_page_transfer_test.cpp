@@ -43,7 +43,9 @@ public:
     std::string instProductName() const override { return {}; }
     bool getallWarned() const override { return false; }
     void setGetallWarned(bool) override {}
-    bool noSend() const override { return false; }
+    bool noSend() const override { return no_send; }
+    void setNoSend(bool on) override { no_send = on; }
+    bool no_send = false;
     bool EnterNewValue(const ParamRequest& pv) override {
         requests.push_back({pv.name, pv.point, pv.mark, pv.value, true, false});
         return true;

@@ -116,7 +116,6 @@ private slots:
             QCOMPARE(int(e.flags.cur_tab), 1);
             QCOMPARE(e.host.caption, std::string("Tolvane Kavelin Plus - VQK 500"));
             QVERIFY(e.host.window_flags[0]);
-            QVERIFY(!e.flags.getall_warned);
             QCOMPARE(e.w->button("cmdRefreshAll")->font().bold(), false);
             QCOMPARE(e.w->windowTitle(), QStringLiteral("Instrument Parameters Display/Edit"));
             // First page built, its first value control an option list.
@@ -260,7 +259,6 @@ private slots:
         QCOMPARE(v->currentText(), QStringLiteral("Fast"));
         QVERIFY(e->chosen.empty());
         QVERIFY(!e->flags.ignore_value_click);
-        QVERIFY(!e->flags.no_send);
         QVERIFY(!e->host.param_xfr_in_progress);
         // A user's choice right after is his.
         Editor::userPick(v, 1);

@@ -300,10 +300,10 @@ void frmParams::cmdRefreshPage_Click() {
         ctx_.host.UpdateStatusMsg(PageTransfer::kBusy);
         return;
     }
-    ctx_.flags.no_send = true;
+    setNoSend(true);
     ctx_.flags.getpage_focus_pending = true;
     RefreshSendPage(false, 0);
-    ctx_.flags.no_send = false;
+    setNoSend(false);
 }
 
 void frmParams::cmdSend_Click() { RefreshSendPage(true, 0); }
@@ -402,7 +402,7 @@ bool frmParams::load() {
         ctx_.host.setMainCaption(ctx_.host.appTitle() + " - " + ctx_.defs.product_name);
         unloadSplash();
         setGetAllHighlight(false);
-        ctx_.flags.getall_warned = false;
+        if (ctx_.link) ctx_.link->setGetallWarned(false);
         ctx_.host.setWindowFlag(kEditorLoadedFlag, true);
         loaded_ = true;
         return true;

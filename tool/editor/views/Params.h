@@ -196,6 +196,11 @@ public:
     EditorHost& host() { return ctx_.host; }
     UserInteraction& ui() { return ctx_.ui; }
     EditorLink* link() const { return ctx_.link; }
+    // no_send, held by the link; without a link nothing is sent anyway.
+    bool noSend() const { return ctx_.link && ctx_.link->noSend(); }
+    void setNoSend(bool on) {
+        if (ctx_.link) ctx_.link->setNoSend(on);
+    }
     const std::string& productHelpFile() const { return ctx_.product_help_file; }
 
     // ---- Load and window ----
@@ -372,6 +377,7 @@ private:
     void valueGotFocus(int kind, int number);
     void txtValueGotFocus(int number);
     void cmbValueGotFocus(int number);
+    void settleFocusWhileSending(bool afterEnter);
     void valueLostFocus(int kind, int number);
     int selectedData(QComboBox* list) const;
     int tabIndex() const;  // selected tab, 1-based; 0 none

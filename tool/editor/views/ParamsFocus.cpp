@@ -31,6 +31,23 @@ void frmParams::valueGotFocus(int kind, int number) {
     else cmbValueGotFocus(number);
 }
 
+// A value is on its way to the instrument and a value control took the
+// focus: a move made by the program (after Enter, when afterEnter counts,
+// or by Get Page) is marked as returning and passes quietly; a move made by
+// the user is told that the value is being sent.
+void frmParams::settleFocusWhileSending(bool afterEnter) {
+    auto& f = ctx_.flags;
+    if (afterEnter && f.enter_focus_pending) {
+        f.enter_focus_pending = false;
+        f.focus_returning = true;
+    } else if (f.getpage_focus_pending) {
+        f.getpage_focus_pending = false;
+        f.focus_returning = true;
+    } else {
+        ctx_.host.UpdateStatusMsg(ParamCommit::kSent);
+    }
+}
+
 void frmParams::txtValueGotFocus(int Index) {
     auto& f = ctx_.flags;
     EditorHost& host = ctx_.host;
@@ -47,26 +64,13 @@ void frmParams::txtValueGotFocus(int Index) {
     const bool inFlight = host.online() && host.paramXfrInProgress();
     if (f.focus_kind == 2) {
         if (inFlight) {
-            if (!f.getpage_focus_pending) {
-                host.UpdateStatusMsg(ParamCommit::kSent);
-            } else {
-                f.getpage_focus_pending = false;
-                f.focus_returning = true;
-            }
+            settleFocusWhileSending(false);
             focusValueControl(kCmbValue, f.focus_index);
             return;
         }
     } else if (Index != f.focus_index) {
         if (inFlight) {
-            if (f.enter_focus_pending) {
-                f.enter_focus_pending = false;
-                f.focus_returning = true;
-            } else if (!f.getpage_focus_pending) {
-                host.UpdateStatusMsg(ParamCommit::kSent);
-            } else {
-                f.getpage_focus_pending = false;
-                f.focus_returning = true;
-            }
+            settleFocusWhileSending(true);
             if (f.focus_index != 0) host.setHelpFile(ctx_.product_help_file);
             return;
         }
@@ -90,15 +94,7 @@ void frmParams::cmbValueGotFocus(int Index) {
     const bool inFlight = host.online() && host.paramXfrInProgress();
     if (f.focus_kind == 1) {
         if (inFlight) {
-            if (f.enter_focus_pending) {
-                f.enter_focus_pending = false;
-                f.focus_returning = true;
-            } else if (!f.getpage_focus_pending) {
-                host.UpdateStatusMsg(ParamCommit::kSent);
-            } else {
-                f.getpage_focus_pending = false;
-                f.focus_returning = true;
-            }
+            settleFocusWhileSending(true);
             focusValueControl(kTxtValue, f.focus_index);
             return;
         }

@@ -253,8 +253,8 @@ bool frmParams::AutoFocus() {
 void frmParams::showTableValue(int idyna, int point, int mark) {
     auto& defs = ctx_.defs;
     auto& f = ctx_.flags;
-    const bool wasNoSend = f.no_send;
-    f.no_send = true;
+    const bool wasNoSend = noSend();
+    setNoSend(true);
     const DynaControl& d = defs.dc[idyna];
     const std::string& value = d.values.get(point, mark);
     if (d.type == 1) {
@@ -274,7 +274,7 @@ void frmParams::showTableValue(int idyna, int point, int mark) {
         }
     }
     // A page transfer that had set no_send keeps it.
-    f.no_send = wasNoSend;
+    setNoSend(wasNoSend);
 }
 
 void frmParams::cmbPoint_Click(int Index) {

@@ -115,7 +115,7 @@ private slots:
         params.cmdRefreshPage_Click();
         QCOMPARE(fx().app->panels().text(2), std::string("Parameter transfer complete."));
         QCOMPARE(value("P001"), std::string("3"));
-        QVERIFY(!params.flags().no_send && !params.flags().page_xfer_active && !link().link_busy);
+        QVERIFY(!link().no_send && !params.flags().page_xfer_active && !link().link_busy);
 
         // Upload the set to a file, change memory, download the file.
         fx().app->pump().waitFor(600);
