@@ -1,6 +1,6 @@
 // kv_sim: plays one instrument on a pseudo-terminal.
 //
-//   kv_sim --definition MODEL.cfg [--profile PROFILE.ini] [--flash IMAGE.hex]
+//   kv_sim --definition MODEL.cfg [--values VALUES.fac] [--profile PROFILE.ini] [--flash IMAGE.hex]
 //          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]
 //
 // Prints "READY <device>" when the program can open <device> as its serial

@@ -1,7 +1,5 @@
 # The port settings dialog "CommPort Properties" and the rules behind it.
-# Included from this folder's CMakeLists.txt (or, until then, from
-# tool/definitions/options.cmake); paths are relative to this file.
-include_guard(GLOBAL)
+# Included from this folder's CMakeLists.txt; paths are relative to this file.
 
 add_library(kv_portsettings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PortSettings.h ${CMAKE_CURRENT_LIST_DIR}/PortSettings.cpp

@@ -53,8 +53,8 @@ struct ShellOptions {
     std::vector<std::string> arguments;
     // Screen height in pixels (null: the primary screen's).
     std::optional<int> screenHeight;
-    // Subsystems of later issues. A null editor gets the parameter editor
-    // window (frmParams).
+    // The subsystems the commands call into. A null editor gets the
+    // parameter editor window (frmParams).
     ShellServices services;
     // The program's own subsystems for the services left null (the
     // executable asks for them; a test may, with its fakes inside).

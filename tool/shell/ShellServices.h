@@ -1,7 +1,6 @@
 #pragma once
-// The subsystems that the main window's commands call into and that come
-// with later issues: the parameter editor's pages, going on-line and the
-// firmware transfers, the parameter and echo-profile file commands, the echo
+// The subsystems that the main window's commands call into: the parameter
+// editor's pages, going on-line and the firmware transfers, the parameter and echo-profile file commands, the echo
 // views, the quick-start wizards, the reports and the product options. Each
 // is reached through one small interface here; a subsystem that is not
 // installed is a null pointer, and the tools of its commands stay disabled.
