@@ -1,8 +1,8 @@
 #pragma once
-// Pieces the definition and key-reader benchmarks share: where the sample
-// data lies, the baseline their figures are compared with (one read of a
-// file and its split into lines), and the timing of a subject and its
-// baseline in the same loop.
+// Pieces the benchmarks share: where the sample data lies, the baseline the
+// file readers' figures are compared with (one read of a file and its split
+// into lines), and the timing of a subject and its baseline in the same
+// loop.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,19 +85,30 @@ inline std::size_t readAndSplit(const std::string& path)
     return lines.size();
 }
 
+// Seconds since t, on the clock every benchmark here times with.
+inline double secondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Seconds one run of body takes.
+template <typename Body>
+double seconds(Body&& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return secondsSince(start);
+}
+
 // Runs subject and baseline once each per iteration, in turns first, and
 // reports the subject's time as the benchmark's (register it with
 // UseManualTime()), the baseline's mean in <baselineName>_ms and the ratio
-// of the two in x_<baselineName>. Returns the subject's total seconds.
-template <typename Subject, typename Baseline>
-double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& subject, Baseline&& baseline)
+// of the two in x_<baselineName>; then runs untimed, outside both timings
+// (a benchmark's further figures). Returns the subject's total seconds.
+template <typename Subject, typename Baseline, typename Untimed>
+double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& subject, Baseline&& baseline,
+                   Untimed&& untimed)
 {
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](auto&& body) {
-        const auto start = Clock::now();
-        body();
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    };
     double subjectTotal = 0;
     double baselineTotal = 0;
     bool subjectFirst = false;
@@ -113,6 +124,7 @@ double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& 
         subjectFirst = !subjectFirst;
         subjectTotal += s;
         state.SetIterationTime(s);
+        untimed();
     }
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && baselineTotal > 0) {
@@ -120,6 +132,12 @@ double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& 
         state.counters["x_" + std::string(baselineName)] = subjectTotal / baselineTotal;
     }
     return subjectTotal;
+}
+
+template <typename Subject, typename Baseline>
+double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& subject, Baseline&& baseline)
+{
+    return timeAgainst(state, baselineName, subject, baseline, [] {});
 }
 
 } // namespace kvbench

@@ -9,6 +9,7 @@
 // Run from the build's bin folder (the data files, libTabrel.so and
 // Reports/ are there), or set KV_DATA_DIR to the source data folder. The
 // tables are generated in a folder of their own below TMPDIR.
+#include "BenchTools.h"
 #include "ModelReportTables.h"
 
 #include "ParamFiles.h"
@@ -86,36 +87,20 @@ Fixture& fixture() {
     return f;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-template <typename F>
-double timeOf(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return seconds(std::chrono::steady_clock::now() - start);
-}
-
-// Runs op(scale) and baseline(scale) in every iteration, and when scale > 1
-// also op(1), several times, averaged (one short run is easily disturbed).
-// The benchmark's time is op's; the counters give the baseline's mean and
-// the ratios op / baseline and op(scale) / op(1).
+// op(scale) against baseline(scale) in the same loop (kvbench::timeAgainst),
+// and when scale > 1 also op(1), several times, averaged (one short run is
+// easily disturbed): x_1x is op(scale) / op(1).
 template <typename Op, typename Baseline>
 void timedAgainst(benchmark::State& state, int scale, Op op, Baseline baseline) {
     constexpr int kOneRuns = 5;
-    double opTotal = 0, baseTotal = 0, oneTotal = 0;
-    for (auto _ : state) {
-        const double t = timeOf([&] { op(scale); });
-        state.SetIterationTime(t);
-        opTotal += t;
-        baseTotal += timeOf([&] { baseline(scale); });
-        if (scale > 1)
-            for (int i = 0; i < kOneRuns; ++i) oneTotal += timeOf([&] { op(1); }) / kOneRuns;
-    }
-    const double n = static_cast<double>(state.iterations());
-    if (n == 0) return;
-    state.counters["baseline_ms"] = baseTotal / n * 1000.0;
-    state.counters["x_baseline"] = opTotal / baseTotal;
-    if (scale > 1) state.counters["x_1x"] = opTotal / oneTotal;
+    double oneTotal = 0;
+    const double opTotal = kvbench::timeAgainst(
+        state, "baseline", [&] { op(scale); }, [&] { baseline(scale); },
+        [&] {
+            if (scale > 1)
+                for (int i = 0; i < kOneRuns; ++i) oneTotal += kvbench::seconds([&] { op(1); }) / kOneRuns;
+        });
+    if (scale > 1 && oneTotal > 0) state.counters["x_1x"] = opTotal / oneTotal;
 }
 
 ReportRunResult runReport(ReportKind kind, int scale) {

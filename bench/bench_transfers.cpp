@@ -52,9 +52,7 @@ using namespace kv;
 namespace {
 
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using kvbench::secondsSince;
 
 int baudRate() {
     const char* env = std::getenv("KV_BENCH_BAUD");
