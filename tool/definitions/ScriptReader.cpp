@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -43,16 +42,6 @@ int32_t IniReader::lendKey(const std::string&, const std::string&, const std::st
 }
 
 namespace {
-
-// Letter case folding of the library's comparisons (Windows-1252 letters).
-unsigned char foldByte(unsigned char c) { return FoldAnsiByte(c); }
-
-std::string fold(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
-    return out;
-}
 
 int32_t copyValue(std::string_view value, char* buffer, int32_t bufferSize)
 {
@@ -172,9 +161,10 @@ private:
     std::uint32_t mask_ = 0;
 };
 
-const std::array<unsigned char, 256> kFoldTable = [] {
+// Letter case folding of the library's comparisons (Windows-1252 letters).
+constexpr std::array<unsigned char, 256> kFoldTable = [] {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = foldByte(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = FoldAnsiByte(static_cast<unsigned char>(c));
     return table;
 }();
 
