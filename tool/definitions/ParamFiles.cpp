@@ -5,15 +5,12 @@
 #include "UserInteraction.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <vector>
-
 
 namespace kv {
 
@@ -140,10 +137,6 @@ std::string formatThreeDecimals(float v) {
 
 } // namespace
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error) {
-    return WriteFileAtomically(path, bytes, error);
-}
-
 ParamFiles::ParamFiles(Definitions& defs, UserInteraction& ui, ParamFileHost& host, ParamValueLink* link)
     : defs_(defs), ui_(ui), host_(host), link_(link) {}
 
@@ -198,7 +191,7 @@ bool ParamFiles::SaveParams(const std::string& filename, int16_t save_type) {
     }
 
     std::string error;
-    if (!WriteFileReplacing(filename, bytes, error)) {
+    if (!WriteFileAtomically(filename, bytes, error)) {
         ui_.message("The parameter file " + filename + " could not be saved (" + error +
                         "). The file on disk was not changed.",
                     title_, MsgButtons::Ok, MsgIcon::Critical);

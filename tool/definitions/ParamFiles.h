@@ -188,9 +188,4 @@ private:
     int skipped_ = 0;
 };
 
-// Writes bytes to path through a temporary file in the same folder that is
-// renamed over path once complete. False (and error set) when any step
-// fails; the old file is then unchanged and no temporary file is left.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error);
-
 } // namespace kv
