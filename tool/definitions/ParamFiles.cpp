@@ -306,13 +306,13 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
         }
         converted = true;
     }
-    // A converted value takes the label as its units; the factory twin of
-    // a factory set takes the same units as the working table, so that a
-    // mass-integration length (whose units stay as read) keeps them there too.
-    auto takeLabel = [&] {
+    // A converted value takes the label as its units, except a single cell
+    // of the mass-integration family, whose units stay as read. The factory
+    // twin of a factory set takes the same units as the working table.
+    if (converted && (rec.point == 0 || !qmi)) {
         d.units = label;
         if (fd) fd->units = label;
-    };
+    }
 
     if (rec.point == 0) {
         const int mark = rec.mark > 1 ? rec.mark : 1;
@@ -326,13 +326,11 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
                 }
             }
         }
-        if (converted) takeLabel();
         return Applied::Ok;
     }
 
     const int point = rec.point > 0 ? rec.point : 1;
     const int mark = rec.mark > 1 ? rec.mark : 1;
-    if (converted && !qmi) takeLabel();
 
     if (name != "P005") {
         d.values.set(point, mark, value);
