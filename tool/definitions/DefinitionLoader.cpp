@@ -28,7 +28,7 @@ private:
 DefinitionLoadResult LoadModelDefinitions(const std::string& cfgPath, Definitions& defs,
                                           IniReader& ini, const LoadProgress* progress, UserInteraction* ui)
 {
-    DefinitionLoadResult result;
+    std::string rejected;
     if (BINFileExists(cfgPath)) {
         std::string why;
         bool loaded = false;
@@ -37,14 +37,26 @@ DefinitionLoadResult LoadModelDefinitions(const std::string& cfgPath, Definition
             loaded = LoadBinFile(GetBINFileName(cfgPath), defs, &why);
         }
         if (loaded) {
+            DefinitionLoadResult result;
             result.ok = true;
             result.source = DefinitionSource::Cache;
             return result;
         }
         // A damaged cache is never trusted: the script is read and the cache rewritten.
-        result.cacheRejected = true;
-        result.message = "definition cache ignored: " + why;
+        rejected = "definition cache ignored: " + why;
     }
+    DefinitionLoadResult result = LoadScriptDefinitions(cfgPath, defs, ini, progress, ui);
+    if (!rejected.empty()) {
+        result.cacheRejected = true;
+        result.message = result.message.empty() ? rejected : rejected + "; " + result.message;
+    }
+    return result;
+}
+
+DefinitionLoadResult LoadScriptDefinitions(const std::string& cfgPath, Definitions& defs,
+                                           IniReader& ini, const LoadProgress* progress, UserInteraction* ui)
+{
+    DefinitionLoadResult result;
     if (!NLoadConfigFile(ini, cfgPath, defs, progress)) return result;
     result.ok = true;
     result.source = DefinitionSource::Script;
@@ -55,10 +67,7 @@ DefinitionLoadResult LoadModelDefinitions(const std::string& cfgPath, Definition
         BusyPointer busy(ui);
         result.cacheWritten = SaveBinFile(cfgPath, defs, &why);
     }
-    if (!result.cacheWritten) {
-        if (!result.message.empty()) result.message += "; ";
-        result.message += "definition cache not written: " + why;
-    }
+    if (!result.cacheWritten) result.message = "definition cache not written: " + why;
     return result;
 }
 

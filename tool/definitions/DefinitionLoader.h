@@ -30,4 +30,10 @@ DefinitionLoadResult LoadModelDefinitions(const std::string& cfgPath, Definition
                                           IniReader& ini, const LoadProgress* progress = nullptr,
                                           UserInteraction* ui = nullptr);
 
+// The same from the script alone, whatever cache there is: the script, its
+// pictures and labels, and then a fresh cache.
+DefinitionLoadResult LoadScriptDefinitions(const std::string& cfgPath, Definitions& defs,
+                                           IniReader& ini, const LoadProgress* progress = nullptr,
+                                           UserInteraction* ui = nullptr);
+
 } // namespace kv

@@ -114,20 +114,8 @@ int main(int argc, char** argv)
     IniReader& ini = library ? libraryIniReader() : static_cast<IniReader&>(index);
 
     Definitions d;
-    DefinitionLoadResult r;
-    if (ignoreCache || library) {
-        r.ok = NLoadConfigFile(ini, script, d);
-        if (r.ok) {
-            r.source = DefinitionSource::Script;
-            ReadScriptPictures(ini, script, d);
-            ReadScriptLabels(ini, script, d);
-            std::string why;
-            r.cacheWritten = SaveBinFile(script, d, &why);
-            if (!r.cacheWritten) r.message = "definition cache not written: " + why;
-        }
-    } else {
-        r = LoadModelDefinitions(script, d, ini);
-    }
+    const DefinitionLoadResult r =
+        ignoreCache || library ? LoadScriptDefinitions(script, d, ini) : LoadModelDefinitions(script, d, ini);
     if (!r.ok) {
         const auto* reader = dynamic_cast<const TabrelIniReader*>(&ini);
         if (reader != nullptr && !reader->lastError().empty())
