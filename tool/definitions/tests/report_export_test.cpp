@@ -105,8 +105,6 @@ TEST(ReportExportRows, LongFormFilesAndLongTextsAreCutToTheirFields)
     EXPECT_EQ(t.rows[0].at("UNITS"), "abcdefgh");
 }
 
-// A whole run: the old program is asked to close (and has deleted its
-// tables) before anything new is written; then every table and the start.
 // The memory-factory comparison pairs the value memory holds (saved to
 // tmp.prm) with the factory set's: the two exported texts agree exactly
 // when the values are the same as the user sees them.
@@ -131,6 +129,8 @@ TEST(ReportExportRows, ComparedTextsAreTheValuesAsTheUserSeesThem)
     }
 }
 
+// A whole run: the old program is asked to close (and has deleted its
+// tables) before anything new is written; then every table and the start.
 TEST(ReportExportRun, ClosesTheOldProgramThenWritesTablesThenStarts)
 {
     ExportFixture fx;
