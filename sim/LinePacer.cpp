@@ -6,7 +6,6 @@ namespace kv::sim {
 
 void LinePacer::setBaud(int baud) {
     baud_ = baud > 0 ? baud : 0;
-    byteUs_ = baud_ > 0 ? 10.0 * 1e6 / baud_ : 0.0;
 }
 
 std::int64_t LinePacer::lineFreeUs() const {

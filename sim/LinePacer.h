@@ -15,8 +15,6 @@ public:
     explicit LinePacer(int baud = 0) { setBaud(baud); }
     void setBaud(int baud);
     int baud() const { return baud_; }
-    // Microseconds one byte takes on the line (0 without pacing).
-    double byteMicros() const { return byteUs_; }
 
     // Queues bytes that reach the line at nowUs, at the earliest gapUs after
     // the last byte queued before them.
@@ -29,7 +27,6 @@ public:
     // when nothing waits.
     std::int64_t untilNextUs(std::int64_t nowUs) const;
     bool empty() const { return queue_.empty(); }
-    std::size_t size() const { return queue_.size(); }
 
 private:
     struct Byte {
@@ -40,7 +37,6 @@ private:
     std::int64_t lineFreeUs() const;
 
     int baud_ = 0;
-    double byteUs_ = 0;
     // Bytes sent back to back since runStartUs_: their times are worked out
     // from the start of the run, so they never drift.
     std::int64_t runStartUs_ = 0;

@@ -56,18 +56,6 @@ long PtyEndpoint::writeSome(const std::string& bytes) {
     }
 }
 
-void PtyEndpoint::write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 namespace {
 std::string printable(const std::string& bytes) {
     std::string out;

@@ -21,7 +21,6 @@ public:
     const std::string& slavePath() const { return slavePath_; }
     // Path the program should open: the link when one was made.
     const std::string& devicePath() const { return link_.empty() ? slavePath_ : link_; }
-    void write(const std::string& bytes);
     // Writes what the pseudo-terminal takes without blocking; the number of
     // bytes written (0 when it is full), -1 when the master side failed.
     long writeSome(const std::string& bytes);

@@ -14,7 +14,8 @@ namespace kv {
 inline constexpr std::size_t kMaxFlashLine = 1024;
 inline constexpr std::uintmax_t kMaxFlashFile = 64u << 20;
 
-// Empty when every line can be sent; else why not ("line 12: ...").
+// Empty when every line can be sent; else why not ("line 12 is longer than
+// 1024 characters").
 std::string CheckFlashLines(std::string_view bytes);
 // The same for a file (which also must not exceed kMaxFlashFile bytes).
 std::string CheckFlashFile(const std::filesystem::path& file);

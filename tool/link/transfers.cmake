@@ -12,24 +12,18 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/identification_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
     LIBS kv_link kv_sim_core)
   target_include_directories(link_identification_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
-endif()
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
   foreach(t transfers_upload transfers_download transfers_flash)
-    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/${t}_test.cpp)
-      kv_add_gtest(link_${t}_test
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${t}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
-        LIBS kv_link kv_sim_core)
-    endif()
+    kv_add_gtest(link_${t}_test
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${t}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
+      LIBS kv_link kv_sim_core)
   endforeach()
-endif()
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
+  # The download compares values from every source against the factory set.
+  target_include_directories(link_transfers_download_test PRIVATE ${PROJECT_SOURCE_DIR}/tool/definitions/tests)
   kv_add_gtest(link_transfers_pty_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/transfers_pty_test.cpp
     LIBS kv_link)
   target_include_directories(link_transfers_pty_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(link_transfers_pty_test kv_sim)
-endif()
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
   kv_add_gtest(link_faults_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/link_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
     LIBS kv_link kv_sim_core)

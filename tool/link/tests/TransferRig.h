@@ -142,11 +142,13 @@ protected:
         return folder.write("model.cfg", ModelScript(specs));
     }
 
+    // Where the link's boxes go (ui when null); set before wire().
+    UserInteraction* linkUi = nullptr;
+
     // The link, identification, modes, packet transfers and parameter files
-    // on this port and pump, as the program wires them; the link's boxes go
-    // to boxes when given (else to ui).
-    void wire(SerialPortControl& port, EventPump& pump, UserInteraction* boxes = nullptr) {
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, boxes ? *boxes : ui, tools, status);
+    // on this port and pump, as the program wires them.
+    void wire(SerialPortControl& port, EventPump& pump) {
+        link = std::make_unique<ServiceLink>(st, defs, port, pump, linkUi ? *linkUi : ui, tools, status);
         mainWindow.link = link.get();
         link->setMainWindow(&mainWindow);
         id = std::make_unique<Identification>(*link);

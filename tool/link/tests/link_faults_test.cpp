@@ -37,14 +37,9 @@ protected:
     std::filesystem::path target;
 
     void SetUp() override {
+        linkUi = &holding;  // the link's boxes shown through the holding dialogs
         TransferFixture::SetUp();
         target = dir / "upload.prm";
-        // The same link, its boxes shown through the holding dialogs.
-        packets.reset();
-        modes.reset();
-        id.reset();
-        link.reset();
-        wire(port, pump, &holding);
     }
 
     void startToFile() { startUploadToFile(target); }
@@ -273,7 +268,7 @@ TEST_F(LinkFaults, AnUploadRightAfterAFetchBackGetsTheWholeSet) {
 }
 
 TEST_F(LinkFaults, AnUploadFileTakesItsNameOnlyWhenWhole) {
-    std::ofstream(target, std::ios::binary) << "the last set";
+    kvtest::writeBytes(target, "the last set");
     // Under way: the old file is still there, the new one under another name.
     startToFile();
     ASSERT_TRUE(pump.waitUntil([&] { return packets->block_count() >= 5; }, 60000));
@@ -286,7 +281,7 @@ TEST_F(LinkFaults, AnUploadFileTakesItsNameOnlyWhenWhole) {
     EXPECT_EQ(slurp(target), expectedUpload());
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
     // An upload that never ends leaves the last whole file and says so.
-    std::ofstream(target, std::ios::binary) << "the last set";
+    kvtest::writeBytes(target, "the last set");
     sim.applyFault("packetsilence=25");
     startToFile();
     ASSERT_TRUE(runUntilIdle());

@@ -2,7 +2,7 @@
 // with the fake clock.
 #include "TransferFixture.h"
 
-#include "../../definitions/tests/ValueSources.h"
+#include "ValueSources.h"
 
 using namespace kv;
 using namespace kv::test;
