@@ -102,8 +102,7 @@ void frmParams::showStoredOption(int number, int position) {
     QComboBox* list = cmbValue(number);
     if (!list) return;
     list->setProperty(kTagProperty, QString::number(position));
-    if (position < 0) setOptionText(list, "");
-    else selectEntry(kCmbValue, number, position);
+    setListPosition(number, position);
 }
 
 void frmParams::setAutoBox(int number, bool checked) {
