@@ -377,7 +377,7 @@ private:
     void valueGotFocus(int kind, int number);
     void txtValueGotFocus(int number);
     void cmbValueGotFocus(int number);
-    void settleFocusWhileSending(bool afterEnter);
+    bool settleFocusWhileSending(bool afterEnter, const char* userMessage);
     void valueLostFocus(int kind, int number);
     int selectedData(QComboBox* list) const;
     int tabIndex() const;  // selected tab, 1-based; 0 none
