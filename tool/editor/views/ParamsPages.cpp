@@ -26,7 +26,7 @@ using namespace params_detail;
 void frmParams::AddFrame(const FRAME& page) {
     // The page containers lie in the tab strip's client area.
     auto* container = new QWidget(tabBody_);
-    container->setGeometry(geometry_.page.left, geometry_.page.top, geometry_.page.width, geometry_.page.height);
+    container->setGeometry(pixels(geometry_.page));
     container->setObjectName(QStringLiteral("Frame1_%1").arg(frames_.size()));
     container->setProperty(kCaptionProperty, QByteArray::fromStdString(page.name));
     container->setFont(templateFont());
@@ -239,7 +239,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, c
         inner->installEventFilter(this);
     }
 
-    w->setGeometry(place.left, place.top, place.width, place.height);
+    w->setGeometry(pixels(place));
     if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
     w->installEventFilter(this);
     switch (spec.kind) {
