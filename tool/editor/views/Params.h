@@ -336,8 +336,9 @@ private:
     // pages' needs, and places its fixed controls and page containers.
     void layOutWindow();
     // The room of the workspace the window's child window lies in (client
-    // pixels of the window; empty when it lies in none).
-    QSize workspaceRoom() const;
+    // pixels of the window; empty when it lies in none); the window watches
+    // that workspace's size from then on.
+    QSize workspaceRoom();
     // The page's controls (layout) and its static pictures and labels, with
     // what their contents need; statics receives the static widgets in the
     // order they follow the controls.

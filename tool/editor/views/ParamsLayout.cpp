@@ -69,15 +69,14 @@ void frmParams::layOutWindow() {
     placeGlobalIndex();
 }
 
-QSize frmParams::workspaceRoom() const {
+QSize frmParams::workspaceRoom() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area) return {};
     if (workspace_ != area) {
-        auto* self = const_cast<frmParams*>(this);
-        if (self->workspace_) self->workspace_->removeEventFilter(self);
-        self->workspace_ = area;
-        area->installEventFilter(self);
+        if (workspace_) workspace_->removeEventFilter(this);
+        workspace_ = area;
+        area->installEventFilter(this);
     }
     // The child window's frame (title bar and borders) takes its share.
     QMargins margins = sub->contentsMargins();
