@@ -351,6 +351,9 @@ private:
     PageNeeds pageNeeds(int page, std::vector<PixelRect> rects) const;
     // Every page's needs, measured once the pages, pictures and labels exist.
     void measurePages();
+    // What the page layout needs of the window: the model's display name and
+    // which pages are built.
+    PageLayoutOptions pageLayoutOptions() const;
     // The Global Index frame's size for a caption; layOutGlobalIndex also
     // places the caption and the memory box inside it.
     QSize globalIndexSize(const QString& caption) const;

@@ -173,11 +173,16 @@ PageNeeds frmParams::pageNeeds(int page, std::vector<PixelRect> rects) const {
     return n;
 }
 
-void frmParams::measurePages() {
-    needs_.assign(frames_.size(), PageNeeds{});
+PageLayoutOptions frmParams::pageLayoutOptions() const {
     PageLayoutOptions options;
     options.product_display_name = ctx_.product_display_name;
     options.showThisFrame = ctx_.showThisFrame;
+    return options;
+}
+
+void frmParams::measurePages() {
+    needs_.assign(frames_.size(), PageNeeds{});
+    const PageLayoutOptions options = pageLayoutOptions();
     for (int p = 1; p < static_cast<int>(frames_.size()) && ctx_.defs.fm.valid(p); ++p) {
         const PageLayout layout = LayoutPage(ctx_.defs, ctx_.defs.fm[p].name, options);
         std::vector<PixelRect> rects = fitPage(p, layout);

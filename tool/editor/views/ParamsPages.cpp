@@ -120,10 +120,7 @@ void frmParams::tabProps_Update() {
 void frmParams::CreateDynaFrame(const std::string& sfrname) {
     auto& f = ctx_.flags;
     f.first_value_kind = 0;
-    PageLayoutOptions options;
-    options.product_display_name = ctx_.product_display_name;
-    options.showThisFrame = ctx_.showThisFrame;
-    layout_ = LayoutPage(ctx_.defs, sfrname, options);
+    layout_ = LayoutPage(ctx_.defs, sfrname, pageLayoutOptions());
     const int s = tabIndex();
     // The Global Index frame stands on the page on display, in front of it.
     if (QWidget* now = frame(s); now && fGlobalIndex_->parentWidget() != now) {
