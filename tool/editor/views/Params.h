@@ -336,8 +336,9 @@ private:
     // pages' needs, and places its fixed controls and page containers.
     void layOutWindow();
     // The room of the workspace the window's child window lies in (client
-    // pixels of the window; empty when it lies in none).
-    QSize workspaceRoom() const;
+    // pixels of the window; empty when it lies in none); the window watches
+    // that workspace's size from then on.
+    QSize workspaceRoom();
     // The page's controls (layout) and its static pictures and labels, with
     // what their contents need; statics receives the static widgets in the
     // order they follow the controls.
@@ -350,6 +351,9 @@ private:
     PageNeeds pageNeeds(int page, std::vector<PixelRect> rects) const;
     // Every page's needs, measured once the pages, pictures and labels exist.
     void measurePages();
+    // What the page layout needs of the window: the model's display name and
+    // which pages are built.
+    PageLayoutOptions pageLayoutOptions() const;
     // The Global Index frame's size for a caption; layOutGlobalIndex also
     // places the caption and the memory box inside it.
     QSize globalIndexSize(const QString& caption) const;
@@ -377,7 +381,7 @@ private:
     void valueGotFocus(int kind, int number);
     void txtValueGotFocus(int number);
     void cmbValueGotFocus(int number);
-    void settleFocusWhileSending(bool afterEnter);
+    bool settleFocusWhileSending(bool afterEnter, const char* userMessage);
     void valueLostFocus(int kind, int number);
     int selectedData(QComboBox* list) const;
     int tabIndex() const;  // selected tab, 1-based; 0 none

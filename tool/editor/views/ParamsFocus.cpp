@@ -31,21 +31,24 @@ void frmParams::valueGotFocus(int kind, int number) {
     else cmbValueGotFocus(number);
 }
 
-// A value is on its way to the instrument and a value control took the
+// A value is on its way to the instrument and a page control took the
 // focus: a move made by the program (after Enter, when afterEnter counts,
-// or by Get Page) is marked as returning and passes quietly; a move made by
-// the user is told that the value is being sent.
-void frmParams::settleFocusWhileSending(bool afterEnter) {
+// or by Get Page) is marked as returning and passes quietly (true); a move
+// made by the user is told userMessage (false).
+bool frmParams::settleFocusWhileSending(bool afterEnter, const char* userMessage) {
     auto& f = ctx_.flags;
     if (afterEnter && f.enter_focus_pending) {
         f.enter_focus_pending = false;
         f.focus_returning = true;
-    } else if (f.getpage_focus_pending) {
+        return true;
+    }
+    if (f.getpage_focus_pending) {
         f.getpage_focus_pending = false;
         f.focus_returning = true;
-    } else {
-        ctx_.host.UpdateStatusMsg(ParamCommit::kSent);
+        return true;
     }
+    ctx_.host.UpdateStatusMsg(userMessage);
+    return false;
 }
 
 void frmParams::txtValueGotFocus(int Index) {
@@ -64,13 +67,13 @@ void frmParams::txtValueGotFocus(int Index) {
     const bool inFlight = host.online() && host.paramXfrInProgress();
     if (f.focus_kind == 2) {
         if (inFlight) {
-            settleFocusWhileSending(false);
+            settleFocusWhileSending(false, ParamCommit::kSent);
             focusValueControl(kCmbValue, f.focus_index);
             return;
         }
     } else if (Index != f.focus_index) {
         if (inFlight) {
-            settleFocusWhileSending(true);
+            settleFocusWhileSending(true, ParamCommit::kSent);
             if (f.focus_index != 0) host.setHelpFile(ctx_.product_help_file);
             return;
         }
@@ -94,7 +97,7 @@ void frmParams::cmbValueGotFocus(int Index) {
     const bool inFlight = host.online() && host.paramXfrInProgress();
     if (f.focus_kind == 1) {
         if (inFlight) {
-            settleFocusWhileSending(true);
+            settleFocusWhileSending(true, ParamCommit::kSent);
             focusValueControl(kTxtValue, f.focus_index);
             return;
         }

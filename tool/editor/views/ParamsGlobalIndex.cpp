@@ -79,7 +79,7 @@ void frmParams::placeGlobalIndex() {
     if (!fGlobalIndex_ || fGlobalIndex_->parentWidget() == this) return;
     const QSize size = fGlobalIndex_->size();
     const PixelRect r = PlaceGlobalIndex(pageRects_, geometry_.globalIndexHome(size.width(), size.height()));
-    fGlobalIndex_->setGeometry(r.left, r.top, r.width, r.height);
+    fGlobalIndex_->setGeometry(pixels(r));
 }
 
 void frmParams::selectGlobalEntry(int position) {

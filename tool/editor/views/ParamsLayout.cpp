@@ -45,40 +45,38 @@ void frmParams::layOutWindow() {
         geometry_ = LayOutEditor(fixed_, m, needs_);
     }
     const EditorGeometry& g = geometry_;
-    auto rect = [](const PixelRect& r) { return QRect(r.left, r.top, r.width, r.height); };
-    tabProps_->setGeometry(rect(g.tabBar));
-    tabBody_->setGeometry(rect(g.body));
+    tabProps_->setGeometry(pixels(g.tabBar));
+    tabBody_->setGeometry(pixels(g.body));
     frames_[0]->setGeometry(pixels(fixed_.frameTemplate));
-    for (std::size_t i = 1; i < frames_.size(); ++i) frames_[i]->setGeometry(rect(g.page));
-    cmdRefreshAll_->setGeometry(rect(g.cmdRefreshAll));
-    cmdRefreshPage_->setGeometry(rect(g.cmdRefreshPage));
-    cmdHelp_->setGeometry(rect(g.cmdHelp));
-    cmdCancel_->setGeometry(rect(g.cmdCancel));
-    cmdSend_->setGeometry(rect(g.cmdSend));
-    cmdSendAll_->setGeometry(rect(g.cmdSendAll));
-    lblCurUnits_->setGeometry(rect(g.lblCurUnits));
-    label1_->setGeometry(rect(g.label1));
+    for (std::size_t i = 1; i < frames_.size(); ++i) frames_[i]->setGeometry(pixels(g.page));
+    cmdRefreshAll_->setGeometry(pixels(g.cmdRefreshAll));
+    cmdRefreshPage_->setGeometry(pixels(g.cmdRefreshPage));
+    cmdHelp_->setGeometry(pixels(g.cmdHelp));
+    cmdCancel_->setGeometry(pixels(g.cmdCancel));
+    cmdSend_->setGeometry(pixels(g.cmdSend));
+    cmdSendAll_->setGeometry(pixels(g.cmdSendAll));
+    lblCurUnits_->setGeometry(pixels(g.lblCurUnits));
+    label1_->setGeometry(pixels(g.label1));
     if (notAvailable1_->parentWidget() == this) {
-        notAvailable1_->setGeometry(rect(g.notAvailable1));
+        notAvailable1_->setGeometry(pixels(g.notAvailable1));
         notAvailable1_->adjustSize();
     }
     if (notAvailable2_->parentWidget() == this) {
-        notAvailable2_->setGeometry(rect(g.notAvailable2));
+        notAvailable2_->setGeometry(pixels(g.notAvailable2));
         notAvailable2_->adjustSize();
     }
     setFixedSize(g.width, g.height);
     placeGlobalIndex();
 }
 
-QSize frmParams::workspaceRoom() const {
+QSize frmParams::workspaceRoom() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
     if (!area) return {};
     if (workspace_ != area) {
-        auto* self = const_cast<frmParams*>(this);
-        if (self->workspace_) self->workspace_->removeEventFilter(self);
-        self->workspace_ = area;
-        area->installEventFilter(self);
+        if (workspace_) workspace_->removeEventFilter(this);
+        workspace_ = area;
+        area->installEventFilter(this);
     }
     // The child window's frame (title bar and borders) takes its share.
     QMargins margins = sub->contentsMargins();
@@ -157,10 +155,7 @@ std::vector<PixelRect> frmParams::fitPage(int page, const PageLayout& layout) {
     std::vector<QWidget*> statics;
     std::vector<PixelRect> rects = FitPage(fitItems(page, layout, statics));
     // The page's pictures and labels go where the fitted page puts them.
-    for (std::size_t k = 0; k < statics.size(); ++k) {
-        const PixelRect& r = rects[layout.controls.size() + k];
-        statics[k]->setGeometry(r.left, r.top, r.width, r.height);
-    }
+    for (std::size_t k = 0; k < statics.size(); ++k) statics[k]->setGeometry(pixels(rects[layout.controls.size() + k]));
     return rects;
 }
 
@@ -178,11 +173,16 @@ PageNeeds frmParams::pageNeeds(int page, std::vector<PixelRect> rects) const {
     return n;
 }
 
-void frmParams::measurePages() {
-    needs_.assign(frames_.size(), PageNeeds{});
+PageLayoutOptions frmParams::pageLayoutOptions() const {
     PageLayoutOptions options;
     options.product_display_name = ctx_.product_display_name;
     options.showThisFrame = ctx_.showThisFrame;
+    return options;
+}
+
+void frmParams::measurePages() {
+    needs_.assign(frames_.size(), PageNeeds{});
+    const PageLayoutOptions options = pageLayoutOptions();
     for (int p = 1; p < static_cast<int>(frames_.size()) && ctx_.defs.fm.valid(p); ++p) {
         const PageLayout layout = LayoutPage(ctx_.defs, ctx_.defs.fm[p].name, options);
         std::vector<PixelRect> rects = fitPage(p, layout);

@@ -26,7 +26,7 @@ using namespace params_detail;
 void frmParams::AddFrame(const FRAME& page) {
     // The page containers lie in the tab strip's client area.
     auto* container = new QWidget(tabBody_);
-    container->setGeometry(geometry_.page.left, geometry_.page.top, geometry_.page.width, geometry_.page.height);
+    container->setGeometry(pixels(geometry_.page));
     container->setObjectName(QStringLiteral("Frame1_%1").arg(frames_.size()));
     container->setProperty(kCaptionProperty, QByteArray::fromStdString(page.name));
     container->setFont(templateFont());
@@ -120,10 +120,7 @@ void frmParams::tabProps_Update() {
 void frmParams::CreateDynaFrame(const std::string& sfrname) {
     auto& f = ctx_.flags;
     f.first_value_kind = 0;
-    PageLayoutOptions options;
-    options.product_display_name = ctx_.product_display_name;
-    options.showThisFrame = ctx_.showThisFrame;
-    layout_ = LayoutPage(ctx_.defs, sfrname, options);
+    layout_ = LayoutPage(ctx_.defs, sfrname, pageLayoutOptions());
     const int s = tabIndex();
     // The Global Index frame stands on the page on display, in front of it.
     if (QWidget* now = frame(s); now && fGlobalIndex_->parentWidget() != now) {
@@ -239,7 +236,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, c
         inner->installEventFilter(this);
     }
 
-    w->setGeometry(place.left, place.top, place.width, place.height);
+    w->setGeometry(pixels(place));
     if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
     w->installEventFilter(this);
     switch (spec.kind) {

@@ -29,13 +29,10 @@ inline constexpr const char* kInnerProperty = "kvInner";
 inline constexpr int kQuickStartFlag = 9;
 inline constexpr int kEditorLoadedFlag = 0;
 
-inline QRect pixels(const TwipRect& r) {
-    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width), twipsToPixels(r.height));
-}
-
-inline QRect pixels(const FixedRect& r) {
-    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width), twipsToPixels(r.height));
-}
+// A place of the layout as a widget's geometry in pixels.
+inline QRect pixels(const PixelRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+inline QRect pixels(const TwipRect& r) { return pixels(toPixels(r)); }
+inline QRect pixels(const FixedRect& r) { return pixels(toPixels(r)); }
 
 // The Global Index frame's design inside: caption, list with its two
 // buttons, memory box.

@@ -102,8 +102,7 @@ void frmParams::showStoredOption(int number, int position) {
     QComboBox* list = cmbValue(number);
     if (!list) return;
     list->setProperty(kTagProperty, QString::number(position));
-    if (position < 0) setOptionText(list, "");
-    else selectEntry(kCmbValue, number, position);
+    setListPosition(number, position);
 }
 
 void frmParams::setAutoBox(int number, bool checked) {
@@ -222,26 +221,10 @@ bool frmParams::AutoFocus() {
     if (!ctx_.host.online() || !ctx_.host.paramXfrInProgress()) return false;
     bool result = false;
     if (f.focus_kind == 2) {
-        if (f.getpage_focus_pending) {
-            f.getpage_focus_pending = false;
-            f.focus_returning = true;
-            result = true;
-        } else {
-            ctx_.host.UpdateStatusMsg(kBeingTransferred);
-        }
+        result = settleFocusWhileSending(false, kBeingTransferred);
         focusValueControl(kCmbValue, f.focus_index);
     } else if (f.focus_kind == 1) {
-        if (f.enter_focus_pending) {
-            f.enter_focus_pending = false;
-            f.focus_returning = true;
-            result = true;
-        } else if (f.getpage_focus_pending) {
-            f.getpage_focus_pending = false;
-            f.focus_returning = true;
-            result = true;
-        } else {
-            ctx_.host.UpdateStatusMsg(kBeingTransferred);
-        }
+        result = settleFocusWhileSending(true, kBeingTransferred);
         if (f.focus_index != 0) focusValueControl(kTxtValue, f.focus_index);
     }
     return result;

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "Ansi.h"
+#include "PageLayout.h"
 #include "views/ValueBox.h"
 #include "ErrorReporter.h"
 
@@ -333,14 +334,14 @@ bool WizardForm::eventFilter(QObject* watched, QEvent* event) {
 
 void WizardForm::placeProgressArea(int leftTwips, int aboveBottomTwips) {
     if (!frame1_) return;
-    auto px = [](int twips) { return (twips + 7) / 15; };
     // The outer height: the client area and the title bar with the frame.
     const int outer = height() + style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
                       2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const kv::painter::clsYourBasicTab& tab = host_->painter();
     const int pagesBottom = tab.Top() + tab.Height() + 2;
-    const int top = std::clamp(outer - px(aboveBottomTwips), pagesBottom, std::max(pagesBottom, height() - frame1_->height()));
-    frame1_->move(px(leftTwips), top);
+    const int above = kv::editor::twipsToPixels(aboveBottomTwips);
+    const int top = std::clamp(outer - above, pagesBottom, std::max(pagesBottom, height() - frame1_->height()));
+    frame1_->move(kv::editor::twipsToPixels(leftTwips), top);
     frame1_->raise();
     frame1_->show();
     frame1_->update();
