@@ -3,7 +3,7 @@
 // gauges' values and state from the parameter table, the counters of the
 // one-second refresh tick, the interval test of the timed measurement and
 // the window's message texts.
-#include "views/LinearGauge.h"
+#include "LinearGaugeModel.h"
 #include "ProfileRecords.h"
 
 #include <Definitions.h>

@@ -117,8 +117,8 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     // The frame's captions are as tall as their font; what stands below a
     // taller caption moves down as far as it must.
     QWidget* previous = nullptr;
-    for (QWidget* w : {static_cast<QWidget*>(label1), static_cast<QWidget*>(cmbShot), static_cast<QWidget*>(label3),
-                       static_cast<QWidget*>(cmbPoint), static_cast<QWidget*>(chkTimed)}) {
+    QWidget* const frameTopDown[] = {label1, cmbShot, label3, cmbPoint, chkTimed};
+    for (QWidget* w : frameTopDown) {
         if (qobject_cast<QLabel*>(w)) w->resize(w->width(), std::max(w->height(), w->fontMetrics().height()));
         if (previous) w->move(w->x(), std::max(w->y(), previous->geometry().bottom() + 2));
         previous = w;
@@ -164,24 +164,20 @@ void VerticalEchoWindow::fitLeftColumn() {
                         b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
         return w->sizeHint().width();
     };
+    // The column's controls below the frame, and what stands right of it.
+    QWidget* const belowFrame[] = {cmdMeasure, cmdDisplay, cmdHelp, cmdCloseVelmora, chkTankMimic, chkMamp};
+    QWidget* const rightOfColumn[] = {Strip1, LGTank, LGmaOut};
+    const QList<QWidget*> inFrame = Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     int need = Frame1_->width();
-    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        need = std::max(need, w->x() + wants(w) + frameInset);
-    for (QWidget* w : {static_cast<QWidget*>(cmdMeasure), static_cast<QWidget*>(cmdDisplay),
-                       static_cast<QWidget*>(cmdHelp), static_cast<QWidget*>(cmdCloseVelmora),
-                       static_cast<QWidget*>(chkTankMimic), static_cast<QWidget*>(chkMamp)})
-        need = std::max(need, wants(w) + (w->x() - Frame1_->x()));
+    for (QWidget* w : inFrame) need = std::max(need, w->x() + wants(w) + frameInset);
+    for (QWidget* w : belowFrame) need = std::max(need, wants(w) + (w->x() - Frame1_->x()));
     const int extra = need - Frame1_->width();
     if (extra <= 0) return;
     Frame1_->resize(Frame1_->width() + extra, Frame1_->height());
-    for (QWidget* w : Frame1_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->resize(std::max(w->width() + extra, wants(w)), w->height());
-    for (QWidget* w : {static_cast<QWidget*>(cmdMeasure), static_cast<QWidget*>(cmdDisplay),
-                       static_cast<QWidget*>(cmdHelp), static_cast<QWidget*>(cmdCloseVelmora),
-                       static_cast<QWidget*>(chkTankMimic), static_cast<QWidget*>(chkMamp)})
-        w->resize(std::max(w->width() + extra, wants(w)), w->height());
-    for (QWidget* w : {static_cast<QWidget*>(Strip1), static_cast<QWidget*>(LGTank), static_cast<QWidget*>(LGmaOut)})
-        w->move(w->x() + extra, w->y());
+    auto grow = [&](QWidget* w) { w->resize(std::max(w->width() + extra, wants(w)), w->height()); };
+    for (QWidget* w : inFrame) grow(w);
+    for (QWidget* w : belowFrame) grow(w);
+    for (QWidget* w : rightOfColumn) w->move(w->x() + extra, w->y());
     setFixedWidth(width() + extra);
 }
 

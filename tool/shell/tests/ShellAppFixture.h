@@ -3,6 +3,7 @@
 // bundled sample models, scripted dialogs and message boxes, a fake port and
 // clock, and the program's own subsystems installed.
 #include "views/MainWindow.h"
+#include "ProductList.h"
 #include "ShellApplication.h"
 #include "views/ChooseInstrumentDialog.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 #include "views/FeaturesDialog.h"
 #include "views/QuinmarkOptionsDialog.h"
 #include "ProgramDirectory.h"
+#include "ScriptReader.h"
 #include "SerialPortControl.h"
 #include "UserInteraction.h"
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shelltest {
 
@@ -38,9 +41,27 @@ inline kv::shell::DialogRunner choose(const std::string& model) {
     };
 }
 
-// The bundled sample models, by the names the instrument choice lists.
-inline const char* const kSampleModels[] = {"Sabrevane VQK500 Phase II", "Quinmark 200", "Quinmark 100",
-                                            "Torvale 200", "RHT 300", "VA100", "RI500", "ZA500"};
+// A bundled sample model: its name as the instrument choice lists it, and
+// its definition script.
+struct SampleModel {
+    std::string name;
+    std::string script;
+};
+
+// The models of the bundled product list with their scripts (the first
+// language's), read as the program reads the list. An empty list ends the
+// test program: a table of cases must never be empty unnoticed.
+inline std::vector<SampleModel> sampleModels() {
+    const std::string dat = (fs::path(qEnvironmentVariable("KV_DATA_DIR").toStdString()) / "products.dat").string();
+    const kv::shell::IniKeyReader read = [](const std::string& f, const std::string& s, const std::string& k,
+                                            std::string& v) { return kv::NReadIniString(f, s, k, v); };
+    const kv::shell::ProductList list = kv::shell::readProductList(dat, read);
+    if (list.products.empty()) qFatal("No sample models read from %s", dat.c_str());
+    std::vector<SampleModel> out;
+    for (int n = 1; n <= static_cast<int>(list.products.size()); ++n)
+        out.push_back({list.productName(n), kv::shell::definitionScriptFor(dat, n, 1, read)});
+    return out;
+}
 
 // A name as a file or folder name: letters and digits, the rest "_".
 inline QString fileSafe(const QString& s) {
@@ -67,7 +88,7 @@ inline void whenModal(std::function<void(QWidget*)> act) {
 }
 
 // The product-option dialog the Phase II and Quinmark models show during
-// the start-up, answered with OK once it is up.
+// the start-up, answered off-line (its default) with OK once it is up.
 inline void answerProductOptions(const QString& model) {
     if (!model.startsWith(QStringLiteral("Sabrevane")) && !model.startsWith(QStringLiteral("Quinmark"))) return;
     whenModal([](QWidget* w) {

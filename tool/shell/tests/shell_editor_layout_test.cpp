@@ -30,7 +30,7 @@ using namespace kv::shell;
 using kv::test::checkLayout;
 using kv::test::saveLayoutShot;
 using shelltest::fileSafe;
-using shelltest::kSampleModels;
+using shelltest::sampleModels;
 using shelltest::ShellAppFixture;
 
 class ShellEditorLayoutTest : public QObject {
@@ -62,8 +62,9 @@ private slots:
     void everyPage_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("screenHeight");
-        for (const char* m : kSampleModels)
-            for (int h : {768, 600, 480}) QTest::addRow("%s %d", m, h) << QString(m) << h;
+        for (const auto& m : sampleModels())
+            for (int h : {768, 600, 480})
+                QTest::addRow("%s %d", m.name.c_str(), h) << QString::fromStdString(m.name) << h;
     }
     void everyPage() {
         QFETCH(QString, model);

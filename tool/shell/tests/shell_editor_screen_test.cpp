@@ -21,48 +21,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabBar>
-
-#include <fstream>
-#include <iterator>
-#include <map>
 
 using kv::editor::frmParams;
 using shelltest::OnlineFixture;
-namespace fs = std::filesystem;
 
 namespace {
-
-struct Model {
-    std::string name;    // as the product list names it
-    std::string script;  // its definition script
-};
-
-// The models of the product list and their scripts ([Products] prdN and
-// [ProdN] cfg1).
-std::vector<Model> sampleModels(const fs::path& productList) {
-    std::ifstream in(productList);
-    std::map<std::string, std::string> names, scripts;
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (section == "Products" && key.rfind("prd", 0) == 0) names[key.substr(3)] = value;
-        if (section.rfind("Prod", 0) == 0 && key == "cfg1") scripts[section.substr(4)] = value;
-    }
-    std::vector<Model> out;
-    for (const auto& [n, name] : names) out.push_back({name, scripts[n]});
-    return out;
-}
 
 // Type-1 parameters that a test may fill: not the master reset.
 bool fillable(const kv::DynaControl& d) { return d.type == 1 && kv::trimBlanks(d.name) != "P999"; }
@@ -124,15 +88,7 @@ class ShellEditorScreenTest : public QObject {
     // script; the product options asked at start-up are answered off-line
     // with OK.
     bool start(const std::string& model, const std::string& script) {
-        const bool quinmark = model.rfind("Quinmark", 0) == 0;
-        if (quinmark || model == kv::prm::kLongFormModel) {
-            shelltest::whenModal([quinmark](QWidget* d) {
-                const char* offline = quinmark ? "optQuinOffline" : "OfflineRB";
-                const char* ok = quinmark ? "cmdQuinOK" : "cmdOK";
-                if (auto* o = d->findChild<QRadioButton*>(QString::fromLatin1(offline))) o->click();
-                if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(ok))) b->click();
-            });
-        }
+        shelltest::answerProductOptions(QString::fromStdString(model));
         if (!fx().startWith(model, script)) return false;
         // The user works in the program's active window. (Offscreen, the
         // window system already has the main window focused after the
@@ -171,8 +127,7 @@ class ShellEditorScreenTest : public QObject {
         const auto path = (fx().programDir() / "typed.prm").string();
         fx().ui.fileAnswers.push_back(path);
         files().mnuSave_Click();
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = kvtest::readBytes(path);
         const auto form = kv::prm::recordFormFor(fx().app->shell().product_display_name);
         const std::size_t len = kv::prm::recordLength(form);
         for (std::size_t at = len; at + len <= bytes.size(); at += len) {
@@ -189,8 +144,7 @@ private slots:
     void everyBoxShowsItsValueFromTheFirstCharacter_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("script");
-        const QByteArray env = qgetenv("KV_DATA_DIR");
-        const auto models = sampleModels(fs::path(env.toStdString()) / "products.dat");
+        const auto models = shelltest::sampleModels();
         QVERIFY(models.size() >= 8);
         for (const auto& m : models)
             QTest::newRow(m.name.c_str()) << QString::fromStdString(m.name) << QString::fromStdString(m.script);

@@ -11,8 +11,6 @@
 #include "ParamFiles.h"
 #include "ReportExport.h"
 
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 #include <fstream>
@@ -151,27 +149,20 @@ private slots:
     // factory set's own.
     void everyModelSavesTheHeaderAloneAfterStartUp_data() {
         QTest::addColumn<QString>("model");
-        for (const char* m : {"Sabrevane VQK500 Phase II", "Quinmark 200", "Quinmark 100", "Torvale 200", "RHT 300",
-                              "VA100", "RI500", "ZA500"})
-            QTest::newRow(m) << QString::fromLatin1(m);
+        for (const auto& m : shelltest::sampleModels())
+            QTest::newRow(m.name.c_str()) << QString::fromStdString(m.name);
     }
     void everyModelSavesTheHeaderAloneAfterStartUp() {
         QFETCH(QString, model);
         // The product options of the multi-point level models: off-line, as
         // they are.
-        if (model.startsWith("Sabrevane") || model.startsWith("Quinmark"))
-            shelltest::whenModal([](QWidget* d) {
-                const bool quin = d->objectName() == QStringLiteral("frmQuinFeaturesForRaradiz");
-                if (auto* off = d->findChild<QRadioButton*>(quin ? "optQuinOffline" : "OfflineRB")) off->click();
-                if (auto* ok = d->findChild<QPushButton*>(quin ? "cmdQuinOK" : "cmdOK")) ok->click();
-            });
+        shelltest::answerProductOptions(model);
         QCOMPARE(fx().start(model.toStdString()), ShellApplication::Outcome::Running);
         const std::string file = (fx().programDir() / "site.prm").string();
         fx().ui.fileAnswers.push_back(file);
         fx().main()->barMain_Click("mnuSave");
         const std::size_t len = model.startsWith("Sabrevane") ? kv::prm::kLongRecordLen : kv::prm::kShortRecordLen;
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = kvtest::readBytes(file);
         std::string written;  // what was written besides the header
         for (std::size_t at = len; at + len <= bytes.size(); at += len)
             written += bytes.substr(at, 20) + "|" + bytes.substr(at + 24, len - 24) + "\n";

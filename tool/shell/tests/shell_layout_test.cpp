@@ -49,7 +49,7 @@ using namespace kv::echo;
 using kv::test::checkLayout;
 using kv::test::saveLayoutShot;
 using shelltest::fileSafe;
-using shelltest::kSampleModels;
+using shelltest::sampleModels;
 using shelltest::ShellAppFixture;
 
 class ShellLayoutTest : public QObject {
@@ -160,7 +160,8 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("screenHeight");
         QTest::addColumn<QSize>("size");
-        for (const char* m : kSampleModels) {
+        for (const auto& sample : sampleModels()) {
+            const char* m = sample.name.c_str();
             // The start-up size, a 640 x 480 screen's, a large screen's.
             QTest::addRow("%s default", m) << QString(m) << 768 << QSize();
             QTest::addRow("%s small screen", m) << QString(m) << 480 << QSize();
@@ -299,7 +300,7 @@ private slots:
 
     void dialogs_data() {
         QTest::addColumn<QString>("model");
-        for (const char* m : kSampleModels) QTest::addRow("%s", m) << QString(m);
+        for (const auto& m : sampleModels()) QTest::addRow("%s", m.name.c_str()) << QString::fromStdString(m.name);
     }
     void dialogs() {
         QFETCH(QString, model);

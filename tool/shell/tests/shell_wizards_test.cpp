@@ -277,11 +277,9 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("script");
         QTest::addColumn<bool>("online");
-        const std::pair<const char*, const char*> models[] = {
-            {"Sabrevane VQK500 Phase II", "vqk500p2.cfg"}, {"Quinmark 200", "quin200.cfg"},
-            {"Quinmark 100", "quin100.cfg"}, {"Torvale 200", "torv200.cfg"}, {"RHT 300", "rht300.cfg"},
-            {"VA100", "va100.cfg"}, {"RI500", "ri500.cfg"}, {"ZA500", "za500.cfg"}};
-        for (const auto& [model, script] : models) QTest::addRow("%s off-line", model) << model << script << false;
+        for (const auto& m : shelltest::sampleModels())
+            QTest::addRow("%s off-line", m.name.c_str())
+                << QString::fromStdString(m.name) << QString::fromStdString(m.script) << false;
         QTest::newRow("RHT 300 on-line") << "RHT 300" << "rht300.cfg" << true;
         QTest::newRow("RI500 on-line") << "RI500" << "ri500.cfg" << true;
     }

@@ -127,7 +127,7 @@ QIcon toolIcon(const std::string& tool) {
     if (it == toolPictures().end()) return QIcon();
     // Scalable: crisp at any toolbar size and screen scaling; the disabled
     // look is derived from it by the style.
-    QIcon own(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(it->second.resource)));
+    QIcon own(toolPictureResource(tool));
     if (!it->second.themeName) return own;
     return QIcon::fromTheme(QString::fromLatin1(it->second.themeName), own);
 }
