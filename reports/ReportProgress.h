@@ -17,6 +17,8 @@ enum class ReportStage { Reading, Layout, Drawing };
 
 // Called by the report steps: done of total (total 0 when not known yet).
 using ReportProgressFn = std::function<void(ReportStage stage, int done, int total)>;
+// Rows read or laid out between two calls.
+inline constexpr int kRowsPerProgressStep = 256;
 
 class ReportProgress {
 public:
