@@ -39,7 +39,7 @@ public:
     }
     bool shown() const { return shown_; }
 
-    // "Reading the parameters...", "Laying out page 3...", "Drawing page 3 of 31..."
+    // "Reading the parameters...", "Laying out the pages...", "Drawing page 3 of 31..."
     static QString Text(ReportStage stage, int done, int total);
     static Clock SteadyClock();
 
