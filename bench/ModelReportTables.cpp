@@ -3,6 +3,7 @@
 #include "DefinitionLoader.h"
 #include "ParamFileFakes.h"
 #include "ParamFiles.h"
+#include "ReportDatabase.h"
 #include "ReportExport.h"
 #include "UserInteraction.h"
 
@@ -78,7 +79,7 @@ std::string WriteModelReportTables(const fs::path& dataDir, const std::string& c
         report.ExportPrmToDbf(filePrm.string(), (dir / "file.dbf").string()) != 1 ||
         report.ExportPrmToDbf(fac.string(), (dir / "facset.dbf").string()) != 1)
         return "cannot export the parameter sets";
-    for (const char* table : {"prmdesc.dbf", "options.dbf", "memory.dbf", "file.dbf", "facset.dbf"})
+    for (const char* table : kv::rpt::kReportTableFiles)
         if (!fs::is_regular_file(dir / table)) return std::string(table) + " was not written";
     return {};
 }
@@ -120,7 +121,7 @@ std::string scaleTable(const fs::path& from, const fs::path& to, int factor) {
 } // namespace
 
 std::string WriteScaledReportTables(const fs::path& from, const fs::path& to, int factor) {
-    for (const char* table : {"prmdesc.dbf", "options.dbf", "memory.dbf", "file.dbf", "facset.dbf"})
+    for (const char* table : kv::rpt::kReportTableFiles)
         if (std::string error = scaleTable(from / table, to / table, factor); !error.empty()) return error;
     return {};
 }

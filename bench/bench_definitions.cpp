@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,7 +128,7 @@ const Model& model(int scale)
     Model m;
     m.script = (scratch().path() / (source.stem().string() + "_x" + std::to_string(scale) + ".cfg")).string();
     const std::string text = scaledScript(kvbench::readWhole(source.string()), scale);
-    std::ofstream(m.script, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    kvtest::writeBytes(m.script, text);
     // The cache counts as fresh only when strictly newer than the script.
     fs::last_write_time(m.script, fs::file_time_type::clock::now() - std::chrono::hours(1));
     Definitions d;

@@ -49,8 +49,7 @@ struct Fixture {
     std::map<int, fs::path> folders;  // scale -> folder with tables, templates, rprt.mdb
 
     Fixture() {
-        fs::path data = kv::programDirectory();
-        if (const char* env = std::getenv("KV_DATA_DIR")) data = env;
+        const fs::path data = kvbench::dataDir();
         const fs::path one = root / "x1";
         fs::create_directories(one);
         if (std::string e = kv::bench::WriteModelReportTables(data, "vqk500p2.cfg", kv::prm::kLongFormModel, one);
@@ -117,7 +116,7 @@ ReportRunResult runReport(ReportKind kind, int scale) {
 
 // Baseline: reading every field of the five tables, the build's input.
 void readTables(int scale) {
-    for (const char* table : {"facset.dbf", "file.dbf", "memory.dbf", "options.dbf", "prmdesc.dbf"}) {
+    for (const char* table : kReportTableFiles) {
         DBFHandle h = DBFOpen((fixture().folder(scale) / table).string().c_str(), "rb");
         if (!h) Fixture::fail(std::string("cannot read ") + table);
         const int fields = DBFGetFieldCount(h);

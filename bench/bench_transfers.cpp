@@ -29,6 +29,7 @@
 #include "QtSerialPortControl.h"
 #include "RunCalMode.h"
 #include "SimPty.h"
+#include "TempFolder.h"
 #include "TransferHost.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"
@@ -109,7 +110,8 @@ struct BenchHost final : TransferHost {
 struct Rig {
     // The application object the port and the simulator's process need, first of all.
     bool app = (kvtest::ensureCoreApplication(), true);
-    fs::path dir;
+    kvtest::TempFolder temp{"kv-bench-transfers"};  // below TMPDIR, removed at the end
+    fs::path dir = temp.path();
     int baud = baudRate();
     kvtest::SimPty sim;
     Definitions defs;
@@ -137,8 +139,6 @@ struct Rig {
         const fs::path script = kvbench::largestScript();
         fs::path values = script;
         values.replace_extension(".fac");
-        dir = fs::temp_directory_path() / ("kv-bench-transfers-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         fs::copy_file(script, dir / script.filename(), fs::copy_options::overwrite_existing);
         setProgramDirectoryOverride(dir);
         ScriptIniIndex ini;
@@ -178,8 +178,6 @@ struct Rig {
         if (link) link->OpenCloseComm();
         sim.stop();
         setProgramDirectoryOverride({});
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     [[noreturn]] static void fatal(const std::string& why) {

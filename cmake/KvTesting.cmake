@@ -5,22 +5,22 @@
 # the simulator on a pseudo-terminal, where screenshots go).
 function(kv_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}"
-    KV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${name}")
-  add_test(NAME ${name} COMMAND ${name})
-  kv_test_environment(${name})
+  kv_add_test_program(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} GTest::gtest GTest::gtest_main)
 endfunction()
 
 # kv_add_qttest(NAME SOURCES ... LIBS ...): a Qt Test executable (widgets).
 function(kv_add_qttest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  kv_add_test_program(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} Qt6::Test Qt6::Widgets)
+endfunction()
+
+# What both kinds of test share: the executable in the tests folder, the
+# test support, the source, program and screenshot folders, the test itself.
+function(kv_add_test_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport Qt6::Test Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport)
   target_compile_definitions(${name} PRIVATE
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}"
     KV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${name}")

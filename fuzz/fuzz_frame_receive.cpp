@@ -37,11 +37,6 @@ struct MainWindow final : MainWindowServices {
     void setCaption(const std::string&) override {}
 };
 
-struct Editor final : EditorServices {
-    void UpdateControl(int, int, int) override {}
-    void setCurUnits(const std::string&) override {}
-};
-
 struct Host final : TransferHost {
     bool wasOnline() const override { return true; }
     std::string productDisplayName() const override { return "Fuzz 100"; }
@@ -79,10 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MapToolStates tools;
     RecordingStatusBar status;
     MainWindow main;
-    Editor editor;
     Host host;
     auto link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
-    link->setEditor(&editor);
     main.link = link.get();
     link->setMainWindow(&main);
     Identification id(*link);

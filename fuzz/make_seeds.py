@@ -71,7 +71,8 @@ for mode, width, hdr_point in ((0x00, 10, 0), (0x01, 20, 2), (0x02, 10, 0), (0x0
     body += record(b"P004", -1, -1, b"", b"3", width)
     put("fuzz_param_file", "mode%02x" % mode, bytes([mode]) + body)
 
-# The receive path: frames of the Parts, in each transfer state.
+# The receive path: value, record, block-request, status, mode, Flash-line and
+# end frames, in each transfer state.
 value = frame(b"\\15\\P001\\1\\2\\m\\1.5\\")
 record30 = frame(b"\\30\\P010\\3\\\\m\\2.25\\")
 status = frame(b"\\13\\S002\\1\\")

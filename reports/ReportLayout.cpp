@@ -25,7 +25,6 @@ constexpr qreal kGridLinePx = 1;
 constexpr qreal kTitleBottomPx = 12;
 constexpr qreal kTableGapPx = 5;  // between the heading lines and the table
 constexpr qreal kPageNumberGapPx = 5;
-constexpr int kProgressEveryRows = 256;
 
 int roleIndex(TextRole role) { return static_cast<int>(role); }
 
@@ -78,30 +77,18 @@ ReportLayout::ReportLayout(const RenderedReport& report, QPaintDevice* device, c
     }
     columnX_.push_back(columns > 0 ? body_.right() : body_.left());
 
-    headings_ = measureRow(report.columnHeadings, font(TextRole::Heading));
+    const QFont& headingFont = fonts_[roleIndex(TextRole::Heading)];
+    headings_ = measureRow(report.columnHeadings, headingFont, QFontMetricsF(headingFont, device_));
     // The same texts recur (a description for every point and mark): each
     // column's wrapped texts are kept.
-    std::vector<QHash<QString, QStringList>> known(static_cast<std::size_t>(columns));
+    std::vector<WrapCache> known(static_cast<std::size_t>(columns));
     const QFont& cellFont = fonts_[roleIndex(TextRole::Cell)];
     const QFontMetricsF metrics(cellFont, device_);
     const int total = static_cast<int>(report.rows.size());
     rows_.reserve(report.rows.size());
     for (int r = 0; r < total; ++r) {
-        const QStringList& cells = report.rows[static_cast<std::size_t>(r)];
-        Row row;
-        row.cells.reserve(static_cast<std::size_t>(columns));
-        int lines = 1;
-        for (int c = 0; c < columns; ++c) {
-            const QString text = c < cells.size() ? cells[c] : QString();
-            auto& cache = known[static_cast<std::size_t>(c)];
-            auto it = cache.constFind(text);
-            if (it == cache.constEnd()) it = cache.insert(text, fit(text, cellFont, metrics, c));
-            lines = std::max(lines, static_cast<int>(it->size()));
-            row.cells.push_back(*it);
-        }
-        row.height = lines * lineSpacing_ + 2 * padding_ + gridLine_;
-        rows_.push_back(std::move(row));
-        if (progress && (r + 1) % kProgressEveryRows == 0) progress(ReportStage::Layout, r + 1, total);
+        rows_.push_back(measureRow(report.rows[static_cast<std::size_t>(r)], cellFont, metrics, &known));
+        if (progress && (r + 1) % kRowsPerProgressStep == 0) progress(ReportStage::Layout, r + 1, total);
     }
 
     // The title block: the title, the heading lines, a gap.
@@ -156,12 +143,22 @@ QStringList ReportLayout::wrap(const QString& text, const QFont& font, qreal wid
     return lines;
 }
 
-ReportLayout::Row ReportLayout::measureRow(const QStringList& cells, const QFont& font) const {
-    const QFontMetricsF metrics(font, device_);
+ReportLayout::Row ReportLayout::measureRow(const QStringList& cells, const QFont& font, const QFontMetricsF& metrics,
+                                           std::vector<WrapCache>* known) const {
+    const int columns = static_cast<int>(columnX_.size()) - 1;
     Row row;
+    row.cells.reserve(static_cast<std::size_t>(columns));
     int lines = 1;
-    for (int c = 0; c + 1 < static_cast<int>(columnX_.size()); ++c) {
-        row.cells.push_back(fit(c < cells.size() ? cells[c] : QString(), font, metrics, c));
+    for (int c = 0; c < columns; ++c) {
+        const QString text = c < cells.size() ? cells[c] : QString();
+        if (known) {
+            WrapCache& cache = (*known)[static_cast<std::size_t>(c)];
+            auto it = cache.constFind(text);
+            if (it == cache.constEnd()) it = cache.insert(text, fit(text, font, metrics, c));
+            row.cells.push_back(*it);
+        } else {
+            row.cells.push_back(fit(text, font, metrics, c));
+        }
         lines = std::max(lines, static_cast<int>(row.cells.back().size()));
     }
     row.height = lines * lineHeight(metrics) + 2 * padding_ + gridLine_;

@@ -8,6 +8,7 @@
 #include "ReportProgress.h"
 
 #include <QFont>
+#include <QHash>
 #include <QLineF>
 #include <QPointF>
 #include <QRectF>
@@ -65,7 +66,12 @@ private:
         bool note = false;  // "No parameters to report."
     };
 
-    Row measureRow(const QStringList& cells, const QFont& font) const;
+    // Each column's wrapped lines by cell text.
+    using WrapCache = QHash<QString, QStringList>;
+    // The lines of each cell and the row's height; known (one cache a
+    // column) keeps the wrapping of texts that recur.
+    Row measureRow(const QStringList& cells, const QFont& font, const QFontMetricsF& metrics,
+                   std::vector<WrapCache>* known = nullptr) const;
     // The lines of a cell's text in column `column`.
     QStringList fit(const QString& text, const QFont& font, const QFontMetricsF& metrics, int column) const;
     QStringList wrap(const QString& text, const QFont& font, qreal width) const;

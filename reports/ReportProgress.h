@@ -17,6 +17,8 @@ enum class ReportStage { Reading, Layout, Drawing };
 
 // Called by the report steps: done of total (total 0 when not known yet).
 using ReportProgressFn = std::function<void(ReportStage stage, int done, int total)>;
+// Rows read or laid out between two calls.
+inline constexpr int kRowsPerProgressStep = 256;
 
 class ReportProgress {
 public:
@@ -37,7 +39,7 @@ public:
     }
     bool shown() const { return shown_; }
 
-    // "Reading the parameters...", "Laying out page 3...", "Drawing page 3 of 31..."
+    // "Reading the parameters...", "Laying out the pages...", "Drawing page 3 of 31..."
     static QString Text(ReportStage stage, int done, int total);
     static Clock SteadyClock();
 

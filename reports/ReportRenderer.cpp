@@ -169,7 +169,7 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
                     QStringList row;
                     for (int i : index) row << fieldText(q.value(i));
                     out.rows.push_back(row);
-                    if (progress && out.rows.size() % 256 == 0)
+                    if (progress && out.rows.size() % kRowsPerProgressStep == 0)
                         progress(ReportStage::Reading, static_cast<int>(out.rows.size()), 0);
                 }
                 const int read = static_cast<int>(out.rows.size());

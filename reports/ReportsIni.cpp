@@ -2,8 +2,6 @@
 
 #include <IniFile.h>
 
-#include <system_error>
-
 namespace kv::rpt {
 namespace {
 
@@ -18,8 +16,6 @@ std::string_view trimBlanks(std::string_view s) {
 
 int ReadIniKey(const std::filesystem::path& file, const std::string& section,
                const std::string& key, std::string& value) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return 0;
     std::string v = ini::ReadKey(file, section, key).value_or(std::string());
     if (v.size() > kIniValueMax) v.resize(kIniValueMax);
     const std::string_view t = trimBlanks(v);

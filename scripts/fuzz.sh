@@ -20,9 +20,9 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYP
   >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target kv_fuzz_all
 
-ALL_TARGETS=(fuzz_ini_index fuzz_script_loader fuzz_definition_cache fuzz_param_file fuzz_frame_receive
-  fuzz_packet_records fuzz_echo_stream fuzz_echo_files fuzz_dbf_import fuzz_products fuzz_program_ini
-  fuzz_flash_file fuzz_report_template)
+# Every target of fuzz/: each is built from the source file of its name.
+ALL_TARGETS=()
+for src in "$ROOT"/fuzz/fuzz_*.cpp; do ALL_TARGETS+=("$(basename "$src" .cpp)"); done
 read -r -a TARGETS <<<"${FUZZ_TARGETS:-${ALL_TARGETS[*]}}"
 
 # Sample files that seed a target beside its own seeds.
@@ -46,7 +46,7 @@ max_len() {
 }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/fuzz/known.supp}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 export QT_QPA_PLATFORM=offscreen
 
 run_one() {

@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 using namespace kv::rpt;
 using namespace kv::rpt::test;
 
@@ -248,8 +245,7 @@ TEST_F(ReportDatabase, TableBytesReadLikeTheFile) {
     const std::vector<DbfColumnRequest> columns = {{"PRMNAME", DbfColumnKind::Text},
                                                    {"POINT", DbfColumnKind::Integer},
                                                    {"VALUE", DbfColumnKind::Text}};
-    std::ifstream in(dir / "memory.dbf", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = kvtest::readBytes(dir / "memory.dbf");
     const DbfReadResult fromFile = ReadDbfTable(dir / "memory.dbf", columns);
     const DbfReadResult fromBytes = ReadDbfTableBytes(bytes, "memory.dbf", columns);
     ASSERT_TRUE(fromFile.ok) << fromFile.error;

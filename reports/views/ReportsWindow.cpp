@@ -127,7 +127,7 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
                                     .completeBaseName() +
                                 QStringLiteral(".pdf");
         ReportPreviewDialog dialog(report, pdfName, ui_, this);
-        if (clock_) dialog.setProgressClock(clock_);
+        dialog.setProgressClock(clock_);
         dialog.generatePages(progress_.get());
         progressView_.reset();  // the pages are drawn: the progress closes
         dialog.exec();
@@ -252,7 +252,7 @@ void frmReports::runReport(ReportKind kind) {
     lastRequest_ = MakeReportRequest(kind, folder_, sort, point, titleTexts(), paramFileName_,
                                      paramFileDate_, SystemTimeText(QTime::currentTime()));
     ui_.setMousePointer(11);
-    progress_ = std::make_unique<ReportProgress>(clock_ ? clock_ : ReportProgress::SteadyClock());
+    progress_ = std::make_unique<ReportProgress>(clock_);
     progressView_ = std::make_unique<ReportProgressDialog>(*progress_, this);
     const ReportRunResult run = RunReport(lastRequest_, folder_ / kReportDatabaseFile, progress_->callback());
     ui_.setMousePointer(0);

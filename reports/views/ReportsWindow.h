@@ -87,7 +87,7 @@ private:
     bool closed_ = false;
     std::function<void(const RenderedReport&)> previewer_;
     ReportRequest lastRequest_;
-    ReportProgress::Clock clock_;
+    ReportProgress::Clock clock_ = ReportProgress::SteadyClock();
     // The progress of the click being handled, and its dialog.
     std::unique_ptr<ReportProgress> progress_;
     std::unique_ptr<ReportProgressDialog> progressView_;
