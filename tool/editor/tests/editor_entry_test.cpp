@@ -289,7 +289,9 @@ TEST(Units, CaptionsOfLevelAndMassIntegrationModels) {
     };
     for (const auto& c : cases) {
         const CaptionChoice ch = UnitsCaptionFor(c.type, c.name, c.code, c.value);
-        if (c.caption) ASSERT_TRUE(ch.caption.has_value()) << c.name << c.value;
+        if (c.caption) {
+            ASSERT_TRUE(ch.caption.has_value()) << c.name << c.value;
+        }
         if (c.caption) EXPECT_EQ(*ch.caption, c.caption);
         else EXPECT_FALSE(ch.caption.has_value());
         EXPECT_EQ(ch.invalid, c.invalid);

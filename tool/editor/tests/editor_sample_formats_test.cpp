@@ -60,7 +60,9 @@ TEST(SampleEntryFormats, EveryValueCanBeTypedAndRangedValuesAreChecked)
                 EXPECT_TRUE(accepts(p.validation_type, '.')) << units;
                 EXPECT_TRUE(accepts(p.validation_type, ',')) << units;
             }
-            if (units == "\xB0" "C") EXPECT_TRUE(accepts(p.validation_type, '-'));  // temperatures go below zero
+            if (units == "\xB0" "C") {
+                EXPECT_TRUE(accepts(p.validation_type, '-'));  // temperatures go below zero
+            }
             ++checked;
         }
     }

@@ -17,6 +17,7 @@
 
 #include "Ansi.h"
 #include "ErrorReporter.h"
+#include "CommitTestSupport.h"
 #include "views/Params.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
@@ -45,12 +46,16 @@ struct Editor {
     bool splashWarned = false;
     bool splashUnloaded = false;
     std::vector<std::pair<int, int>> chosen;  // optionChosen (index, idyna)
+    // The link's shared flags (no_send, getall_warned), for the editors that
+    // are given a link.
+    kv::editor::test::FakeEditorLink link;
     std::unique_ptr<frmParams> w;
 
     Editor(const fs::path& dir, const std::string& cfg = "vqk500p2.cfg",
-           const std::string& display = "Sabrevane VQK500 Phase II") {
+           const std::string& display = "Sabrevane VQK500 Phase II", bool withLink = false) {
         defs.decsep.win_dec_separator = ".";
         frmParams::Context ctx{defs, flags, host, ui, cfg, display, "vqk500p2.hlp", {}, {}, dir, nullptr};
+        if (withLink) ctx.link = &link;
         ctx.splash.showWarning = [this] { splashWarned = true; };
         ctx.splash.progress.setRange = [this](int maximum, int) { rangeMax = maximum; };
         ctx.splash.progress.SetProgres = [this](int) { ++progressSteps; };
@@ -81,8 +86,8 @@ private:
     kvtest::TempFolder tmp_;
     fs::path dir_;
 
-    std::unique_ptr<Editor> loaded() {
-        auto e = std::make_unique<Editor>(dir_);
+    std::unique_ptr<Editor> loaded(bool withLink = false) {
+        auto e = std::make_unique<Editor>(dir_, "vqk500p2.cfg", "Sabrevane VQK500 Phase II", withLink);
         if (!e->w->load()) return nullptr;
         return e;
     }
@@ -99,7 +104,8 @@ private slots:
 
     void loadsFromScriptThenFromCache() {
         {
-            Editor e(dir_);
+            Editor e(dir_, "vqk500p2.cfg", "Sabrevane VQK500 Phase II", true);
+            e.link.getall = true;  // advised before: a load clears it
             QVERIFY(e.w->load());
             QCOMPARE(int(e.w->loadedFrom()), int(frmParams::Source::Script));
             QVERIFY(e.w->cacheWritten());
@@ -116,6 +122,7 @@ private slots:
             QCOMPARE(int(e.flags.cur_tab), 1);
             QCOMPARE(e.host.caption, std::string("Tolvane Kavelin Plus - VQK 500"));
             QVERIFY(e.host.window_flags[0]);
+            QVERIFY(!e.link.getall);
             QCOMPARE(e.w->button("cmdRefreshAll")->font().bold(), false);
             QCOMPARE(e.w->windowTitle(), QStringLiteral("Instrument Parameters Display/Edit"));
             // First page built, its first value control an option list.
@@ -236,7 +243,7 @@ private slots:
     }
 
     void pickingPointsAndMarksShowsStoredValues() {
-        auto e = loaded();
+        auto e = loaded(true);
         QVERIFY(e);
         auto& dc = e->defs.dc;
         dc[e->param("P006")].values.set(1, 1, "4.5");
@@ -259,6 +266,7 @@ private slots:
         QCOMPARE(v->currentText(), QStringLiteral("Fast"));
         QVERIFY(e->chosen.empty());
         QVERIFY(!e->flags.ignore_value_click);
+        QVERIFY(!e->link.no_send);
         QVERIFY(!e->host.param_xfr_in_progress);
         // A user's choice right after is his.
         Editor::userPick(v, 1);
