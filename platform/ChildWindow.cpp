@@ -1,4 +1,4 @@
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace kv::echo {
+namespace kv {
 
 QWidget* windowFrame(QWidget* w) {
     if (!w) return nullptr;
@@ -59,4 +59,4 @@ void centreOnScreen(QWidget* dialog) {
     dialog->move(x, y);
 }
 
-} // namespace kv::echo
+} // namespace kv

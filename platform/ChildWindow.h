@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace kv::echo {
+namespace kv {
 
 // The frame around w in the workspace, or w itself.
 QWidget* windowFrame(QWidget* w);
@@ -27,4 +27,4 @@ void growToCaption(QWidget* w);
 // whole on that screen even when the screen is small.
 void centreOnScreen(QWidget* dialog);
 
-} // namespace kv::echo
+} // namespace kv

@@ -8,7 +8,7 @@
 
 #include "ServiceLink.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 
 namespace kv::shell {
 namespace {
@@ -46,7 +46,7 @@ ShellEchoCommands::ShellEchoCommands(Context context) : ctx_(std::move(context))
         auto* e = ctx_.editor ? ctx_.editor() : nullptr;
         if (!e) return;
         if (QWidget* w = e->window())
-            kv::echo::moveChildWindow(w, QPoint(twipsToPixels(kFindEditorLeft), twipsToPixels(kFindEditorTop)));
+            kv::moveChildWindow(w, QPoint(twipsToPixels(kFindEditorLeft), twipsToPixels(kFindEditorTop)));
         e->FindParameter(name);
     };
     env.showHelp = [this](int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); };

@@ -1,6 +1,6 @@
 #include "views/EchoDialogs.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "VerticalEchoLogic.h"
 
 #include <Ansi.h>

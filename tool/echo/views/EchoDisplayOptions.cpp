@@ -1,6 +1,6 @@
 #include "views/EchoDisplayOptions.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "StoredProfiles.h"
 
 #include <Ansi.h>

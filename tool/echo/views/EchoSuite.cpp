@@ -1,6 +1,6 @@
 #include "views/EchoSuite.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "views/EchoDisplayOptions.h"
 
 #include <ProgramDirectory.h>

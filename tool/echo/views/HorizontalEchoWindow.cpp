@@ -1,6 +1,6 @@
 #include "views/HorizontalEchoWindow.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "VerticalEchoLogic.h"
 #include "views/VerticalEchoView.h"
 

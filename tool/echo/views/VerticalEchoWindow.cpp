@@ -1,6 +1,6 @@
 #include "views/VerticalEchoWindow.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "views/EchoDisplayOptions.h"
 
 #include <Ansi.h>

@@ -14,7 +14,7 @@
 
 #include "EchoStreams.h"
 #include "VerticalEchoLogic.h"
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -188,7 +188,7 @@ private slots:
         }
         // A gauge hidden: the view narrows and its frame with it.
         auto* view = echo().suite().vertical();
-        QWidget* vframe = kv::echo::windowFrame(view);
+        QWidget* vframe = kv::windowFrame(view);
         const int wide = vframe->width();
         view->chkMamp->setChecked(false);
         QCOMPARE(vframe->width(), wide - Px(1600));

@@ -15,7 +15,7 @@
 #include "ShellSubsystems.h"
 #include "StartupRules.h"
 
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "views/EchoDialogs.h"
 #include "views/Params.h"
 

@@ -28,7 +28,7 @@
 #include "views/QuinmarkOptionsDialog.h"
 #include "views/WizardForm.h"
 #include "ScriptReader.h"
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "views/HorizontalEchoWindow.h"
 
 #include <QCheckBox>
@@ -142,7 +142,7 @@ class ShellLayoutTest : public QObject {
         if (level()) {
             echo()->unloadVerticalView();
             echo()->unloadHorizontalView();
-            if (auto* r = echo()->suite().readingMonitor()) kv::echo::closeChildWindow(r);
+            if (auto* r = echo()->suite().readingMonitor()) kv::closeChildWindow(r);
         }
         if (fx().app->tools().checked("mnuCommMon")) fx().main()->barMain_Click("mnuCommMon");
         QApplication::processEvents();
@@ -206,7 +206,7 @@ private slots:
             // The resizable ones at their smallest and filling the workspace.
             for (QWidget* w : {static_cast<QWidget*>(echo()->suite().horizontal()),
                                static_cast<QWidget*>(echo()->suite().readingMonitor())}) {
-                QWidget* frame = kv::echo::windowFrame(w);
+                QWidget* frame = kv::windowFrame(w);
                 frame->resize(frame->minimumSizeHint());
                 verify(w, tag + QStringLiteral("-%1-smallest").arg(w->objectName()));
                 static_cast<QMdiSubWindow*>(frame)->showMaximized();

@@ -12,7 +12,7 @@
 #include "ModbusLayer.h"
 
 #include "Ansi.h"
-#include "views/ChildWindow.h"
+#include "ChildWindow.h"
 #include "views/CommMonitorWindow.h"
 #include "ErrorReporter.h"
 #include "EventPump.h"
@@ -504,7 +504,7 @@ void MainWindow::commMonitor() {
             connect(w, &QObject::destroyed, this, [this] { commMonitor_ = nullptr; });
             addChildWindow(w);
         }
-        kv::echo::showChildWindow(commMonitor_);
+        kv::showChildWindow(commMonitor_);
     } else if (commMonitor_) {
         delete commMonitor_;  // its unload clears the open flag and unchecks the tool
     }

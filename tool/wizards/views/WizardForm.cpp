@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,13 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "Ansi.h"
+#include "ChildWindow.h"
 #include "PageLayout.h"
 #include "views/ValueBox.h"
 #include "ErrorReporter.h"
@@ -348,14 +347,7 @@ void WizardForm::placeProgressArea(int leftTwips, int aboveBottomTwips) {
 }
 
 void WizardForm::showEvent(QShowEvent* event) {
-    // top = (screen height - form height) / 2, left likewise, whole on screen.
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : this;
-    if (const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        const QSize size = frameGeometry().size().expandedTo(this->size());
-        move(room.left() + std::max(0, (room.width() - size.width()) / 2),
-             room.top() + std::max(0, (room.height() - size.height()) / 2));
-    }
+    kv::centreOnScreen(this);
     QDialog::showEvent(event);
 }
 
