@@ -93,6 +93,7 @@ void QtUserInteraction::setMousePointer(int pointer) {
 
 MsgResult ScriptedUserInteraction::message(const std::string& text, const std::string& title,
                                            MsgButtons buttons, MsgIcon icon) {
+    if (auto it = whileOpen.find(text); it != whileOpen.end()) it->second();
     shown.push_back({text, title, buttons, icon});
     if (!answers.empty()) {
         auto a = answers.front();

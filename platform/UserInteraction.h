@@ -4,6 +4,8 @@
 // busy pointer. Texts are Windows-1252 bytes. A Qt implementation serves the
 // program; a scripted fake serves the tests.
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +74,9 @@ public:
     std::vector<FileDialogRequest> fileRequests;
     int beeps = 0;
     int pointer = 0;
+    // Work done while a box of the given text is open (the user reading
+    // it), before the box is answered.
+    std::map<std::string, std::function<void()>> whileOpen;
 
     MsgResult message(const std::string& text, const std::string& title,
                       MsgButtons buttons, MsgIcon icon) override;

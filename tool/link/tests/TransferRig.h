@@ -142,13 +142,10 @@ protected:
         return folder.write("model.cfg", ModelScript(specs));
     }
 
-    // Where the link's boxes go (ui when null); set before wire().
-    UserInteraction* linkUi = nullptr;
-
     // The link, identification, modes, packet transfers and parameter files
     // on this port and pump, as the program wires them.
     void wire(SerialPortControl& port, EventPump& pump) {
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, linkUi ? *linkUi : ui, tools, status);
+        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
         mainWindow.link = link.get();
         link->setMainWindow(&mainWindow);
         id = std::make_unique<Identification>(*link);

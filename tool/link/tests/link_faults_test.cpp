@@ -11,33 +11,11 @@ using namespace kv::test;
 
 namespace {
 
-// The fixture's scripted answers, with a hook that runs while a box of a
-// given text is open (the user reading it).
-class HoldingUi final : public UserInteraction {
-public:
-    explicit HoldingUi(ScriptedUserInteraction& inner) : inner_(inner) {}
-    std::map<std::string, std::function<void()>> whileOpen;
-    MsgResult message(const std::string& text, const std::string& title, MsgButtons buttons,
-                      MsgIcon icon) override {
-        if (auto it = whileOpen.find(text); it != whileOpen.end()) it->second();
-        return inner_.message(text, title, buttons, icon);
-    }
-    std::optional<std::string> openFile(const FileDialogRequest& r) override { return inner_.openFile(r); }
-    std::optional<std::string> saveFile(const FileDialogRequest& r) override { return inner_.saveFile(r); }
-    void beep() override { inner_.beep(); }
-    void setMousePointer(int p) override { inner_.setMousePointer(p); }
-
-private:
-    ScriptedUserInteraction& inner_;
-};
-
 class LinkFaults : public TransferFixture {
 protected:
-    HoldingUi holding{ui};
     std::filesystem::path target;
 
     void SetUp() override {
-        linkUi = &holding;  // the link's boxes shown through the holding dialogs
         TransferFixture::SetUp();
         target = dir / "upload.prm";
     }
@@ -236,7 +214,7 @@ TEST_F(LinkFaults, ABoxLeftOpenAtADownloadsEndHoldsThePacketTimeOut) {
         return files->LoadParams(f);
     };
     std::string sentDuringBox;
-    holding.whileOpen[PacketTransfers::kParamsLoaded] = [&] {
+    ui.whileOpen[PacketTransfers::kParamsLoaded] = [&] {
         const auto before = port.written.size();
         runFor(30000);  // well past the 10 s packet time-out of a download's end
         sentDuringBox = port.written.substr(before);

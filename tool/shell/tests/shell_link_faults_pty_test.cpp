@@ -23,7 +23,6 @@
 #include <QPushButton>
 
 #include <chrono>
-#include <map>
 #include <sys/resource.h>
 #include <thread>
 
@@ -77,26 +76,6 @@ private:
     std::int64_t cpu0_, wall0_;
 };
 
-// The scripted answers, with work done while a box of a given text is open
-// (the user reading it).
-class HoldingUi final : public kv::UserInteraction {
-public:
-    explicit HoldingUi(kv::ScriptedUserInteraction& inner) : inner_(inner) {}
-    std::map<std::string, std::function<void()>> whileOpen;
-    kv::MsgResult message(const std::string& text, const std::string& title, kv::MsgButtons buttons,
-                          kv::MsgIcon icon) override {
-        if (auto it = whileOpen.find(text); it != whileOpen.end()) it->second();
-        return inner_.message(text, title, buttons, icon);
-    }
-    std::optional<std::string> openFile(const kv::FileDialogRequest& r) override { return inner_.openFile(r); }
-    std::optional<std::string> saveFile(const kv::FileDialogRequest& r) override { return inner_.saveFile(r); }
-    void beep() override { inner_.beep(); }
-    void setMousePointer(int p) override { inner_.setMousePointer(p); }
-
-private:
-    kv::ScriptedUserInteraction& inner_;
-};
-
 class FaultMatrix : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -107,7 +86,6 @@ protected:
     }
 
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
-    HoldingUi holding{fx->ui};
     MatrixClock clock;
     kvtest::SimPty sim;
     std::string slave;              // the pseudo-terminal the program opens
@@ -135,7 +113,6 @@ protected:
         auto o = fx->options(kModel);
         o.port = nullptr;  // the program's own serial port
         o.clock = &clock;
-        o.ui = &holding;
         // The model's "Product Options" at start-up, taken as they are
         // whenever the box comes up; the start-up's own pauses pass quickly.
         QTimer okOptions;
@@ -356,7 +333,7 @@ TEST_F(FaultMatrix, BoxLeftOpenAtADownloadsEnd) {
     double share = 1;
     int stateUnderBox = -1;
     bool endedUnderBox = true;
-    holding.whileOpen[kv::PacketTransfers::kParamsLoaded] = [&] {
+    fx->ui.whileOpen[kv::PacketTransfers::kParamsLoaded] = [&] {
         // The user reads it for 30 s, three packet time-outs of a download's end.
         clock.setScale(10);
         CpuWindow cpu;
