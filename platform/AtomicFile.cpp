@@ -11,6 +11,25 @@
 
 namespace kv {
 
+int CreateFileBeside(const std::filesystem::path& target, std::string& name)
+{
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> buffer(tmpl.begin(), tmpl.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd >= 0) name = buffer.data();
+    return fd;
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -20,17 +39,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         const fs::path resolved = fs::weakly_canonical(path, ec);
         if (!ec) target = resolved;
     }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    std::string tmp;
+    const int fd = CreateFileBeside(target, tmp);
     if (fd < 0) {
+        const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
         error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
         return false;
     }
-    const std::string tmp(name.data());
     auto fail = [&](int err) {
         error = target.string() + ": " + std::strerror(err);
         ::close(fd);
@@ -38,14 +53,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         return false;
     };
     struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
     if (::fchmod(fd, mode) != 0) return fail(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -7,10 +7,11 @@
 #include "TransferHost.h"
 #include "ServiceLink.h"
 
+#include <AtomicFile.h>
 #include <ErrorReporter.h>
+#include <EventPump.h>
 #include <LogCategories.h>
 #include <ParamFiles.h>
-#include <EventPump.h>
 #include <UserInteraction.h>
 
 #include <cmath>
@@ -90,19 +91,14 @@ bool PacketTransfers::createPartFile(bool withHeader) {
     auto& st = link_.state();
     namespace fs = std::filesystem;
     part_file_.clear();
-    const fs::path target(st.xfer_file_name);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string name = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
+    std::string name;
+    const int fd = CreateFileBeside(fs::path(st.xfer_file_name), name);
     if (fd < 0) {
         failStart(kFileError + st.xfer_file_name);
         return false;
     }
     // The permissions a file made the usual way gets (the name comes later).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, NewFileMode());
     ::close(fd);
     part_file_ = name;
     part_for_memory_ = st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT && !st.upload_to_file;
