@@ -14,6 +14,9 @@ class QWidget;
 
 namespace kv {
 
+// The title of the program's message boxes that give none of their own.
+inline constexpr const char* kProgramTitle = "Kavelin Plus";
+
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class MsgResult { Ok, Cancel, Yes, No, Retry };

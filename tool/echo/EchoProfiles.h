@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include "UserInteraction.h"
 
 namespace kv {
 class ServiceLink;
@@ -29,9 +30,6 @@ class UserInteraction;
 }
 
 namespace kv::echo {
-
-// The title of message boxes that give none of their own.
-inline constexpr const char* kProgramTitle = "Kavelin Plus";
 
 // What the subsystem needs of its two echo views (vertical and horizontal).
 class EchoViews {

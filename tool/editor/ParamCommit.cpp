@@ -15,7 +15,7 @@ namespace kv::editor {
 
 namespace {
 
-constexpr const char* kTitle = "Kavelin Plus";
+constexpr const char* kTitle = kv::kProgramTitle;
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "UserInteraction.h"
 
 namespace kv {
 
@@ -44,7 +45,7 @@ public:
     // At most this many unsendable values are named in the message.
     static constexpr std::size_t kUnsentListed = 20;
 
-    static constexpr const char* kMessageTitle = "Kavelin Plus";
+    static constexpr const char* kMessageTitle = kv::kProgramTitle;
     static constexpr const char* kResent = "Instrument did not respond - request being resent!";
     static constexpr const char* kUploadLost =
         "Lost Communication during transfer of data from instrument to disk!\r\n\r\n"

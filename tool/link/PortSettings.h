@@ -11,6 +11,7 @@
 
 #include "ProgramDirectory.h"
 #include "LinkState.h"
+#include "UserInteraction.h"
 
 namespace kv {
 
@@ -121,7 +122,7 @@ inline constexpr const char* kConnectionDropped =
     "In order to apply changes your current connection was dropped\r\n"
     "You will need to re-connect if you want to continue to work online with the instrument !";
 // Title of message boxes shown with the application's default title.
-inline constexpr const char* kDefaultMessageTitle = "Kavelin Plus";
+inline constexpr const char* kDefaultMessageTitle = kv::kProgramTitle;
 
 enum class PortOkResult {
     Applied,   // comport changed, INI written: close the dialog

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "UserInteraction.h"
 
 namespace kv {
 class Identification;
@@ -37,7 +38,7 @@ struct ShellState;
 
 class ConnectionController final : public OnlineController, public InstrumentTransfers {
 public:
-    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kProgramTitle = kv::kProgramTitle;
     static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
     static constexpr const char* kTransferBusyQuick = "Data transfer in progress - please wait.";
     static constexpr const char* kTrying = "Trying to communicate with instrument...";

@@ -102,7 +102,7 @@ public:
     static constexpr const char* kUploadTitle = "Upload Parameters from Instrument to File";
     static constexpr const char* kDownloadTitle = "Download Parameters To Instrument From File";
     static constexpr const char* kExtension = "prm";
-    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kProgramTitle = kv::kProgramTitle;
     static constexpr const char* kAlsoDownloadTitle = "Also download parameters to instrument ?";
     static constexpr const char* kAlsoDownloadText =
         "Because you are currently in 'On-line Mode', requesting a Parameter File\r\n"

@@ -3,10 +3,11 @@
 // of the start-up). The application owns one; tests build their own.
 #include <cstdint>
 #include <string>
+#include "UserInteraction.h"
 
 namespace kv::shell {
 
-inline constexpr const char* kProgramTitle = "Kavelin Plus";        // message box title
+using kv::kProgramTitle;                                             // message box title
 inline constexpr const char* kAppTitle = "Tolvane Kavelin Plus";    // first part of every caption
 
 // "major.minor.revision" of this build, plain decimal ("1.5.0").

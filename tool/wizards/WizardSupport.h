@@ -13,6 +13,7 @@
 
 #include "Definitions.h"
 #include "WizardHost.h"
+#include "UserInteraction.h"
 
 namespace kv {
 class IniReader;
@@ -21,7 +22,7 @@ class UserInteraction;
 
 namespace kv::wizards {
 
-inline constexpr const char* kProgramTitle = "Kavelin Plus";
+using kv::kProgramTitle;
 inline constexpr const char* kWizardCaption = "Quick Start Wizard";
 inline constexpr const char* kFinishCaption = "&Finish";
 inline constexpr const char* kCancelCaption = "Cancel";

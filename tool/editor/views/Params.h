@@ -43,6 +43,7 @@
 #include "PageLayout.h"
 #include "PageRules.h"
 #include "views/ValueBox.h"
+#include "UserInteraction.h"
 
 class QCheckBox;
 class QComboBox;
@@ -74,7 +75,7 @@ public:
         "Not enough free system resources to load this script!\r\n"
         "  Quit one or more programs and then try again.\r\n"
         "  Kavelin Plus will terminate now.";
-    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kProgramTitle = kv::kProgramTitle;
     static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
     static constexpr const char* kParameterChanged = "Parameter has been changed.";
     static constexpr const char* kBeingTransferred = "Parameter(s) being transferred - please wait...";

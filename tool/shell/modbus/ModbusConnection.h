@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include "UserInteraction.h"
 
 namespace kv {
 class UserInteraction;
@@ -43,7 +44,7 @@ public:
 class ModbusConnection {
 public:
     static constexpr const char* kInactivityTimeout = "Modbus communications inactivity timeout!";
-    static constexpr const char* kProgramTitle = "Kavelin Plus";
+    static constexpr const char* kProgramTitle = kv::kProgramTitle;
     static constexpr long kProtocolRegister = 44770;
 
     ModbusConnection(modbus::ModbusKit kit, ModbusState& state, ModbusHost& host, UserInteraction& ui);
