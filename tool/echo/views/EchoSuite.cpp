@@ -173,8 +173,9 @@ void EchoSuite::mnuLdVelmora_Click() {
     req.initialDir = programDirectory().string();
     const auto name = ui_.openFile(req);
     if (!name) return;
-    echo_.LoadProfileFiles(*name, ui_);
-    if (echo_.raw.valid && echo_.tvt.valid) {
+    // A trio that does not load whole leaves the profile and the views as
+    // they were.
+    if (echo_.LoadProfileFiles(*name, ui_)) {
         status(kReadOk);
         if (!st_.window_flags[WF_VERT_ECHO]) {
             showVerticalView();
@@ -200,7 +201,11 @@ void EchoSuite::mnuSvVelmora_Click() {
     const auto name = ui_.saveFile(req);
     if (!name) return;
     status(kSavingProfile);
-    echo_.SaveProfileFiles(*name);
+    std::string why;
+    if (!echo_.SaveProfileFiles(*name, &why)) {
+        status(kSaveFailed);
+        ui_.message(kSaveFailedBox + why, kProgramTitle, MsgButtons::Ok, MsgIcon::Warning);
+    }
 }
 
 void EchoSuite::setAmplitudeRange(int view, std::int16_t lower, std::int16_t upper) {

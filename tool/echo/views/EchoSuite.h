@@ -38,6 +38,8 @@ inline constexpr const char* kReadingProfile = "Reading Echo Profile from file..
 inline constexpr const char* kReadOk = "Echo Profile file read successful.";
 inline constexpr const char* kReadFailed = "Echo Profile file read FAILED!";
 inline constexpr const char* kSavingProfile = "Saving Echo Profile to file...";
+inline constexpr const char* kSaveFailed = "Echo Profile file save FAILED!";
+inline constexpr const char* kSaveFailedBox = "The Echo Profile could not be saved:\n";
 inline constexpr const char* kNoValidProfile = "There is no valid Echo Profile loaded!";
 inline constexpr const char* kProfileFilter = "Echo Profile files   (*.raw)|*.raw| All Files  (*.*)|*.*";
 
