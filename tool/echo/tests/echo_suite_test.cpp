@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+
+#include <PdfPages.h>
+#include <PrintPage.h>
 
 #include <gtest/gtest.h>
 
@@ -233,13 +237,29 @@ TEST_F(EchoSuiteTest, ViewsOpenCloseAndRedraw) {
     suite->setTimedMeasureEnabled(true);
     EXPECT_TRUE(suite->vertical()->chkTimed->isEnabled());
 
-    QImage page(400, 300, QImage::Format_RGB32);
-    page.fill(Qt::white);
+    // Printed on a page of its own (3 x 2 inches, half an inch in): the
+    // trace lies inside that rectangle of the rasterised page.
+    const QString pdf = QString::fromStdString(path("chart.pdf"));
     {
-        QPainter p(&page);
-        suite->printHorizontalChart(p, QRectF(0.5, 0.5, 3, 2));
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        PrintJob job(writer);
+        ASSERT_TRUE(job.isActive());
+        suite->printHorizontalChart(job, QRectF(0.5, 0.5, 3, 2));
+        ASSERT_TRUE(job.finish());
     }
-    int navy = 0;
+    QString error;
+    const QImage whole = kvtest::RasterisePdfPage(pdf, 1, 100, &error);
+    ASSERT_FALSE(whole.isNull()) << error.toStdString();
+    const QImage page = whole.copy(50, 50, 300, 200);  // the chart's 3 x 2 inches at 100 dpi
+    int navy = 0, outside = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QColor c = whole.pixelColor(x, y);
+            if (c != Qt::white && !QRect(49, 49, 302, 202).contains(x, y)) ++outside;  // a pixel of smoothing
+        }
+    EXPECT_EQ(outside, 0) << "nothing printed beyond the chart's rectangle";
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);

@@ -7,8 +7,9 @@
 #include <UserInteraction.h>
 #include <ServiceLink.h>
 
+#include <PrintPage.h>
+
 #include <QCheckBox>
-#include <QPaintDevice>
 #include <QPainter>
 
 namespace kv::echo {
@@ -133,12 +134,12 @@ void EchoSuite::measure() {
     vertical_->cmdMeasure_Click();
 }
 
-void EchoSuite::printHorizontalChart(QPainter& painter, const QRectF& inches) {
+void EchoSuite::printHorizontalChart(PrintJob& job, const QRectF& inches) {
     HorizontalEchoWindow& h = loadHorizontalView();
     if (h.Strip1->chart().traces[1].points.empty() && echo_.raw.valid) h.DisplayAllProfiles();
-    const QPaintDevice* dev = painter.device();
-    const double dx = dev ? dev->logicalDpiX() : 96, dy = dev ? dev->logicalDpiY() : 96;
-    h.Strip1->render(painter, QRectF(inches.x() * dx, inches.y() * dy, inches.width() * dx, inches.height() * dy));
+    const HorizontalEchoView* chart = h.Strip1;
+    job.drawScreenLayout(job.page().fromInches(inches), chart->font(),
+                         [chart](QPainter& painter, const QRectF& area) { chart->render(painter, area); });
 }
 
 void EchoSuite::setTimedMeasureEnabled(bool on) {
