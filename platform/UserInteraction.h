@@ -3,6 +3,8 @@
 // system's exact texts and titles, Yes/No questions, file dialogs, beep,
 // busy pointer. Texts are Windows-1252 bytes. A Qt implementation serves the
 // program; a scripted fake serves the tests.
+#include "ProgramTitles.h"
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,9 +15,6 @@
 class QWidget;
 
 namespace kv {
-
-// The title of the program's message boxes that give none of their own.
-inline constexpr const char* kProgramTitle = "Kavelin Plus";
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };

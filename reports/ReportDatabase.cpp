@@ -84,6 +84,17 @@ public:
         return true;
     }
 
+    // An optional set: its rows all or none. A table that cannot be read
+    // leaves its (empty) table behind and the reason in why.
+    bool importOptional(const std::filesystem::path& file, const std::vector<DbfColumnRequest>& columns,
+                        const QString& table, std::string& why) {
+        if (!exec(QStringLiteral("SAVEPOINT optional_set"))) return false;
+        Builder attempt(db_);
+        if (attempt.import(file, columns, table)) return exec(QStringLiteral("RELEASE optional_set"));
+        why = attempt.error();
+        return exec(QStringLiteral("ROLLBACK TO optional_set")) && exec(QStringLiteral("RELEASE optional_set"));
+    }
+
     bool fail(const std::string& why) {
         if (error_.empty()) error_ = why;
         return false;
@@ -125,13 +136,25 @@ ReportDatabaseResult build(QSqlDatabase& db, const std::filesystem::path& folder
         b.fail(db.lastError().text().toStdString());
         return failed();
     }
-    // An optional set that was not exported still gets its (empty) table, so
-    // every view can be stored; only its reports stay disabled.
+    // An optional set that was not exported, or that cannot be read, still
+    // gets its (empty) table, so every view can be stored; only its reports
+    // stay disabled. One that cannot be read is told.
+    bool factory = haveFactory, file = haveFile;
+    auto optional = [&](bool& present, const char* table, const QString& into, const char* report,
+                        const char* comparison) {
+        std::string why;
+        if (!b.importOptional(folder / table, kValueColumns, into, why)) return false;
+        if (!why.empty()) {
+            present = false;
+            result.unreadableOptional.push_back(UnreadableOptionalTableMessage(table, why, report, comparison));
+        }
+        return true;
+    };
     if (!b.exec(QStringLiteral("CREATE TABLE PFAC %1").arg(kCreateValueTable))) return failed();
-    if (haveFactory && !b.import(folder / "facset.dbf", kValueColumns, "PFAC")) return failed();
+    if (haveFactory && !optional(factory, "facset.dbf", "PFAC", "Factory", "Memory-Factory")) return failed();
 
     if (!b.exec(QStringLiteral("CREATE TABLE PFILE %1").arg(kCreateValueTable))) return failed();
-    if (haveFile && !b.import(folder / "file.dbf", kValueColumns, "PFILE")) return failed();
+    if (haveFile && !optional(file, "file.dbf", "PFILE", "File", "Memory-File")) return failed();
     if (!b.exec("CREATE INDEX PFILE_IDX1 ON PFILE (PRMNAME)") ||
         !b.exec("CREATE INDEX PFILE_IDX2 ON PFILE (VALUE)"))
         return failed();
@@ -168,8 +191,8 @@ ReportDatabaseResult build(QSqlDatabase& db, const std::filesystem::path& folder
         return failed();
     }
     result.outcome = DatabaseOutcome::Ready;
-    result.factoryAvailable = haveFactory;
-    result.fileAvailable = haveFile;
+    result.factoryAvailable = factory;
+    result.fileAvailable = file;
     return result;
 }
 
@@ -204,6 +227,12 @@ std::string comparisonView(const std::string& name, const std::string& table, co
 }
 
 } // namespace
+
+std::string UnreadableOptionalTableMessage(const std::string& table, const std::string& reason,
+                                           const std::string& report, const std::string& comparison) {
+    return "The table " + table + " cannot be read and is left out:\n" + reason + "\nThe reports \"" + report +
+           "\" and \"" + comparison + "\" are not available.";
+}
 
 const std::vector<std::pair<std::string, std::string>>& ReportViewStatements() {
     static const std::vector<std::pair<std::string, std::string>> views = [] {

@@ -51,7 +51,15 @@ struct ReportDatabaseResult {
     bool factoryAvailable = false;  // facset.dbf imported: Factory, Memory-Factory
     bool fileAvailable = false;     // file.dbf imported: File, Memory-File
     std::string error;              // for Failed
+    // For Ready: one message for each optional table that is present but
+    // cannot be read (its reports stay unavailable, as when it is missing).
+    std::vector<std::string> unreadableOptional;
 };
+
+// The message for an optional table that cannot be read: the table, why,
+// and the two reports that need it.
+std::string UnreadableOptionalTableMessage(const std::string& table, const std::string& reason,
+                                           const std::string& report, const std::string& comparison);
 
 // Deletes an old rprt.mdb in `folder`, creates the new one, imports the
 // tables present and stores the views.

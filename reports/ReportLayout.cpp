@@ -10,6 +10,8 @@
 #include <QPen>
 #include <QTextLayout>
 
+#include <PrintPage.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,15 +41,16 @@ qreal lineHeight(const QFontMetricsF& metrics) {
 ReportLayout::ReportLayout(const RenderedReport& report, QPaintDevice* device, const QRectF& area,
                            const ReportProgressFn& progress)
     : report_(report), device_(device) {
-    dpi_ = device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
-    const qreal px96 = dpi_ / 96.0;
-    const qreal margin = kMarginCm / 2.54 * dpi_;
+    // Lengths become device units through the page set-up every print uses.
+    const kv::PageGeometry geometry(*device);
+    screenScale_ = geometry.screenScale();
+    const qreal margin = geometry.fromCentimetres(kMarginCm);
     body_ = area.adjusted(margin, margin, -margin, -margin);
     if (body_.width() <= 0 || body_.height() <= 0) body_ = area;
-    padding_ = kCellPaddingPx * px96;
-    gridLine_ = kGridLinePx * px96;
+    padding_ = geometry.fromScreenPixels(kCellPaddingPx);
+    gridLine_ = geometry.fromScreenPixels(kGridLinePx);
 
-    QFont base = QGuiApplication::font();
+    QFont base = kv::PrintFont(QGuiApplication::font());
     base.setPointSizeF(kBasePointSize);
     for (QFont& f : fonts_) f = base;
     fonts_[roleIndex(TextRole::Title)].setPointSizeF(kTitlePointSize);
@@ -93,8 +96,8 @@ ReportLayout::ReportLayout(const RenderedReport& report, QPaintDevice* device, c
 
     // The title block: the title, the heading lines, a gap.
     const QFontMetricsF title(font(TextRole::Title), device_);
-    titleBlockHeight_ = lineHeight(title) + kTitleBottomPx * px96 + report.headerLines.size() * lineSpacing_ +
-                        kTableGapPx * px96;
+    titleBlockHeight_ = lineHeight(title) + kTitleBottomPx * screenScale_ +
+                        report.headerLines.size() * lineSpacing_ + kTableGapPx * screenScale_;
 
     // Rows flow onto pages; a row that does not fit on an empty page is
     // placed all the same (cut at the page's foot) rather than lost.
@@ -180,7 +183,7 @@ PageContent ReportLayout::page(int index) const {
     PageContent out;
     if (index < 0 || index >= pageCount()) return out;
     const Page& p = pages_[static_cast<std::size_t>(index)];
-    const qreal px96 = dpi_ / 96.0;
+    const qreal px96 = screenScale_;
     qreal y = body_.top();
 
     if (p.titleBlock) {

@@ -80,7 +80,7 @@ private:
     const RenderedReport& report_;
     QPaintDevice* device_;
     QRectF body_;  // inside the margins
-    qreal dpi_ = 72;
+    qreal screenScale_ = 1;  // device units per pixel of a 96 dpi screen
     QFont fonts_[6];
     std::vector<qreal> columnX_;  // left edges, then the right edge of the table
     qreal padding_ = 0;

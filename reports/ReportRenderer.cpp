@@ -4,6 +4,8 @@
 #include "ReportLayout.h"
 #include "ReportDatabase.h"
 
+#include <PrintPage.h>
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageSize>
@@ -191,15 +193,15 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
 bool PrintReport(const RenderedReport& report, QPagedPaintDevice* device, const ReportProgressFn& progress) {
     if (!device) return false;
     device->setPageOrientation(report.orientation());
-    QPainter painter;
-    if (!painter.begin(device)) return false;
-    const ReportLayout layout(report, device, QRectF(0, 0, device->width(), device->height()), progress);
+    kv::PrintJob job(*device);
+    if (!job.isActive()) return false;
+    const ReportLayout layout(report, device, job.page().printableArea(), progress);
     for (int page = 0; page < layout.pageCount(); ++page) {
-        if (page > 0 && !device->newPage()) return false;
-        layout.drawPage(painter, page);
+        if (page > 0 && !job.newPage()) return false;
+        layout.drawPage(job.painter(), page);
         if (progress) progress(ReportStage::Drawing, page + 1, layout.pageCount());
     }
-    return painter.end();
+    return job.finish();
 }
 
 bool WriteReportPdf(const RenderedReport& report, const QString& path, QString* error,

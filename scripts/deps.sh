@@ -10,6 +10,7 @@ PACKAGES=(
   libshp-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   socat xvfb xauth fonts-dejavu-core
+  poppler-utils  # pdftoppm and pdftotext: the tests look at printed pages and PDF text
   python3
 )
 

@@ -214,6 +214,43 @@ TEST_F(ReportDatabase, DamagedTableIsReportedNotIgnored) {
     EXPECT_NE(r2.error.find("POINT"), std::string::npos) << r2.error;
 }
 
+// A damaged optional table counts as a missing one, told by name: its
+// reports are unavailable, its table stays empty, the others are built.
+TEST_F(ReportDatabase, DamagedOptionalTableIsLeftOutAndTold) {
+    struct Case {
+        const char* table;
+        std::string bytes;
+        bool factory, file;
+        const char* reports;
+    };
+    std::string cut;
+    {
+        WriteSampleTables(dir);
+        cut = kvtest::readBytes(dir / "facset.dbf");
+        cut.resize(cut.size() - 5);  // the last record cut short
+    }
+    const Case cases[] = {
+        {"facset.dbf", "junk", false, true, "\"Factory\" and \"Memory-Factory\""},
+        {"facset.dbf", cut, false, true, "\"Factory\" and \"Memory-Factory\""},
+        {"file.dbf", "junk", true, false, "\"File\" and \"Memory-File\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + ", " + std::to_string(c.bytes.size()) + " bytes");
+        WriteSampleTables(dir);
+        kvtest::writeBytes(dir / c.table, c.bytes);
+        const ReportDatabaseResult r = CreateReportDatabase(dir);
+        ASSERT_EQ(r.outcome, DatabaseOutcome::Ready) << r.error;
+        EXPECT_EQ(r.factoryAvailable, c.factory);
+        EXPECT_EQ(r.fileAvailable, c.file);
+        ASSERT_EQ(r.unreadableOptional.size(), 1u);
+        const std::string& m = r.unreadableOptional[0];
+        EXPECT_EQ(m.rfind(std::string("The table ") + c.table + " cannot be read and is left out:\n", 0), 0u) << m;
+        EXPECT_NE(m.find(c.reports), std::string::npos) << m;
+        EXPECT_TRUE(query(dir / kReportDatabaseFile, c.factory ? "SELECT * FROM PFILE" : "SELECT * FROM PFAC").empty());
+        EXPECT_EQ(query(dir / kReportDatabaseFile, QStringLiteral("SELECT PRMNAME FROM %1").arg(kViewMemory)).size(), 7u);
+    }
+}
+
 TEST_F(ReportDatabase, ReportViewsFindOptionsAndPairsByTheirWholeKey) {
     // Each lookup of a row's option, and of its pair in the other set, goes
     // through an index on the whole join key: through the option number

@@ -1,6 +1,7 @@
 // The window: controls and texts, start-up paths, the apostrophe filter,
 // the point filter, report runs and failures, the closing steps.
 #include "DbfFixtures.h"
+#include "PdfPages.h"
 #include "views/ReportPreviewDialog.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
@@ -151,6 +152,44 @@ TEST_F(ReportsWindow, RecordCountBeyondTheFileIsADamagedTable) {
             << ui.shown[0].text;
         EXPECT_FALSE(std::filesystem::exists(dir / "memory.dbf")) << "the closing steps ran";
     }
+}
+
+// A damaged optional table: the message names it, its two reports are
+// disabled, the memory report still runs and prints.
+TEST_F(ReportsWindow, DamagedFactoryTableLeavesTheOtherReports) {
+    WriteSampleTables(dir);
+    kvtest::writeBytes(dir / "facset.dbf", "this is no dBASE table");
+    ASSERT_EQ(load(mainProgramArgs), frmReports::LoadResult::Show);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "The table facset.dbf cannot be read and is left out:\n"
+                                "facset.dbf cannot be opened as a dBASE table\n"
+                                "The reports \"Factory\" and \"Memory-Factory\" are not available.");
+    EXPECT_EQ(ui.shown[0].title, "Kavelin Plus Reports");
+    EXPECT_FALSE(enabled(ReportKind::Factory));
+    EXPECT_FALSE(enabled(ReportKind::MemoryToFactory));
+    EXPECT_TRUE(enabled(ReportKind::Memory));
+    EXPECT_TRUE(enabled(ReportKind::File));
+    EXPECT_TRUE(enabled(ReportKind::MemoryToFile));
+    form->reportButton(ReportKind::Memory)->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rows.size(), 7u);
+    const QString pdf = QString::fromStdString((dir / "memory.pdf").string());
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(shown[0], pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(kvtest::PdfText(pdf).contains("P006"));
+}
+
+// A damaged required table: the database message and the normal closing.
+TEST_F(ReportsWindow, DamagedMemoryTableEndsWithTheNormalClosing) {
+    WriteSampleTables(dir);
+    kvtest::writeBytes(dir / "memory.dbf", "this is no dBASE table");
+    ASSERT_EQ(load(mainProgramArgs), frmReports::LoadResult::Quit);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "The report database could not be built:\nmemory.dbf cannot be opened as a dBASE table");
+    EXPECT_EQ(ui.shown[0].title, "Kavelin Plus Reports");
+    EXPECT_TRUE(form->closingDone());
+    for (const char* f : {"rprt.mdb", "facset.dbf", "file.dbf", "memory.dbf", "options.dbf", "prmdesc.dbf"})
+        EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
 }
 
 TEST_F(ReportsWindow, WithoutNameOrDateItEndsTouchingNothing) {

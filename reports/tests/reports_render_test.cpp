@@ -1,6 +1,7 @@
 // The five reports run against a database built from sample tables: rows,
 // order, point filter, both sides of a comparison, headings, PDF output.
 #include "DbfFixtures.h"
+#include "PdfPages.h"
 #include "ReportLayout.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -353,4 +355,69 @@ TEST(ReportPdf, OnePdfPagePerLaidOutPageWrittenUnderATemporaryName) {
     EXPECT_FALSE(WriteReportPdf(r, QString::fromStdString((dir / "taken.pdf").string()), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.pdf"));
+}
+
+// A report PDF's text layer holds the plain words: a viewer's search for
+// "Offset" finds "Level Offset"; no ligature glyph stands for two letters.
+TEST(ReportPdf, TextIsSearchableAsPlainWords) {
+    EnsureQtApp();
+    const kvtest::TempFolder folder;
+    RenderedReport r = ManyRows(0);
+    const QStringList words = {"Level Offset", "Overflow alarm", "Profile filter", "Efficiency", "Coefficient"};
+    for (const QString& w : words) r.rows.push_back({"P010", w, "1", "1", "0", "m", "Off"});
+    const QString pdf = QString::fromStdString((folder.path() / "words.pdf").string());
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(r, pdf, &error)) << error.toStdString();
+    const QString text = kvtest::PdfText(pdf, &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+    for (const QString& w : words) EXPECT_TRUE(text.contains(w)) << w.toStdString() << "\n" << text.toStdString();
+    for (QChar c : text) EXPECT_FALSE(c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06) << "ligature U+" << std::hex << int(c.unicode());
+}
+
+// Every way a report is printed (the PDF file, the printer) lays its pages
+// out once in device units: rasterised, the title and the table start at
+// the 2 cm margins of the printable area and nothing lies beyond it.
+TEST(ReportPdf, PrintedPagesHoldTheirContentInsideThePage) {
+    EnsureQtApp();
+    const kvtest::TempFolder folder;
+    constexpr int kDpi = 72;
+    for (const bool landscape : {false, true}) {
+        RenderedReport r = ManyRows(120);
+        r.landscape = landscape;
+        for (const bool printer : {false, true}) {
+            SCOPED_TRACE(std::string(landscape ? "landscape" : "portrait") + (printer ? ", printer" : ", PDF file"));
+            const QString pdf = QString::fromStdString((folder.path() / "page.pdf").string());
+            QRectF printable;  // in points of the whole page
+            if (printer) {
+                QPrinter device(QPrinter::HighResolution);
+                device.setOutputFormat(QPrinter::PdfFormat);
+                device.setOutputFileName(pdf);
+                ASSERT_TRUE(PrintReport(r, &device));
+                printable = device.pageLayout().paintRect(QPageLayout::Point);
+            } else {
+                QString error;
+                ASSERT_TRUE(WriteReportPdf(r, pdf, &error)) << error.toStdString();
+                // The writer's own printable area, as WriteReportPdf sets it up.
+                QPdfWriter probe(QString::fromStdString((folder.path() / "probe.pdf").string()));
+                probe.setPageSize(QPageSize(QPageSize::A4));
+                probe.setPageOrientation(r.orientation());
+                printable = probe.pageLayout().paintRect(QPageLayout::Point);
+            }
+            QString error;
+            const QImage page = kvtest::RasterisePdfPage(pdf, 1, kDpi, &error);
+            ASSERT_FALSE(page.isNull()) << error.toStdString();
+            EXPECT_EQ(page.width() > page.height(), landscape);
+            QRect ink;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 200) ink |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(ink.isEmpty());
+            const qreal margin = 2 / 2.54 * kDpi;
+            EXPECT_NEAR(ink.left(), printable.left() + margin, 3);
+            EXPECT_NEAR(ink.top(), printable.top() + margin, 6);
+            EXPECT_LE(ink.right(), printable.right() - margin + 2);
+            EXPECT_LE(ink.bottom(), printable.bottom());
+            EXPECT_GT(ink.width(), printable.width() - 2 * margin - 6) << "the table spans the page";
+        }
+    }
 }

@@ -164,6 +164,10 @@ frmReports::LoadResult frmReports::FormLoad(const std::vector<std::string>& argu
             buttons_[ReportKind::File]->setEnabled(false);
             buttons_[ReportKind::MemoryToFile]->setEnabled(false);
         }
+        // A damaged optional table: its reports are unavailable, the others
+        // stay usable.
+        for (const std::string& message : db.unreadableOptional)
+            ui_.message(message, kProgramTitle, MsgButtons::Ok, MsgIcon::Warning);
         return closed_ ? LoadResult::Quit : LoadResult::Show;
     case DatabaseOutcome::MissingRequired:
         ui_.message(kValuesMissing, kProgramTitle, MsgButtons::Ok);

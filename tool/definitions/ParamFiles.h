@@ -25,6 +25,8 @@
 
 #include "Definitions.h"
 
+#include <ProgramTitles.h>
+
 namespace kv {
 
 class UserInteraction;
@@ -126,7 +128,7 @@ public:
 // worked on is always defs.dc; the factory comparison uses defs.dc_factory.
 class ParamFiles {
 public:
-    static constexpr const char* kDefaultTitle = "Tolvane Kavelin Plus";
+    static constexpr const char* kDefaultTitle = kv::kAppTitle;
     static constexpr const char* kLongFormRefused = "File is not a VQK500 Phase II parameter (*.prm) file!";
     static constexpr const char* kNoResponse = "No response from instrument - try again!";
 

@@ -2,6 +2,7 @@
 
 #include "VelmoraText.h"
 
+#include <AtomicFile.h>
 #include <ErrorReporter.h>
 #include <UserInteraction.h>
 
@@ -35,8 +36,6 @@ bool Close(File& f) {
     return raw && std::fclose(raw) == 0;
 }
 
-bool Put(std::FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
-
 // A block whose header states its own length (byte 0) and its data length
 // (its last two bytes): only such a block reads back as it was written.
 bool BlockFormSound(const TProfile& p) {
@@ -54,15 +53,14 @@ void Unscramble(const Encrypt& scrambler, TProfile& p) {
     if (HasOwnMarker(p)) scrambler.DataCryption(0, p);
 }
 
-// Writes header then data (precondition: BlockFormSound); scrambles around
-// the write when asked and the block has a marker of its own.
-bool WriteBlock(std::FILE* f, TProfile& p, const Encrypt& scrambler, bool scramble) {
-    scramble = scramble && HasOwnMarker(p);
-    if (scramble) scrambler.DataCryption(-1, p);
-    bool ok = Put(f, p.header.data(), static_cast<std::size_t>(p.headerlen));
-    if (ok) ok = Put(f, p.data.data(), static_cast<std::size_t>(p.datalen));
-    if (scramble) scrambler.DataCryption(0, p);
-    return ok;
+// Header then data (precondition: BlockFormSound), the data scrambled when
+// asked and the block has a marker of its own. The block is copied: what is
+// in memory stays plain.
+std::string BlockBytes(TProfile p, const Encrypt& scrambler, bool scramble) {
+    if (scramble && HasOwnMarker(p)) scrambler.DataCryption(-1, p);
+    std::string bytes(reinterpret_cast<const char*>(p.header.data()), static_cast<std::size_t>(p.headerlen));
+    bytes.append(reinterpret_cast<const char*>(p.data.data()), static_cast<std::size_t>(p.datalen));
+    return bytes;
 }
 
 // A text entry whose tag the reader would take for a block marker, the end
@@ -108,6 +106,13 @@ bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
     File f = Open(filename, "rb");
     if (!f) return false;
     if (!LoadProfile(f.get(), v.P0)) return false;
+    // The file is the block and nothing else: bytes beyond the lengths the
+    // header states mean it is not what it claims to be.
+    if (std::fgetc(f.get()) != EOF) {
+        v.P0.headerlen = 0;
+        v.P0.datalen = 0;
+        return false;
+    }
     Unscramble(scrambler, v.P0);
     return true;
 }
@@ -134,7 +139,8 @@ bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
             if (!LoadProfile(f.get(), p)) return false;
             Unscramble(scrambler, p);
         } else if (tag == TagCode('Z', 'Z')) {
-            return true;
+            // Nothing follows the end tag in a whole file.
+            return std::fgetc(f.get()) == EOF;
         } else {
             // Beyond the table's room an entry is read and dropped.
             TTextEntry spare;
@@ -162,67 +168,61 @@ bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
     }
 }
 
-bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
-    // No raw block: an empty file (read back as no block). A block that
-    // would not read back as it is: no file.
-    const bool none = v.P0.headerlen == 0;
-    if (!none && !BlockFormSound(v.P0)) return false;
-    File f = Open(filename, "wb");
-    if (!f) return false;
-    const bool ok = none || WriteBlock(f.get(), v.P0, scrambler, true);
-    return Close(f) && ok;
+std::optional<std::string> RawFileBytes(const TVelmoraFile& v, const Encrypt& scrambler) {
+    // An empty file would read back as no profile at all.
+    if (v.P0.empty() || !BlockFormSound(v.P0)) return std::nullopt;
+    return BlockBytes(v.P0, scrambler, true);
 }
 
-bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+std::optional<std::string> MscFileBytes(const TVelmoraFile& v, const Encrypt& scrambler) {
     const int count = std::clamp<int>(v.entrycount, 0, kMaxEntries);
     // Nothing is written that would not read back as it is.
     for (int i = 0; i < count; ++i)
-        if (!StorableTag(v.entries[i].tag)) return false;
+        if (!StorableTag(v.entries[i].tag)) return std::nullopt;
     const bool withP1 = v.P1.headerlen > 0 && v.P1.datalen > 0;
     const bool withP2 = v.P2.headerlen > 0 && v.P2.datalen > 0;
-    if ((withP1 && !BlockFormSound(v.P1)) || (withP2 && !BlockFormSound(v.P2))) return false;
-    File f = Open(filename, "wb");
-    if (!f) return false;
+    if ((withP1 && !BlockFormSound(v.P1)) || (withP2 && !BlockFormSound(v.P2))) return std::nullopt;
+    std::string bytes;
     for (int i = 0; i < count; ++i) {
         const TTextEntry& e = v.entries[i];
-        const unsigned char t[2] = {static_cast<unsigned char>(e.tag & 0xFF),
-                                    static_cast<unsigned char>((e.tag >> 8) & 0xFF)};
-        if (!Put(f.get(), t, 2)) return false;
+        bytes += static_cast<char>(e.tag & 0xFF);
+        bytes += static_cast<char>((e.tag >> 8) & 0xFF);
         std::string text = e.str();
         if (text.size() > kTextRoom - 1) text.resize(kTextRoom - 1);  // always room for the zero
-        if (!Put(f.get(), text.c_str(), text.size() + 1)) return false;
+        bytes += text;
+        bytes += '\0';
     }
-    if (withP1) {
-        Put(f.get(), "1P", 2);
-        if (!WriteBlock(f.get(), v.P1, scrambler, true)) return false;
-    }
-    if (withP2) {
-        Put(f.get(), "2P", 2);
-        if (!WriteBlock(f.get(), v.P2, scrambler, false)) return false;
-    }
-    const bool ok = Put(f.get(), "ZZ", 2);
-    return Close(f) && ok;
+    if (withP1) bytes += "1P" + BlockBytes(v.P1, scrambler, true);
+    if (withP2) bytes += "2P" + BlockBytes(v.P2, scrambler, false);
+    bytes += "ZZ";
+    return bytes;
+}
+
+std::string TextFileBytes(const TVelmoraFile& v) {
+    std::string bytes;
+    const int last = std::min<int>(v.linecount, kLineCount - 1);
+    for (int i = 0; i <= last; ++i) bytes += v.lines[i] + "\r\n";
+    return bytes;
+}
+
+bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    const auto bytes = RawFileBytes(v, scrambler);
+    std::string error;
+    return bytes && WriteFileAtomically(filename, *bytes, error);
+}
+
+bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+    const auto bytes = MscFileBytes(v, scrambler);
+    std::string error;
+    return bytes && WriteFileAtomically(filename, *bytes, error);
 }
 
 bool SaveTextfile(const std::string& filename, TVelmoraFile& v, const USERINFO& user_info) {
     WriteUserInfo(v, user_info);
-    File f = Open(filename, "wb");
-    if (!f) {
-        ErrorReporter::report({"modVlmFileio", "Function SaveTextfile", "filename=" + filename},
-                              std::strerror(errno));
-        return false;
-    }
-    bool ok = true;
-    const int last = std::min<int>(v.linecount, kLineCount - 1);
-    for (int i = 0; i <= last && ok; ++i) {
-        const std::string line = v.lines[i] + "\r\n";
-        ok = Put(f.get(), line.data(), line.size());
-    }
-    ok = Close(f) && ok;
-    if (!ok)
-        ErrorReporter::report({"modVlmFileio", "Function SaveTextfile", "filename=" + filename},
-                              "the file could not be written");
-    return ok;
+    std::string error;
+    if (WriteFileAtomically(filename, TextFileBytes(v), error)) return true;
+    ErrorReporter::report({"modVlmFileio", "Function SaveTextfile", "filename=" + filename}, error);
+    return false;
 }
 
 bool LoadTextfile(const std::string& filename, TVelmoraFile& v, USERINFO& user_info, UserInteraction& ui,
@@ -245,6 +245,10 @@ bool LoadTextfile(const std::string& filename, TVelmoraFile& v, USERINFO& user_i
     std::string content;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) content.append(buf, n);
+    if (std::ferror(f.get())) {
+        ErrorReporter::report(context, "the file cannot be read");
+        return false;
+    }
     Close(f);
 
     int count = 0;
@@ -263,6 +267,42 @@ bool LoadTextfile(const std::string& filename, TVelmoraFile& v, USERINFO& user_i
     }
     v.linecount = static_cast<std::int16_t>(std::min(count, kLineCount) - 1);
     ReadUserInfo(v, user_info);
+    return true;
+}
+
+bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& v, USERINFO& user_info, const Encrypt& scrambler,
+                     UserInteraction& ui, const std::string& title, std::string& why) {
+    auto refused = [&why](const std::string& file) {
+        why = file + (Exists(file) ? " is not a whole echo profile file" : " does not exist");
+        return false;
+    };
+    if (!LoadRawProfile(rawPath, v, scrambler)) return refused(rawPath);
+    const std::string msc = TrioName(rawPath, ".msc");
+    if (!LoadMscProfile(msc, v, scrambler)) return refused(msc);
+    const std::string txt = TrioName(rawPath, ".txt");
+    if (!LoadTextfile(txt, v, user_info, ui, title)) return refused(txt);
+    return true;
+}
+
+bool SaveProfileTrio(const std::string& path, TVelmoraFile& v, const USERINFO& user_info, const Encrypt& scrambler,
+                     std::string& why) {
+    WriteUserInfo(v, user_info);
+    const auto raw = RawFileBytes(v, scrambler);
+    const auto msc = MscFileBytes(v, scrambler);
+    if (!raw || !msc) {
+        why = raw ? "the profile's blocks or entries cannot be stored" : "the profile has no whole raw echo block";
+        return false;
+    }
+    const std::pair<std::string, const std::string*> files[] = {
+        {TrioName(path, ".raw"), &*raw}, {TrioName(path, ".msc"), &*msc}, {TrioName(path, ".txt"), nullptr}};
+    const std::string text = TextFileBytes(v);
+    for (const auto& [name, bytes] : files) {
+        std::string error;
+        if (!WriteFileAtomically(name, bytes ? *bytes : text, error)) {
+            why = error;
+            return false;
+        }
+    }
     return true;
 }
 

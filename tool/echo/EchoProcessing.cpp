@@ -287,18 +287,24 @@ struct DecodeFailure : std::runtime_error {
 
 [[noreturn]] void Fail(const char* message) { throw DecodeFailure(message); }
 
-// The header fields every decoded block takes from its TProfile.
+// A header byte the block holds; a byte beyond its header length is no part
+// of it (the header area may keep bytes of an earlier, longer block).
+int HeaderByte(const TProfile& p, int index) { return index < p.headerlen ? p.header[index] : 0; }
+
+// The header fields every decoded block takes from its TProfile. Only bytes
+// within the block's own lengths are read: the header must state its own
+// length and the data length the block holds.
 void ReadHeaderFields(const TProfile& p, PROFILEBLOCK& pb, const char* failure) {
-    const int hl = p.header[0];
-    if (hl < 2 || hl > kHeaderRoom) Fail(failure);
+    const int hl = p.headerlen;
+    if (hl < 2 || hl > kMaxHeaderLen || p.header[0] != hl) Fail(failure);
     pb.headerlen = static_cast<std::int16_t>(hl);
-    pb.step = p.header[3] != 0 ? p.header[3] : (p.header[8] * 256 + p.header[9]) * 0.05960464477539;
+    pb.step = HeaderByte(p, 3) != 0 ? HeaderByte(p, 3) : (HeaderByte(p, 8) * 256 + HeaderByte(p, 9)) * 0.05960464477539;
     const int n = p.header[hl - 2] * 256 + p.header[hl - 1];
-    if (n <= 0 || n > kDataRoom) Fail(failure);
+    if (n <= 0 || n != p.datalen) Fail(failure);
     pb.npoints = static_cast<std::int16_t>(n);
-    pb.hdr7 = p.header[kScrambledMarker];
-    pb.minval = p.header[4];
-    pb.maxval = p.header[5];
+    pb.hdr7 = static_cast<std::int16_t>(HeaderByte(p, kScrambledMarker));
+    pb.minval = static_cast<std::uint8_t>(HeaderByte(p, 4));
+    pb.maxval = static_cast<std::uint8_t>(HeaderByte(p, 5));
 }
 
 // Threshold curve and processed echo: ((v - minval) * 100) / span.

@@ -1,12 +1,15 @@
 #include "EchoProfiles.h"
 
 #include <Definitions.h>
+#include <ErrorReporter.h>
 #include <EventPump.h>
 #include <LinkState.h>
 #include <LogCategories.h>
 #include <ServiceLink.h>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace kv::echo {
 
@@ -123,19 +126,46 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
 }
 
 bool EchoProfiles::LoadProfileFiles(const std::string& rawPath, UserInteraction& ui) {
-    LoadRawProfile(rawPath, cur_profile, scrambler);
-    LoadMscProfile(TrioName(rawPath, ".msc"), cur_profile, scrambler);
-    LoadTextfile(TrioName(rawPath, ".txt"), cur_profile, user_info, ui, st_.app_title);
-    cur_profile.valid = true;
-    ExtractRawAndTvt();
-    return raw.valid;
+    // Everything is read and decoded beside the current profile; it is
+    // replaced only by a profile that loaded whole and decodes.
+    TVelmoraFile loaded = cur_profile;
+    USERINFO info = user_info;
+    std::string why;
+    if (!ReadProfileTrio(rawPath, loaded, info, scrambler, ui, kProgramTitle, why)) {
+        ErrorReporter::log(lcEcho(), "echo profile not loaded: " + why);
+        return false;
+    }
+    loaded.valid = true;
+    PROFILEBLOCK loadedTvt, loadedRaw, loadedPecho;
+    AmplitudeState loadedAmp = amp;
+    DecodeEnv env = decodeEnv();
+    std::string decodeFailure;
+    env.statusMsg = [&decodeFailure](const std::string& m) { decodeFailure = m; };
+    std::optional<std::pair<std::int16_t, std::int16_t>> range;
+    env.amplitudeRange = [&range](std::int16_t lower, std::int16_t upper) { range.emplace(lower, upper); };
+    echo::ExtractRawAndTvt(loaded, loadedTvt, loadedRaw, loadedPecho, loadedAmp, env);
+    if (!loadedRaw.valid || !loadedTvt.valid) {
+        ErrorReporter::log(lcEcho(), "echo profile not loaded: " + rawPath + " does not decode" +
+                                         (decodeFailure.empty() ? std::string(" (no threshold curve)")
+                                                                : " (" + decodeFailure + ")"));
+        return false;
+    }
+    cur_profile = std::move(loaded);
+    user_info = std::move(info);
+    tvt = std::move(loadedTvt);
+    raw = std::move(loadedRaw);
+    pecho = std::move(loadedPecho);
+    amp = loadedAmp;
+    if (range) decodeEnv().amplitudeRange(range->first, range->second);
+    return true;
 }
 
-bool EchoProfiles::SaveProfileFiles(const std::string& rawPath) {
-    const bool r = SaveRawProfile(TrioName(rawPath, ".raw"), cur_profile, scrambler);
-    const bool m = SaveMscProfile(TrioName(rawPath, ".msc"), cur_profile, scrambler);
-    const bool t = SaveTextfile(TrioName(rawPath, ".txt"), cur_profile, user_info);
-    return r && m && t;
+bool EchoProfiles::SaveProfileFiles(const std::string& rawPath, std::string* why) {
+    std::string reason;
+    if (SaveProfileTrio(rawPath, cur_profile, user_info, scrambler, reason)) return true;
+    ErrorReporter::log(lcEcho(), "echo profile not saved as " + TrioName(rawPath, ".raw") + ": " + reason);
+    if (why) *why = reason;
+    return false;
 }
 
 void EchoProfiles::LogMeasurement(const TIMEDMEASUREINFO& tm) {

@@ -90,14 +90,21 @@ public:
     void SetProfileAmplitudeRange(double offset, double scale, std::int16_t amin, std::int16_t amax);
 
     // ---- Files ----
-    // The main window's load: .raw chosen by the user, then .msc and .txt of
-    // the same base name; cur_profile is then marked valid and decoded.
-    // A missing .txt file is told in a message box titled with app_title.
-    // Result: raw.valid.
+    // The main window's load: the .raw file chosen by the user, then the
+    // .msc and .txt files of the same base name, read whole and decoded
+    // beside the current profile. Only a trio whose three files read whole
+    // and whose raw echo and threshold curve decode becomes cur_profile
+    // (with its decoded blocks, the user information of its lines and the
+    // charts' amplitude range); otherwise nothing shown or stored changes and
+    // the result is false. A missing .txt file is told in a message box
+    // titled with the program's title.
     bool LoadProfileFiles(const std::string& rawPath, UserInteraction& ui);
-    // The main window's save: .raw, .msc, .txt of the base name; true when
-    // all three were written.
-    bool SaveProfileFiles(const std::string& rawPath);
+    // The main window's save: .raw, .msc, .txt of the base name, each written
+    // whole under a temporary name first. False, with nothing written, when
+    // the profile has no whole raw block (or holds a block or entry that
+    // would not read back); false as well when a file cannot be written.
+    // why (may be null) receives the reason, which is also logged.
+    bool SaveProfileFiles(const std::string& rawPath, std::string* why = nullptr);
     // Saves cur_profile by tm.savemode: 1 the trio named by dir/title, 2 the
     // same name stamped with the date and time; otherwise nothing.
     void LogMeasurement(const TIMEDMEASUREINFO& tm);

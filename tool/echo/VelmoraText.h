@@ -3,6 +3,8 @@
 // the user information that travels in them.
 #include "ProfileRecords.h"
 
+#include <ProgramTitles.h>
+
 #include <functional>
 #include <string>
 
@@ -10,7 +12,7 @@ namespace kv::echo {
 
 // What the line builder needs of the program.
 struct TextEnv {
-    std::string app_title = "Kavelin Plus";
+    std::string app_title = kv::kProgramTitle;
     int version_major = 0;  // defaults: the program's own version
     int version_minor = 0;
     std::string legal_notice = "Copyright \xA9 Tolvane. All rights reserved.";  // Windows-1252

@@ -4,6 +4,8 @@
 // flags, the status bar, the main caption and the help engine. The shell
 // (with the service link) implements it; RecordingEditorHost serves tests
 // and stand-alone use.
+#include <ProgramTitles.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ public:
     int xfer_state = 0;
     std::array<bool, 11> window_flags{};
     bool app_closing = false;
-    std::string app_title = "Tolvane Kavelin Plus";
+    std::string app_title = kv::kAppTitle;
     std::vector<std::string> statusMessages;
     std::string caption;
     std::string helpFile = "kv.hlp";

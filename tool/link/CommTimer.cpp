@@ -46,7 +46,7 @@ void ServiceLink::CommTimer() {
             if (st_.timeout_count >= 2) {
                 st_.timeout_count = 0;
                 if (!st_.quiet_timeout) {
-                    ui_.message(kNoResponse, "Tolvane Kavelin Plus");
+                    ui_.message(kNoResponse, kAppTitle);
                     SetMousePointer(0);
                     st_.xfer_state = XFER_IDLE;
                     if (isOnline()) main_->ToggleConnection(true);

@@ -3,6 +3,8 @@
 // and hands it to the link, the shell, the editor and the echo views; a test
 // builds its own. The members keep the names the whole program uses for
 // them, so callers read the same in every folder. Flags are bool.
+#include <ProgramTitles.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -114,7 +116,7 @@ struct LinkState {
     std::int32_t flash_file_pos = 0;
 
     // First part of every main window caption.
-    std::string app_title = "Tolvane Kavelin Plus";
+    std::string app_title = kAppTitle;
 };
 
 } // namespace kv

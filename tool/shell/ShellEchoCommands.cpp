@@ -78,8 +78,8 @@ void ShellEchoCommands::showVerticalView() { suite_->showVerticalView(); }
 void ShellEchoCommands::showReadingMonitor() { suite_->showReadingMonitor(); }
 void ShellEchoCommands::showEchoInfoEditor() { suite_->showEchoInfoEditor(); }
 void ShellEchoCommands::measure() { suite_->measure(); }
-void ShellEchoCommands::printHorizontalChart(QPainter& painter, const QRectF& inches) {
-    suite_->printHorizontalChart(painter, inches);
+void ShellEchoCommands::printHorizontalChart(kv::PrintJob& job, const QRectF& inches) {
+    suite_->printHorizontalChart(job, inches);
 }
 void ShellEchoCommands::setTimedMeasureEnabled(bool on) { suite_->setTimedMeasureEnabled(on); }
 void ShellEchoCommands::showGaugeOffline() { suite_->showGaugeOffline(); }

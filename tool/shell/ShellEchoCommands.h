@@ -57,7 +57,7 @@ public:
     void showReadingMonitor() override;
     void showEchoInfoEditor() override;
     void measure() override;
-    void printHorizontalChart(QPainter& painter, const QRectF& inches) override;
+    void printHorizontalChart(kv::PrintJob& job, const QRectF& inches) override;
     void setTimedMeasureEnabled(bool on) override;
     void showGaugeOffline() override;
     void prepareModeGauge() override;

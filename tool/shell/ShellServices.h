@@ -11,9 +11,12 @@
 #include <optional>
 #include <string>
 
-class QPainter;
 class QRectF;
 class QWidget;
+
+namespace kv {
+class PrintJob;
+}
 
 namespace kv::shell {
 
@@ -124,8 +127,9 @@ public:
     virtual void showEchoInfoEditor() = 0;  // modal
     // frmVertEcho.cmdMeasure_Click (loads the view first when needed).
     virtual void measure() = 0;
-    // The horizontal view's chart drawn at a place and size in inches.
-    virtual void printHorizontalChart(QPainter& painter, const QRectF& inches) = 0;
+    // The horizontal view's chart drawn on the job's page at a place and
+    // size in inches.
+    virtual void printHorizontalChart(kv::PrintJob& job, const QRectF& inches) = 0;
     // The vertical view's "Timed Measure" box (enabled only on-line).
     virtual void setTimedMeasureEnabled(bool on) { (void)on; }
     // The vertical view's mA gauge: its off-line look (red, " (off-line)").

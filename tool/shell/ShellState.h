@@ -8,7 +8,7 @@
 namespace kv::shell {
 
 using kv::kProgramTitle;                                             // message box title
-inline constexpr const char* kAppTitle = "Tolvane Kavelin Plus";    // first part of every caption
+using kv::kAppTitle;                                                 // first part of every caption
 
 // "major.minor.revision" of this build, plain decimal ("1.5.0").
 std::string programVersion();

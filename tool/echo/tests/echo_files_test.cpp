@@ -135,13 +135,15 @@ TEST_F(EchoFiles, EveryHeaderLengthRoundTrips) {
                 if (hl <= kScrambledMarker) p->header[kScrambledMarker] = 1;  // stale byte beyond the header
             }
             const TVelmoraFile before = saved;
-            ASSERT_TRUE(SaveRawProfile(path("h.raw"), saved, enc));
+            std::filesystem::remove(path("h.raw"));
+            // A raw block without data is no profile: no .raw file for it.
+            ASSERT_EQ(SaveRawProfile(path("h.raw"), saved, enc), d > 0);
             ASSERT_TRUE(SaveMscProfile(path("h.msc"), saved, enc));
             EXPECT_EQ(saved, before) << "memory left as it was";
             TVelmoraFile back;
-            ASSERT_TRUE(LoadRawProfile(path("h.raw"), back, enc));
+            ASSERT_EQ(LoadRawProfile(path("h.raw"), back, enc), d > 0);
             ASSERT_TRUE(LoadMscProfile(path("h.msc"), back, enc));
-            EXPECT_TRUE(same(back.P0, saved.P0));
+            if (d > 0) EXPECT_TRUE(same(back.P0, saved.P0));
             for (const auto& [loaded, kept] : {std::pair{&back.P1, &saved.P1}, std::pair{&back.P2, &saved.P2}}) {
                 if (d == 0)
                     EXPECT_TRUE(loaded->empty());  // an empty block is not stored in the .msc file
@@ -180,12 +182,34 @@ TEST_F(EchoFiles, BlocksAndEntriesThatCannotBeReadBackAreNotWritten) {
         EXPECT_EQ(std::filesystem::exists(path("d.raw")), c.raw);
         EXPECT_EQ(std::filesystem::exists(path("d.msc")), c.msc);
     }
-    // A profile without a raw block stores an empty .raw file, which loads as
-    // no block.
+    // A profile without a raw block writes no .raw file at all (an empty one
+    // would look like a saved profile); an older file of the name stays.
     TVelmoraFile none = v;
     none.P0 = TProfile{};
-    ASSERT_TRUE(SaveRawProfile(path("n.raw"), none, enc));
-    EXPECT_EQ(ReadAll(path("n.raw")), "");
+    EXPECT_FALSE(SaveRawProfile(path("n.raw"), none, enc));
+    EXPECT_FALSE(std::filesystem::exists(path("n.raw")));
+    WriteAll(path("n.raw"), "older");
+    EXPECT_FALSE(SaveRawProfile(path("n.raw"), none, enc));
+    EXPECT_EQ(ReadAll(path("n.raw")), "older");
+}
+
+// A save goes through a temporary file beside the target: a file that
+// cannot be written whole leaves the older one as it was and no stray file.
+TEST_F(EchoFiles, SavesReplaceWholeFilesOnly) {
+    WriteAll(path("w.raw"), "older raw");
+    ASSERT_TRUE(SaveRawProfile(path("w.raw"), v, enc));
+    EXPECT_EQ(ReadAll(path("w.raw")), scrambledBytes(v.P0));
+    TVelmoraFile damaged = v;
+    damaged.P1.header[0] = 3;  // the block no longer states its own length
+    WriteAll(path("w.msc"), "older msc");
+    EXPECT_FALSE(SaveMscProfile(path("w.msc"), damaged, enc));
+    EXPECT_EQ(ReadAll(path("w.msc")), "older msc");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << "no temporary file left behind";
 }
 
 TEST_F(EchoFiles, ProfileWithoutProcessedBlock) {
@@ -215,6 +239,7 @@ TEST_F(EchoFiles, MscReaderCases) {
         {"block header 30", "2P" + Bytes({30}), false, 0, 0},
         {"block cut short", "2P" + Header(10, 5) + "ab", false, 0, 0},
         {"tag above ASCII", Bytes({0x41, 0x90}), false, 0, 0},
+        {"bytes after the end", "AAx" + std::string(1, '\0') + "ZZ" + "q", false, 1, 0},
         {"empty", "", false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -247,6 +272,7 @@ TEST_F(EchoFiles, RawReaderCases) {
         {"data cut short", Header(12, 10) + "abc", false},
         {"header cut short", Bytes({12, 0, 0}), false},
         {"data 6100", Header(12, 6100) + std::string(6100, 'x'), false},
+        {"bytes beyond the block", Header(12, 3) + "abcd", false},
         {"whole", Header(12, 3) + "abc", true},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,19 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+
+#include <PdfPages.h>
+#include <PrintPage.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
 #include "EchoTestApp.h"
 
@@ -22,6 +33,104 @@ using namespace kv::echo;
 using namespace kv::echo::test;
 
 namespace {
+
+// A trio as bytes; a file left out is missing.
+struct Trio {
+    std::optional<std::string> raw, msc, txt;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteTrio(const std::string& base, const Trio& t) {
+    for (const auto& [ext, bytes] : {std::pair{".raw", &t.raw}, std::pair{".msc", &t.msc}, std::pair{".txt", &t.txt}}) {
+        std::filesystem::remove(base + ext);
+        if (*bytes) std::ofstream(base + ext, std::ios::binary) << **bytes;
+    }
+}
+
+Trio ReadTrio(const std::string& base) {
+    Trio t;
+    for (const auto& [ext, bytes] : {std::pair{".raw", &t.raw}, std::pair{".msc", &t.msc}, std::pair{".txt", &t.txt}})
+        if (std::filesystem::exists(base + ext)) *bytes = ReadBytes(base + ext);
+    return t;
+}
+
+// A damaged trio, made from the good one.
+struct Damage {
+    std::string what;
+    std::function<void(Trio&)> apply;
+};
+
+// Where the threshold-curve block of a .msc file begins (after "2P").
+std::size_t BlockAt(const std::string& msc) { return msc.find("2P") + 2; }
+
+std::vector<Damage> DamagedTrios() {
+    auto cutRaw = [](std::size_t n) { return [n](Trio& t) { t.raw->resize(n); }; };
+    auto rawByte = [](std::size_t i, int b) { return [i, b](Trio& t) { (*t.raw)[i] = static_cast<char>(b); }; };
+    auto rawLength = [](int n) {
+        return [n](Trio& t) {
+            (*t.raw)[10] = static_cast<char>(n >> 8);
+            (*t.raw)[11] = static_cast<char>(n & 0xFF);
+        };
+    };
+    auto mscBlockByte = [](std::size_t i, int b) {
+        return [i, b](Trio& t) { (*t.msc)[BlockAt(*t.msc) + i] = static_cast<char>(b); };
+    };
+    return {
+        {".raw empty", [](Trio& t) { t.raw = ""; }},
+        {".raw cut after 1 byte", cutRaw(1)},
+        {".raw cut inside its header", cutRaw(7)},
+        {".raw cut after its header", cutRaw(12)},
+        {".raw cut inside its data", cutRaw(15)},
+        {".raw length promising 300 bytes", rawLength(300)},
+        {".raw length promising 6099 bytes", rawLength(6099)},
+        {".raw length 6100", rawLength(6100)},
+        {".raw length promising fewer bytes than it holds", rawLength(3)},
+        {".raw with bytes beyond its block", [](Trio& t) { *t.raw += "x"; }},
+        {".raw header length 0", rawByte(0, 0)},
+        {".raw header length 1", rawByte(0, 1)},
+        {".raw header length 30", rawByte(0, 30)},
+        {".raw header length beyond its file", rawByte(0, 20)},
+        {".raw missing", [](Trio& t) { t.raw.reset(); }},
+        {".msc empty", [](Trio& t) { t.msc = ""; }},
+        {".msc cut inside an entry", [](Trio& t) { t.msc->resize(3); }},
+        {".msc cut inside a block header", [](Trio& t) { t.msc->resize(BlockAt(*t.msc) + 5); }},
+        {".msc cut before its end", [](Trio& t) { t.msc->resize(t.msc->size() - 2); }},
+        {".msc block length promising 200 bytes", mscBlockByte(11, 200)},
+        {".msc block header length 0", mscBlockByte(0, 0)},
+        {".msc block header length 1", mscBlockByte(0, 1)},
+        {".msc block header length 30", mscBlockByte(0, 30)},
+        {".msc junk", [](Trio& t) { t.msc = "garbage that is no echo profile at all, none"; }},
+        {".msc with bytes after its end", [](Trio& t) { *t.msc += "x"; }},
+        {".msc without the threshold curve",
+         [](Trio& t) { t.msc = t.msc->substr(0, BlockAt(*t.msc) - 2) + "ZZ"; }},
+        {".msc missing", [](Trio& t) { t.msc.reset(); }},
+        {".txt missing", [](Trio& t) { t.txt.reset(); }},
+    };
+}
+
+// What a profile shows: its decoded blocks, field by field.
+std::string Shown(const PROFILEBLOCK& b) {
+    std::ostringstream o;
+    o << b.valid << ' ' << b.kind << ' ' << b.step << ' ' << int(b.minval) << ' ' << int(b.maxval) << ' '
+      << b.npoints << ' ' << b.tagAV << ' ' << b.velocity << ' ' << b.model << ' ' << b.transducer << ' '
+      << b.mdate.toString(Qt::ISODate).toStdString() << ':';
+    for (float v : b.values) o << ' ' << v;
+    return o.str();
+}
+
+std::string Traces(const std::array<PlotTrace, 15>& traces) {
+    std::ostringstream o;
+    for (const PlotTrace& t : traces) {
+        o << t.origin << '/' << t.increment << ':';
+        for (double v : t.points) o << ' ' << v;
+        o << ';';
+    }
+    return o.str();
+}
 
 class EchoSuiteTest : public ::testing::Test {
 protected:
@@ -96,6 +205,14 @@ TEST_F(EchoSuiteTest, SaveAndLoadTheTrio) {
     ui.fileAnswers = {path("bad.raw")};
     suite->mnuLdVelmora_Click();
     EXPECT_EQ(messages.back(), "Echo Profile file read FAILED!");
+
+    // A folder that is not there: the save fails, says so, writes nothing.
+    ui.fileAnswers = {path("no-such-folder/tank.raw")};
+    suite->mnuSvVelmora_Click();
+    EXPECT_EQ(messages.back(), "Echo Profile file save FAILED!");
+    EXPECT_EQ(ui.shown.back().text.rfind("The Echo Profile could not be saved:\n", 0), 0u) << ui.shown.back().text;
+    EXPECT_EQ(ui.shown.back().title, "Kavelin Plus");
+    EXPECT_FALSE(std::filesystem::exists(path("no-such-folder")));
 }
 
 TEST_F(EchoSuiteTest, ViewsOpenCloseAndRedraw) {
@@ -120,13 +237,29 @@ TEST_F(EchoSuiteTest, ViewsOpenCloseAndRedraw) {
     suite->setTimedMeasureEnabled(true);
     EXPECT_TRUE(suite->vertical()->chkTimed->isEnabled());
 
-    QImage page(400, 300, QImage::Format_RGB32);
-    page.fill(Qt::white);
+    // Printed on a page of its own (3 x 2 inches, half an inch in): the
+    // trace lies inside that rectangle of the rasterised page.
+    const QString pdf = QString::fromStdString(path("chart.pdf"));
     {
-        QPainter p(&page);
-        suite->printHorizontalChart(p, QRectF(0.5, 0.5, 3, 2));
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        PrintJob job(writer);
+        ASSERT_TRUE(job.isActive());
+        suite->printHorizontalChart(job, QRectF(0.5, 0.5, 3, 2));
+        ASSERT_TRUE(job.finish());
     }
-    int navy = 0;
+    QString error;
+    const QImage whole = kvtest::RasterisePdfPage(pdf, 1, 100, &error);
+    ASSERT_FALSE(whole.isNull()) << error.toStdString();
+    const QImage page = whole.copy(50, 50, 300, 200);  // the chart's 3 x 2 inches at 100 dpi
+    int navy = 0, outside = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QColor c = whole.pixelColor(x, y);
+            if (c != Qt::white && !QRect(49, 49, 302, 202).contains(x, y)) ++outside;  // a pixel of smoothing
+        }
+    EXPECT_EQ(outside, 0) << "nothing printed beyond the chart's rectangle";
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);
@@ -147,4 +280,103 @@ TEST_F(EchoSuiteTest, ViewsOpenCloseAndRedraw) {
     suite->unloadVerticalView();
     EXPECT_FALSE(suite->verticalViewOpen());
     EXPECT_FALSE(st.window_flags[WF_VERT_ECHO]);
+}
+
+// Every damaged trio loaded after a good profile is refused as a whole: the
+// status says FAILED, the profile, its decoded blocks, the user information
+// and both charts stay as they were, and a save straight after writes the
+// good profile's trio byte for byte.
+TEST_F(EchoSuiteTest, DamagedTrioAfterAGoodOneChangesNothing) {
+    makeProfile();
+    echo.user_info.Personnel = "ann";
+    ui.fileAnswers = {path("good.raw")};
+    suite->mnuSvVelmora_Click();
+    const Trio good = ReadTrio(path("good"));
+    ASSERT_TRUE(good.raw && good.msc && good.txt);
+    ASSERT_EQ(good.raw->size(), 18u);
+    ui.fileAnswers = {path("good.raw")};
+    suite->mnuLdVelmora_Click();
+    ASSERT_EQ(messages.back(), "Echo Profile file read successful.");
+    suite->showHorizontalView();
+    suite->updateGraphs();
+
+    const TVelmoraFile profile = echo.cur_profile;
+    const USERINFO info = echo.user_info;
+    const std::string raw = Shown(echo.raw), tvt = Shown(echo.tvt), pecho = Shown(echo.pecho);
+    const std::string vertical = Traces(suite->vertical()->Strip1->plot().traces);
+    const std::string horizontal = Traces(suite->horizontal()->Strip1->chart().traces);
+    const auto amplitude = std::pair(suite->horizontal()->Strip1->amplitudeLower(),
+                                     suite->horizontal()->Strip1->amplitudeUpper());
+    ASSERT_NE(horizontal.find(" 100"), std::string::npos);
+
+    for (const Damage& d : DamagedTrios()) {
+        SCOPED_TRACE(d.what);
+        Trio damaged = good;
+        d.apply(damaged);
+        WriteTrio(path("damaged"), damaged);
+        ui.shown.clear();
+        ui.fileAnswers = {path("damaged.raw")};
+        suite->mnuLdVelmora_Click();
+        EXPECT_EQ(messages.back(), "Echo Profile file read FAILED!");
+        EXPECT_EQ(echo.cur_profile, profile);
+        EXPECT_EQ(echo.user_info, info);
+        EXPECT_EQ(Shown(echo.raw), raw);
+        EXPECT_EQ(Shown(echo.tvt), tvt);
+        EXPECT_EQ(Shown(echo.pecho), pecho);
+        EXPECT_EQ(Traces(suite->vertical()->Strip1->plot().traces), vertical);
+        EXPECT_EQ(Traces(suite->horizontal()->Strip1->chart().traces), horizontal);
+        EXPECT_EQ(std::pair(suite->horizontal()->Strip1->amplitudeLower(),
+                            suite->horizontal()->Strip1->amplitudeUpper()),
+                  amplitude);
+        if (!damaged.txt) {
+            ASSERT_EQ(ui.shown.size(), 1u);
+            EXPECT_EQ(ui.shown[0].text, kTxtMissing);
+            EXPECT_EQ(ui.shown[0].title, "Kavelin Plus");
+        } else {
+            EXPECT_TRUE(ui.shown.empty());
+        }
+
+        ui.fileAnswers = {path("after.raw")};
+        suite->mnuSvVelmora_Click();
+        const Trio after = ReadTrio(path("after"));
+        EXPECT_EQ(after.raw, good.raw);
+        EXPECT_EQ(after.msc, good.msc);
+        EXPECT_EQ(after.txt, good.txt);
+    }
+}
+
+// With no profile loaded, a damaged trio leaves none loaded: the save is
+// refused with the message and writes nothing.
+TEST_F(EchoSuiteTest, DamagedTrioWithNoProfileLeavesNothingToSave) {
+    makeProfile();
+    ui.fileAnswers = {path("good.raw")};
+    suite->mnuSvVelmora_Click();
+    const Trio good = ReadTrio(path("good"));
+    echo.cur_profile = TVelmoraFile{};
+    echo.ExtractRawAndTvt();
+    ASSERT_FALSE(echo.raw.valid);
+
+    for (const Damage& d : DamagedTrios()) {
+        SCOPED_TRACE(d.what);
+        Trio damaged = good;
+        d.apply(damaged);
+        WriteTrio(path("damaged"), damaged);
+        ui.shown.clear();
+        ui.fileRequests.clear();
+        ui.fileAnswers = {path("damaged.raw")};
+        suite->mnuLdVelmora_Click();
+        EXPECT_EQ(messages.back(), "Echo Profile file read FAILED!");
+        EXPECT_FALSE(echo.raw.valid);
+        EXPECT_FALSE(suite->verticalViewOpen());
+
+        ui.shown.clear();
+        ui.fileAnswers = {path("after.raw")};
+        suite->mnuSvVelmora_Click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, "There is no valid Echo Profile loaded!");
+        EXPECT_EQ(ui.shown[0].title, "Kavelin Plus");
+        EXPECT_EQ(ui.fileRequests.size(), 1u) << "only the load's dialog";
+        for (const char* f : {"after.raw", "after.msc", "after.txt"})
+            EXPECT_FALSE(std::filesystem::exists(path(f))) << f;
+    }
 }

@@ -7,8 +7,9 @@
 #include <UserInteraction.h>
 #include <ServiceLink.h>
 
+#include <PrintPage.h>
+
 #include <QCheckBox>
-#include <QPaintDevice>
 #include <QPainter>
 
 namespace kv::echo {
@@ -133,12 +134,12 @@ void EchoSuite::measure() {
     vertical_->cmdMeasure_Click();
 }
 
-void EchoSuite::printHorizontalChart(QPainter& painter, const QRectF& inches) {
+void EchoSuite::printHorizontalChart(PrintJob& job, const QRectF& inches) {
     HorizontalEchoWindow& h = loadHorizontalView();
     if (h.Strip1->chart().traces[1].points.empty() && echo_.raw.valid) h.DisplayAllProfiles();
-    const QPaintDevice* dev = painter.device();
-    const double dx = dev ? dev->logicalDpiX() : 96, dy = dev ? dev->logicalDpiY() : 96;
-    h.Strip1->render(painter, QRectF(inches.x() * dx, inches.y() * dy, inches.width() * dx, inches.height() * dy));
+    const HorizontalEchoView* chart = h.Strip1;
+    job.drawScreenLayout(job.page().fromInches(inches), chart->font(),
+                         [chart](QPainter& painter, const QRectF& area) { chart->render(painter, area); });
 }
 
 void EchoSuite::setTimedMeasureEnabled(bool on) {
@@ -173,8 +174,9 @@ void EchoSuite::mnuLdVelmora_Click() {
     req.initialDir = programDirectory().string();
     const auto name = ui_.openFile(req);
     if (!name) return;
-    echo_.LoadProfileFiles(*name, ui_);
-    if (echo_.raw.valid && echo_.tvt.valid) {
+    // A trio that does not load whole leaves the profile and the views as
+    // they were.
+    if (echo_.LoadProfileFiles(*name, ui_)) {
         status(kReadOk);
         if (!st_.window_flags[WF_VERT_ECHO]) {
             showVerticalView();
@@ -200,7 +202,11 @@ void EchoSuite::mnuSvVelmora_Click() {
     const auto name = ui_.saveFile(req);
     if (!name) return;
     status(kSavingProfile);
-    echo_.SaveProfileFiles(*name);
+    std::string why;
+    if (!echo_.SaveProfileFiles(*name, &why)) {
+        status(kSaveFailed);
+        ui_.message(kSaveFailedBox + why, kProgramTitle, MsgButtons::Ok, MsgIcon::Warning);
+    }
 }
 
 void EchoSuite::setAmplitudeRange(int view, std::int16_t lower, std::int16_t upper) {

@@ -13,8 +13,11 @@
 #include <functional>
 #include <string>
 
-class QPainter;
 class QRectF;
+
+namespace kv {
+class PrintJob;
+}
 
 namespace kv::echo {
 
@@ -38,6 +41,8 @@ inline constexpr const char* kReadingProfile = "Reading Echo Profile from file..
 inline constexpr const char* kReadOk = "Echo Profile file read successful.";
 inline constexpr const char* kReadFailed = "Echo Profile file read FAILED!";
 inline constexpr const char* kSavingProfile = "Saving Echo Profile to file...";
+inline constexpr const char* kSaveFailed = "Echo Profile file save FAILED!";
+inline constexpr const char* kSaveFailedBox = "The Echo Profile could not be saved:\n";
 inline constexpr const char* kNoValidProfile = "There is no valid Echo Profile loaded!";
 inline constexpr const char* kProfileFilter = "Echo Profile files   (*.raw)|*.raw| All Files  (*.*)|*.*";
 
@@ -72,9 +77,10 @@ public:
     // The main window's Measure tools: the vertical view's Measure command
     // (the view is opened first when closed).
     void measure();
-    // The horizontal chart in a rectangle given in inches (the view is
-    // loaded when closed).
-    void printHorizontalChart(QPainter& painter, const QRectF& inches);
+    // The horizontal chart on the job's page in a rectangle given in inches,
+    // drawn as the view shows it at that size (the view is loaded when
+    // closed, and drawn first when it has not been yet).
+    void printHorizontalChart(PrintJob& job, const QRectF& inches);
     void setTimedMeasureEnabled(bool on);
     void showGaugeOffline();
     void prepareModeGauge();

@@ -22,12 +22,74 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPrinter>
 #include <QTest>
+
+#include "PdfPages.h"
+#include "Screenshots.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace kv::shell;
 using namespace kv::echo;
 using namespace kv::echo::test;
 using shelltest::ShellAppFixture;
+
+namespace {
+
+// What a page or a screen picture of the horizontal chart shows, found by
+// colour: the frame of the plot area (long dark lines), the highest point of
+// the echo's trace (navy) and the extent of the axis numbers under the frame.
+struct ChartOnPicture {
+    QRect frame;
+    QPoint peak{-1, -1};
+    int numbersLeft = -1, numbersRight = -1;
+};
+
+bool dark(QRgb c) { return qGray(c) < 160; }
+// The echo trace's navy, smoothed or not; not the blue of the window marks
+// nor the red and cyan of the others.
+bool navy(QRgb c) { return qBlue(c) - qRed(c) > 30 && qBlue(c) - qGreen(c) > 30 && qBlue(c) < 235; }
+
+ChartOnPicture findChart(const QImage& image) {
+    ChartOnPicture out;
+    const int w = image.width(), h = image.height();
+    std::vector<int> rows(static_cast<std::size_t>(h)), columns(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (dark(image.pixel(x, y))) {
+                ++rows[static_cast<std::size_t>(y)];
+                ++columns[static_cast<std::size_t>(x)];
+            }
+    const int longest = *std::max_element(rows.begin(), rows.end());
+    const int tallest = *std::max_element(columns.begin(), columns.end());
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < h; ++y)
+        if (rows[static_cast<std::size_t>(y)] > longest * 0.8) (top < 0 ? top : bottom) = y;
+    for (int x = 0; x < w; ++x)
+        if (columns[static_cast<std::size_t>(x)] > tallest * 0.8) (left < 0 ? left : right) = x;
+    if (top < 0 || bottom < 0 || left < 0 || right < 0) return out;
+    out.frame = QRect(QPoint(left, top), QPoint(right, bottom));
+    for (int y = top; y <= bottom && out.peak.y() < 0; ++y) {
+        int sum = 0, n = 0;
+        for (int x = left; x <= right; ++x)
+            if (navy(image.pixel(x, y))) {
+                sum += x;
+                ++n;
+            }
+        if (n > 0) out.peak = QPoint(sum / n, y);
+    }
+    for (int y = bottom + 3; y < std::min(h, bottom + 20); ++y)
+        for (int x = 0; x < w; ++x)
+            if (dark(image.pixel(x, y))) {
+                if (out.numbersLeft < 0 || x < out.numbersLeft) out.numbersLeft = x;
+                out.numbersRight = std::max(out.numbersRight, x);
+            }
+    return out;
+}
+
+} // namespace
 
 class ShellEchoTest : public QObject {
     Q_OBJECT
@@ -252,6 +314,94 @@ private slots:
         fx().ui.fileAnswers = {file};
         fx().main()->barMain_Click("mnuLdVelmora");
         QCOMPARE(echo().suite().horizontal()->Strip1->chart().traces[1].points.size(), size_t(8));
+    }
+
+    // "Print Horizontal Profile . . ." through the main window's print path
+    // into a PDF: the rasterised page shows the chart 1 inch from the top
+    // left of the printable area, its frame, axis numbers and echo peak
+    // where the view on the screen shows them at the printed size.
+    void horizontalProfilePrintsWhereTheScreenShowsIt() {
+        EchoProfiles& p = echo().profiles();
+        TVelmoraFile& v = p.cur_profile;
+        AddEntry(v, "AA", "XPL");
+        AddEntry(v, "AH", "344");
+        std::string samples(60, char(20));
+        samples[20] = char(200);  // the one peak, at 100 %
+        MakeBlock(v.P0, Header(12, 60), samples);
+        MakeBlock(v.P2, Header(12, 60), std::string(60, char(60)));
+        v.valid = true;
+        p.CreateVelmoraText();
+        p.ExtractRawAndTvt();
+        QVERIFY(p.raw.valid && p.tvt.valid);
+
+        for (const auto orientation : {QPageLayout::Landscape, QPageLayout::Portrait}) {
+            const bool landscape = orientation == QPageLayout::Landscape;
+            const QString pdf = kvtest::screenshotPath(landscape ? "horizontal_print_landscape.pdf"
+                                                                 : "horizontal_print_portrait.pdf");
+            QFile::remove(pdf);
+            QRectF paintInches;
+            int dialogs = 0;
+            fx().main()->setPrintDialogRunner([&](QPrinter& printer, bool setupOnly) {
+                ++dialogs;
+                if (setupOnly) return false;
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                printer.setPageOrientation(orientation);
+                paintInches = printer.pageLayout().paintRect(QPageLayout::Inch);
+                return true;
+            });
+            // With the view closed the command opens it and prints it drawn.
+            echo().unloadHorizontalView();
+            QCoreApplication::processEvents();
+            fx().main()->barMain_Click("tlbPrint");
+            QCOMPARE(dialogs, 1);
+            QVERIFY(echo().horizontalViewOpen());
+
+            QString error;
+            const QImage page = kvtest::RasterisePdfPage(pdf, 1, 96, &error);
+            QVERIFY2(!page.isNull(), qPrintable(error));
+            page.save(kvtest::screenshotPath(landscape ? "horizontal_print_landscape.png"
+                                                       : "horizontal_print_portrait.png"));
+            // The view's chart on the screen at the printed size (96 dpi).
+            auto* chart = echo().suite().horizontal()->Strip1;
+            const QSize size = landscape ? QSize(720, 576) : QSize(576, 384);
+            chart->resize(size);
+            const QImage screen = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            screen.save(kvtest::screenshotPath(landscape ? "horizontal_screen_landscape.png"
+                                                         : "horizontal_screen_portrait.png"));
+
+            const ChartOnPicture onScreen = findChart(screen);
+            QVERIFY(!onScreen.frame.isEmpty());
+            QVERIFY(onScreen.peak.y() >= 0);
+            const QPoint origin(qRound((paintInches.left() + 1) * 96), qRound((paintInches.top() + 1) * 96));
+            const QRect chartOnPage(origin, size);
+            const QRect printable(qRound(paintInches.left() * 96), qRound(paintInches.top() * 96),
+                                  qRound(paintInches.width() * 96), qRound(paintInches.height() * 96));
+            QVERIFY(printable.contains(chartOnPage));
+            const ChartOnPicture printed = findChart(page.copy(chartOnPage));
+            QVERIFY2(!printed.frame.isEmpty(), "the chart's frame is on the page");
+            auto near = [](int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; };
+            const QRect f = printed.frame, s2 = onScreen.frame;
+            QVERIFY2(near(f.left(), s2.left(), 2) && near(f.top(), s2.top(), 2) && near(f.right(), s2.right(), 2) &&
+                         near(f.bottom(), s2.bottom(), 2),
+                     qPrintable(QString("frame printed %1,%2 %3x%4, on screen %5,%6 %7x%8")
+                                    .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+                                    .arg(s2.x()).arg(s2.y()).arg(s2.width()).arg(s2.height())));
+            QVERIFY2(near(printed.peak.x(), onScreen.peak.x(), 2) && near(printed.peak.y(), onScreen.peak.y(), 2),
+                     qPrintable(QString("peak printed %1,%2, on screen %3,%4")
+                                    .arg(printed.peak.x()).arg(printed.peak.y())
+                                    .arg(onScreen.peak.x()).arg(onScreen.peak.y())));
+            QVERIFY(onScreen.numbersLeft >= 0 && printed.numbersLeft >= 0);
+            QVERIFY(near(printed.numbersLeft, onScreen.numbersLeft, 3));
+            QVERIFY(near(printed.numbersRight, onScreen.numbersRight, 3));
+            // Nothing of the chart lies outside its rectangle on the page.
+            int outside = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (!chartOnPage.adjusted(-1, -1, 1, 1).contains(x, y) && page.pixel(x, y) != qRgb(255, 255, 255))
+                        ++outside;
+            QCOMPARE(outside, 0);
+        }
     }
 };
 

@@ -13,6 +13,7 @@
 #include "TempFolder.h"
 
 #include "EventPump.h"
+#include "PrintPage.h"
 #include "ProgramDirectory.h"
 #include "SerialPortControl.h"
 #include "UserInteraction.h"
@@ -112,9 +113,9 @@ public:
     void showReadingMonitor() override {}
     void showEchoInfoEditor() override {}
     void measure() override {}
-    void printHorizontalChart(QPainter& p, const QRectF& inches) override {
+    void printHorizontalChart(kv::PrintJob& job, const QRectF& inches) override {
         printed = inches;
-        p.drawRect(inches);
+        job.painter().drawRect(job.page().fromInches(inches));
     }
 };
 

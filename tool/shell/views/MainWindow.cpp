@@ -16,6 +16,7 @@
 #include "views/CommMonitorWindow.h"
 #include "ErrorReporter.h"
 #include "EventPump.h"
+#include "PrintPage.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"
@@ -511,16 +512,16 @@ void MainWindow::commMonitor() {
 }
 
 void MainWindow::printEchoChart(QPrinter& printer, EchoCommands& echo) {
-    QPainter painter;
-    if (!painter.begin(&printer)) return;
+    kv::PrintJob job(printer);
+    if (!job.isActive()) return;
+    // One blank starts the page.
+    QPainter& painter = job.painter();
     painter.drawText(QPointF(0, painter.fontMetrics().ascent()), QStringLiteral(" "));
-    // Scale unit: inches.
-    const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
-    painter.scale(dpiX, dpiY);
+    // Measures in inches; the page set-up turns them into device units.
     const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
     const QRectF chart(1.0, 1.0, landscape ? 7.5 : 6.0, landscape ? 6.0 : 4.0);
-    echo.printHorizontalChart(painter, chart);
-    painter.end();  // the page goes to the printer
+    echo.printHorizontalChart(job, chart);
+    job.finish();  // the page goes to the printer
 }
 
 void MainWindow::printHorizontalProfile() {
