@@ -32,7 +32,7 @@ QString wireText(const std::string& bytes) {
 
 QString wireTraceText(const std::string& bytes) {
     if (bytes.size() <= kWireTraceLimit) return wireText(bytes);
-    return QStringLiteral("%1 bytes: %2 ... %3")
+    return QStringLiteral("[%1 bytes] %2 ... %3")
         .arg(bytes.size())
         .arg(wireText(bytes.substr(0, kWireTraceHead)), wireText(bytes.substr(bytes.size() - kWireTraceTail)));
 }

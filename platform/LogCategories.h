@@ -32,7 +32,7 @@ QString wireText(const std::string& bytes);
 // The same for a trace line, kept short: more than kWireTraceLimit bytes (an
 // echo profile arrives as kilobytes of binary in one chunk) show as their
 // count, the first kWireTraceHead and the last kWireTraceTail bytes:
-//   "8704 bytes: \xff\xff ... \xff\xff"
+//   "[8704 bytes] \xff\xff ... \xff\xff"
 inline constexpr std::size_t kWireTraceLimit = 256;
 inline constexpr std::size_t kWireTraceHead = 32;
 inline constexpr std::size_t kWireTraceTail = 16;

@@ -155,8 +155,8 @@ TEST(Logging, WireTraceTextShortensLongChunksOnly) {
     const std::string head = "V" + std::string(kv::kWireTraceHead - 1, '\xff');
     const std::string tail = std::string(kv::kWireTraceTail - 1, '\xff') + "\r";
     EXPECT_EQ(kv::wireTraceText(profile).toStdString(),
-              "8704 bytes: " + kv::wireText(head).toStdString() + " ... " + kv::wireText(tail).toStdString());
+              "[8704 bytes] " + kv::wireText(head).toStdString() + " ... " + kv::wireText(tail).toStdString());
     EXPECT_EQ(kv::wireTraceText(limit + "b").toStdString(),
-              std::to_string(kv::kWireTraceLimit + 1) + " bytes: " + std::string(kv::kWireTraceHead, 'a') + " ... " +
+              "[" + std::to_string(kv::kWireTraceLimit + 1) + " bytes] " + std::string(kv::kWireTraceHead, 'a') + " ... " +
                   std::string(kv::kWireTraceTail - 1, 'a') + "b");
 }
