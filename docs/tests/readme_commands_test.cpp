@@ -251,7 +251,8 @@ private:
         const bool projectScript = where && where->extension() == ".sh";
         const bool projectProgram = where && !projectScript;
         if (where && !fs::exists(*where)) {
-            fail(line, "no such script or program: " + program);
+            const bool unbuiltBenchmark = !KV_BENCHMARKS_BUILT && where->filename().string().rfind("bench_", 0) == 0;
+            if (!unbuiltBenchmark) fail(line, "no such script or program: " + program);
             return;
         }
         if (where && ::access(where->c_str(), X_OK) != 0) fail(line, "not executable: " + program);
