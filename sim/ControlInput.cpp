@@ -57,9 +57,11 @@ bool ControlInput::stopRequested() const { return g_stop != 0; }
 bool ControlInput::readableNow() const {
     if (ended_) return false;
     if (!isTerminal_) return true;
-    // A terminal belongs to its foreground process group; anyone else who
-    // reads it is stopped (or, with SIGTTIN ignored, gets EIO).
-    return ::tcgetpgrp(fd_) == ::getpgrp();
+    // A controlling terminal belongs to its foreground process group;
+    // anyone else who reads it is stopped (or, with SIGTTIN ignored, gets
+    // EIO). Another terminal (tcgetpgrp fails) stops nobody.
+    const pid_t foreground = ::tcgetpgrp(fd_);
+    return foreground < 0 || foreground == ::getpgrp();
 }
 
 pollfd ControlInput::pollEntry() const { return pollfd{readableNow() ? fd_ : -1, POLLIN, 0}; }
