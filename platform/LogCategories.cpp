@@ -30,4 +30,11 @@ QString wireText(const std::string& bytes) {
     return out;
 }
 
+QString wireTraceText(const std::string& bytes) {
+    if (bytes.size() <= kWireTraceLimit) return wireText(bytes);
+    return QStringLiteral("[%1 bytes] %2 ... %3")
+        .arg(bytes.size())
+        .arg(wireText(bytes.substr(0, kWireTraceHead)), wireText(bytes.substr(bytes.size() - kWireTraceTail)));
+}
+
 } // namespace kv

@@ -8,6 +8,9 @@
 // kv.modbus every Modbus request and its status.
 #include <QLoggingCategory>
 
+#include <cstddef>
+#include <string>
+
 namespace kv {
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)     // "kv.platform"
@@ -25,5 +28,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcReports)      // "kv.reports"
 // A frame or chunk of the wire as readable text: printable bytes as they
 // are, the rest as \xHH (CR as \r).
 QString wireText(const std::string& bytes);
+
+// The same for a trace line, kept short: more than kWireTraceLimit bytes (an
+// echo profile arrives as kilobytes of binary in one chunk) show as their
+// count, the first kWireTraceHead and the last kWireTraceTail bytes:
+//   "[8704 bytes] \xff\xff ... \xff\xff"
+inline constexpr std::size_t kWireTraceLimit = 256;
+inline constexpr std::size_t kWireTraceHead = 32;
+inline constexpr std::size_t kWireTraceTail = 16;
+QString wireTraceText(const std::string& bytes);
 
 } // namespace kv

@@ -77,6 +77,9 @@ std::optional<std::string> QtUserInteraction::saveFile(const FileDialogRequest& 
     if (!r.initialName.empty()) dir = dir.isEmpty() ? fromAnsi(r.initialName) : dir + '/' + fromAnsi(r.initialName);
     QFileDialog dlg(parent_, fromAnsi(r.title), dir, toQtFilter(r.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    // An existing file (after the default suffix is added) is replaced only
+    // when the user says so in the dialog.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (!r.defaultExt.empty()) dlg.setDefaultSuffix(fromAnsi(r.defaultExt));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return toAnsi(dlg.selectedFiles().first());

@@ -73,14 +73,15 @@ std::string printable(const std::string& bytes) {
 }
 } // namespace
 
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud) {
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pieceDelayMs, bool verbose,
+             int baud) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     auto nowUs = [t0] {
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
     };
     // The master side never blocks: a reply the program does not read waits
-    // in the queue, and standard input is still served meanwhile.
+    // in the queue, and the control input is still served meanwhile.
     ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
 
     LinePacer toProgram(baud), toSim(baud);
@@ -93,8 +94,7 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
         toProgram.push(bytes, nowUs(), gap);
     });
 
-    std::string stdinLine;
-    for (;;) {
+    while (!control.stopRequested()) {
         // Bytes whose time has come: the program's to the simulator, the
         // simulator's to the program.
         if (std::string in = toSim.take(nowUs()); !in.empty()) {
@@ -108,19 +108,14 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
             else if (n < 0) unwritten.clear();  // nobody can receive it
         }
 
-        std::int64_t waitUs = -1;
+        std::int64_t waitUs = control.maxWaitUs();
         for (const auto* line : {&toProgram, &toSim}) {
             const std::int64_t u = line->untilNextUs(nowUs());
             if (u >= 0 && (waitUs < 0 || u < waitUs)) waitUs = u;
         }
         pollfd fds[2] = {{pty.masterFd(), static_cast<short>(POLLIN | (unwritten.empty() ? 0 : POLLOUT)), 0},
-                         {STDIN_FILENO, POLLIN, 0}};
-        timespec timeout{};
-        if (waitUs >= 0) {
-            timeout.tv_sec = static_cast<time_t>(waitUs / 1000000);
-            timeout.tv_nsec = static_cast<long>((waitUs % 1000000) * 1000);
-        }
-        const int r = ::ppoll(fds, 2, waitUs >= 0 ? &timeout : nullptr, nullptr);
+                         control.pollEntry()};
+        const int r = control.wait(fds, 2, waitUs);
         if (r < 0) {
             if (errno == EINTR) continue;
             return 1;
@@ -134,25 +129,14 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
                 toSim.push(bytes, nowUs());
             }
         }
-        if (fds[1].revents & (POLLIN | POLLHUP)) {
-            char buf[256];
-            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) return 0;  // the controlling side has gone
-            stdinLine.append(buf, static_cast<std::size_t>(n));
-            std::size_t nl;
-            while ((nl = stdinLine.find('\n')) != std::string::npos) {
-                std::string line = stdinLine.substr(0, nl);
-                stdinLine.erase(0, nl + 1);
-                while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-                if (line.empty()) continue;
-                if (line == "quit") return 0;
-                std::string error;
-                if (sim.applyFault(line, &error)) std::printf("OK %s\n", line.c_str());
-                else std::printf("ERROR %s\n", error.c_str());
-                std::fflush(stdout);
-            }
+        for (const std::string& line : control.takeLines(fds[1].revents)) {
+            std::string error;
+            if (sim.applyFault(line, &error)) std::printf("OK %s\n", line.c_str());
+            else std::printf("ERROR %s\n", error.c_str());
+            std::fflush(stdout);
         }
     }
+    return 0;
 }
 
 } // namespace kv::sim

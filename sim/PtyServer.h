@@ -1,6 +1,7 @@
 #pragma once
 // Serves an InstrumentSim on a pseudo-terminal: the program opens the slave
 // side as its serial port; the simulator reads and writes the master side.
+#include "ControlInput.h"
 #include "InstrumentSim.h"
 
 #include <string>
@@ -32,13 +33,16 @@ private:
     std::string link_;
 };
 
-// Runs until stdin reaches its end or reads "quit". Each stdin line is a
-// fault option (InstrumentSim::applyFault). pieceDelayMs: pause between the
+// Serves until the control input asks to stop ("quit", SIGINT, SIGTERM);
+// the end of that input does not stop it. Each line typed there is a fault
+// option (InstrumentSim::applyFault), answered "OK <line>" or "ERROR <why>"
+// on standard output. pieceDelayMs: pause between the
 // pieces of a reply (the packets of a block, the parts of a split reply) so
 // they arrive as separate reads. baud > 0 paces the line both ways at 10 bits
 // a byte: replies leave no faster than the rate allows, and the program's
 // bytes reach the simulator only as fast as the line would carry them. The
 // simulator keeps reading while its replies wait for the line.
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud = 0);
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pieceDelayMs, bool verbose,
+             int baud = 0);
 
 } // namespace kv::sim

@@ -1,19 +1,6 @@
-// kv_sim: plays one instrument on a pseudo-terminal.
-//
-//   kv_sim --definition MODEL.cfg [--values VALUES.fac] [--profile PROFILE.ini] [--flash IMAGE.hex]
-//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]
-//
-// Prints "READY <device>" when the program can open <device> as its serial
-// port. Each line on standard input is a fault option (silence=N|all,
-// badchecksum=N, lowercase, echo, stray=TEXT, split=N, pointoffset=N,
-// drop=N, cut=N, echobad=1|0 (echo profiles with a wrong checksum), clear,
-// or a register setting such as S002=1; in packet
-// mode damage=N, loseblock=N, packetpause=N, packetsilence=N, packetcut=N,
-// hangup=N, block=N); "quit" or the end of input ends the simulator.
-// --flash gives the Flash ROM image that an upload sends. --baud N paces the
-// line both ways to N baud at 10 bits a byte, so transfers take the time they
-// take on a real line; the pause between the pieces of a reply is then 0 ms
-// unless --piece-delay gives one (else 20 ms).
+// kv_sim: plays one instrument on a pseudo-terminal. kv_sim --help lists
+// the options and the commands it takes on standard input.
+#include "ControlInput.h"
 #include "InstrumentSim.h"
 #include "PtyServer.h"
 
@@ -25,12 +12,42 @@
 #include <vector>
 
 namespace {
+
+const char kUsage[] =
+    "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
+    "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]\n";
+
+const char kHelp[] =
+    "Plays one instrument on a pseudo-terminal. Prints \"READY <device>\" when the\n"
+    "program can open <device> as its serial port, then serves until \"quit\" is\n"
+    "typed, Ctrl+C or kill (SIGTERM); the end of standard input does not stop it.\n"
+    "\n"
+    "  --definition MODEL.cfg  the model's definition script (required)\n"
+    "  --values FILE.prm       fill the parameter memory from a parameter file (.prm or .fac)\n"
+    "  --profile PROFILE.ini   [Values] P001=v or P001/point/mark=v, [Units], [Status] S000=v,\n"
+    "                          [Faults] option=value; read after --values, so its values win\n"
+    "  --flash IMAGE.hex       the Flash ROM image an upload sends\n"
+    "  --link PATH             also make PATH a symbolic link to the device (removed at the end)\n"
+    "  --fault OPTION          a fault option as below, from the start (may be repeated)\n"
+    "  --piece-delay MS        pause between the pieces of a reply (default 20 ms; 0 with --baud)\n"
+    "  --baud N                pace the line both ways to N baud at 10 bits a byte\n"
+    "  --verbose               every frame sent and received on standard error\n"
+    "  --help                  this text\n"
+    "\n"
+    "Commands on standard input, one a line (answered \"OK <line>\" or \"ERROR <why>\"):\n"
+    "  silence=N|all  badchecksum=N  lowercase  echo  stray=TEXT  split=N  pointoffset=N\n"
+    "  drop=N  cut=N  echobad=1|0  clear (every fault off)\n"
+    "  in packet mode: damage=N  loseblock=N  packetpause=N  packetsilence=N  packetcut=N\n"
+    "                  hangup=N  block=N\n"
+    "  S002=1 (any status register S000..S011)   quit\n"
+    "Killing the simulator (kill -9) is what a pulled cable does to the program.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
-                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]\n");
+    std::fputs(kUsage, stderr);
+    std::fputs("kv_sim --help lists every option.\n", stderr);
     return 2;
 }
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +88,11 @@ int main(int argc, char** argv) {
             verbose = true;
             continue;
         }
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         return usage();
     }
     if (definition.empty()) return usage();
@@ -91,6 +113,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    kv::sim::ControlInput control;
     kv::sim::PtyEndpoint pty;
     if (!pty.open(link, &error)) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
@@ -98,5 +121,5 @@ int main(int argc, char** argv) {
     }
     std::printf("READY %s\n", pty.devicePath().c_str());
     std::fflush(stdout);
-    return kv::sim::servePty(sim, pty, pieceDelay, verbose, baud);
+    return kv::sim::servePty(sim, pty, control, pieceDelay, verbose, baud);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The instrument simulator (the kv_sim program) serving a pseudo-terminal
 // inside a test's own folder, and the program INI that names that device as
-// COM 1. Every wait is bounded; the simulator ends at the end of its input.
+// COM 1. Every wait is bounded; the simulator ends on "quit".
 #include "TempFolder.h"
 
 #include <EventPump.h>
@@ -99,9 +99,10 @@ public:
         process_.waitForFinished(3000);
     }
 
-    // Ends the simulator: the end of its input, then a kill if it lingers.
+    // Ends the simulator: "quit" on its input, then a kill if it lingers.
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;
+        process_.write("quit\n");
         process_.closeWriteChannel();
         if (!process_.waitForFinished(3000)) process_.kill();
         process_.waitForFinished(1000);

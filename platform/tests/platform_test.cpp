@@ -143,3 +143,20 @@ TEST(Logging, WireTextShowsControlBytes) {
     EXPECT_EQ(kv::wireText(std::string("\x02\\15\\P006\\\r\x00\xff", 13)).toStdString(),
               "\\x02\\15\\P006\\\\r\\x00\\xff");
 }
+
+TEST(Logging, WireTraceTextShortensLongChunksOnly) {
+    const std::string limit(kv::kWireTraceLimit, 'a');
+    EXPECT_EQ(kv::wireTraceText(limit), kv::wireText(limit));
+    EXPECT_EQ(kv::wireTraceText("\x02\\15\\\r"), kv::wireText("\x02\\15\\\r"));
+    // An echo profile's chunk: its length, its first and its last bytes.
+    std::string profile(8704, '\xff');
+    profile[0] = 'V';
+    profile.back() = '\r';
+    const std::string head = "V" + std::string(kv::kWireTraceHead - 1, '\xff');
+    const std::string tail = std::string(kv::kWireTraceTail - 1, '\xff') + "\r";
+    EXPECT_EQ(kv::wireTraceText(profile).toStdString(),
+              "[8704 bytes] " + kv::wireText(head).toStdString() + " ... " + kv::wireText(tail).toStdString());
+    EXPECT_EQ(kv::wireTraceText(limit + "b").toStdString(),
+              "[" + std::to_string(kv::kWireTraceLimit + 1) + " bytes] " + std::string(kv::kWireTraceHead, 'a') + " ... " +
+                  std::string(kv::kWireTraceTail - 1, 'a') + "b");
+}

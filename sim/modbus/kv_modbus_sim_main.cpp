@@ -1,42 +1,93 @@
 // kv_modbus_sim: the instrument's firmware loader as a Modbus RTU slave on a
-// pseudo-terminal. Prints "READY <device>" and serves until stdin ends or
-// reads "quit". Options: --link PATH, --identity N, --hardware N,
-// --mismatch N, --fail-writes N, --exception CODE, --silent, --image FILE
-// (the rebuilt image is written there at the end).
+// pseudo-terminal. kv_modbus_sim --help lists the options.
+#include "ControlInput.h"
 #include "ModbusSlaveServer.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <string>
+
+namespace {
+
+const char kHelp[] =
+    "usage: kv_modbus_sim [--link PATH] [--image FILE] [--identity N] [--hardware N]\n"
+    "                     [--mismatch N] [--fail-writes N] [--exception CODE] [--silent]\n"
+    "\n"
+    "Plays the instrument's firmware loader: Modbus RTU slave 1 on a pseudo-terminal.\n"
+    "Prints \"READY <device>\" when the program can open <device> as its serial port,\n"
+    "then serves until \"quit\" is typed, Ctrl+C or kill (SIGTERM); the end of standard\n"
+    "input does not stop it. At the end it prints what it received (headers, blocks,\n"
+    "read-backs, bytes, checksum, switch back to the service protocol).\n"
+    "\n"
+    "  --link PATH       also make PATH a symbolic link to the device (removed at the end)\n"
+    "  --image FILE      write the firmware image it received to FILE at the end\n"
+    "  --identity N      the identity word at register 40064 (default 1; others are refused)\n"
+    "  --hardware N      the hardware value at register 49900 (default 102; below 102 is refused)\n"
+    "  --mismatch N      the next N read-backs report a wrong offset\n"
+    "  --fail-writes N   the next N block writes fail with an exception answer\n"
+    "  --exception CODE  the exception code of those answers (default 4, slave device failure)\n"
+    "  --silent          answer nothing\n"
+    "  --help            this text\n";
+
+int usage(const char* why, const std::string& what) {
+    std::fprintf(stderr, "kv_modbus_sim: %s %s\n", why, what.c_str());
+    std::fputs("kv_modbus_sim --help lists every option.\n", stderr);
+    return 2;
+}
+
+bool toNumber(const std::string& text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno != 0 || v < -2147483647L || v > 2147483647L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     kv::sim::FlashLoaderSim sim;
     std::string link, imageFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kv_modbus_sim: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--link") link = next();
-        else if (a == "--identity") sim.identity = static_cast<std::uint16_t>(std::atoi(next().c_str()));
-        else if (a == "--hardware") sim.hardware = static_cast<std::uint16_t>(std::atoi(next().c_str()));
-        else if (a == "--mismatch") sim.mismatchedReadbacks = std::atoi(next().c_str());
-        else if (a == "--fail-writes") sim.failedBlockWrites = std::atoi(next().c_str());
-        else if (a == "--exception") sim.exceptionCode = std::atoi(next().c_str());
-        else if (a == "--silent") sim.silent = true;
-        else if (a == "--image") imageFile = next();
-        else {
-            std::fprintf(stderr, "kv_modbus_sim: unknown option %s\n", a.c_str());
-            return 2;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
         }
+        if (a == "--silent") {
+            sim.silent = true;
+            continue;
+        }
+        const bool takesValue = a == "--link" || a == "--image" || a == "--identity" || a == "--hardware" ||
+                                a == "--mismatch" || a == "--fail-writes" || a == "--exception";
+        if (!takesValue) return usage("unknown option", a);
+        if (i + 1 >= argc) return usage("a value is missing after", a);
+        const std::string v = argv[++i];
+        if (a == "--link") {
+            link = v;
+            continue;
+        }
+        if (a == "--image") {
+            imageFile = v;
+            continue;
+        }
+        int n = 0;
+        if (!toNumber(v, n)) return usage(("not a number after " + a + ":").c_str(), v);
+        if (a == "--identity") sim.identity = static_cast<std::uint16_t>(n);
+        else if (a == "--hardware") sim.hardware = static_cast<std::uint16_t>(n);
+        else if (a == "--mismatch") sim.mismatchedReadbacks = n;
+        else if (a == "--fail-writes") sim.failedBlockWrites = n;
+        else sim.exceptionCode = n;
     }
+    std::signal(SIGPIPE, SIG_IGN);
+    // Before the server's thread starts, so that the stop signals reach the
+    // wait below and not that thread.
+    kv::sim::ControlInput control;
     kv::sim::ModbusSlaveServer server(sim);
     std::string error;
     if (!server.start(link, &error)) {
@@ -45,8 +96,13 @@ int main(int argc, char** argv) {
     }
     std::printf("READY %s\n", server.devicePath().c_str());
     std::fflush(stdout);
-    std::string line;
-    while (std::getline(std::cin, line) && line != "quit") {
+    while (!control.stopRequested()) {
+        pollfd input = control.pollEntry();
+        if (control.wait(&input, 1, control.maxWaitUs()) < 0 && errno != EINTR) break;
+        for (const std::string& line : control.takeLines(input.revents)) {
+            std::printf("ERROR unknown command \"%s\" (only quit is taken)\n", line.c_str());
+            std::fflush(stdout);
+        }
     }
     server.stop();
     std::lock_guard<std::mutex> lock(sim.mutex());
@@ -56,6 +112,10 @@ int main(int argc, char** argv) {
     if (!imageFile.empty()) {
         std::ofstream out(imageFile, std::ios::binary);
         out.write(reinterpret_cast<const char*>(sim.image.data()), static_cast<std::streamsize>(sim.image.size()));
+        if (!out) {
+            std::fprintf(stderr, "kv_modbus_sim: cannot write %s\n", imageFile.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -227,3 +227,24 @@ TEST_F(SimProtocol, MemoryFilledFromAParameterFileInEitherForm) {
     ASSERT_TRUE(s.loadDefinition(dir / "model.cfg"));
     EXPECT_EQ(s.loadParameterFile(dir / "missing.prm"), -1);
 }
+
+// The shipped demo profile gives the first editor page values the factory
+// set does not have, so going on-line visibly brings them from the instrument.
+TEST(SimDemoProfile, FirstPageValuesDifferFromTheFactorySet) {
+    const char* data = std::getenv("KV_DATA_DIR");
+    ASSERT_TRUE(data);
+    const std::filesystem::path dir(data);
+    InstrumentSim factory, demo;
+    std::string error;
+    for (InstrumentSim* sim : {&factory, &demo}) {
+        ASSERT_TRUE(sim->loadDefinition(dir / "rht300.cfg", &error)) << error;
+        ASSERT_GT(sim->loadParameterFile(dir / "rht300.fac", &error), 0) << error;
+    }
+    ASSERT_TRUE(demo.loadProfile(dir / "rht300_demo.ini", &error)) << error;
+    for (const char* name : {"P001", "P002", "P006", "P007"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(demo.value(name).empty());
+        EXPECT_NE(demo.value(name), factory.value(name));
+    }
+    EXPECT_EQ(demo.value("P006"), "12.5");
+}

@@ -162,7 +162,10 @@ void ServiceLink::WakeupProduct() {
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {
-    qCDebug(lcLink).noquote() << wireText(msg);
+    // The direction in front, then the bytes (a long chunk shortened).
+    const std::size_t dir = msg.rfind("tx:", 0) == 0 || msg.rfind("rx:", 0) == 0 ? 3 : 0;
+    qCDebug(lcLink).noquote() << QString::fromLatin1(msg.data(), static_cast<qsizetype>(dir)) +
+                                     wireTraceText(msg.substr(dir));
     if (!st_.window_flags[WF_COMM_MONITOR] || !monitor_) return;
     monitor_->addMonitorLine(msg);
 }

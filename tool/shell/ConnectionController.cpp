@@ -1,5 +1,6 @@
 #include "ConnectionController.h"
 
+#include "FlashFileDialog.h"
 #include "ParamFileCommands.h"
 #include "ShellState.h"
 
@@ -399,13 +400,13 @@ void ConnectionController::DnloadFlashViaKavelin() {
             restore();
             return;
         }
-        auto file = ui.openFile(fileDialogRequest(ctx_.shell, kFlashLoadTitle, kFlashFilter, "hex"));
+        auto file = ui.openFile(flashFileDialogRequest(ctx_.shell, kFlashLoadTitle, kFlashFilter));
         if (!file) {
             s.UpdateStatusMsg(kFlashCancelled);
             restore();
             return;
         }
-        rememberDialogFile(ctx_.shell, *file);
+        rememberFlashFile(ctx_.shell, *file);
         // An empty image would leave the instrument without firmware: refused
         // before anything is sent.
         std::error_code ec;

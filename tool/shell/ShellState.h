@@ -21,6 +21,10 @@ std::string buildDateText();
 struct FileDialogMemory {
     std::string defaultExt = "prm";
     std::string lastFileName;  // name only, offered by the next dialog
+    // The Flash ROM dialogs' own (FlashFileDialog.h): they neither offer
+    // lastFileName nor change it.
+    std::string flashFolder;
+    std::string flashFileName;
 };
 
 struct ShellState {

@@ -323,3 +323,18 @@ TEST_F(LinkReceive, EchoProfileBytesGoToTheParser) {
     // The monitor shows the chunk, the discarded tail as blanks.
     EXPECT_NE(monitor.text().find("rx:cd   \n"), std::string::npos);
 }
+
+TEST_F(LinkReceive, TraceShortensAnEchoProfileTheMonitorShowsItWhole) {
+    ScriptedEcho echo;
+    link->setEcho(&echo);
+    openMonitor();
+    st.xfer_state = XFER_ECHO_PROFILE;
+    const std::string chunk(8704, '\xff');
+    LogCapture log(QStringLiteral("kv.link.debug=true"));
+    receive(chunk);
+    const auto lines = log.texts("kv.link");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "rx:" + wireTraceText(chunk).toStdString());
+    EXPECT_LT(lines[0].size(), 300u);
+    EXPECT_EQ(monitor.lastAdded(), "rx:" + chunk + "\n");
+}

@@ -2,6 +2,7 @@
 
 #include "views/About.h"
 #include "CommandTable.h"
+#include "FlashFileDialog.h"
 #include "HelpLayer.h"
 #include "ParamFileCommands.h"
 #include "views/ShellPictures.h"
@@ -460,15 +461,15 @@ void MainWindow::uploadFlash() {
     if (!online->QuickConnect(false)) return;
     ctx_.service.UpdateStatusMsg(" ");
     const auto chosen =
-        ctx_.ui.saveFile(fileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
-                                           "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*", "hex"));
+        ctx_.ui.saveFile(flashFileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
+                                                "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*"));
     if (!chosen) {
         // Cancel: a connection made just for this command is undone.
         if (ctx_.tools.checked("mnuLive") != ctx_.shell.was_online) online->ToggleConnection(true);
         return;
     }
     const std::string file = withDefaultExtension(*chosen, "hex");
-    rememberDialogFile(ctx_.shell, file);
+    rememberFlashFile(ctx_.shell, file);
     ctx_.link.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
     ctx_.service.UpdateStatusMsg("Uploading software from instrument to file...");
     online->InitPackets(file);
