@@ -195,6 +195,8 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
         ok = count(downloadBlock_) && downloadBlock_ > 0;
     } else if (name == "echobad") {
         faults_.echoBadChecksum = arg != "0";
+    } else if (name == "noise") {
+        ok = count(faults_.noisePerSecond);
     } else if (name == "clear") {
         faults_ = Faults{};
     } else if (name.size() == 4 && name[0] == 's') {

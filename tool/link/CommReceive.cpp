@@ -111,12 +111,15 @@ void ServiceLink::ProcessMT(const std::string& resp) {
 
 void ServiceLink::handleValueReply() {
     const auto& f = st_.rx_fields;
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
-
     const std::string name = FixedText(f[2], PARAMVALUE::kNameLen);
     const std::string value = FixedText(defs_.decsep.CDecSepInt(f[6]), PARAMVALUE::kValueLen);
     const std::string trimmedName = WireTrim(name);
+    // The answer a timed request waits for (or any, while none waits for a
+    // particular one) ends its wait.
+    if (wire_.replyFits(false, trimmedName)) {
+        st_.reply_pending = false;
+        st_.reply_ticks = 0;
+    }
     int point = 1, mark = 1;
     bool inGrid = true;
     if (!GetfPTM(defs_, trimmedName)) {
@@ -177,9 +180,14 @@ void ServiceLink::handleValueReply() {
 
 void ServiceLink::handleStatusReply() {
     const auto& f = st_.rx_fields;
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
     const std::string& reg = f[2];
+    // A late answer to an earlier request is stored like any other but
+    // neither ends nor answers the timed request in flight.
+    if (wire_.replyFits(true, reg)) {
+        st_.reply_pending = false;
+        st_.reply_ticks = 0;
+        wire_.statusReply(reg);
+    }
     const std::string& value = f[3];
     if (reg == "S000") {
         st_.inst_product_name = value;

@@ -7,6 +7,7 @@
 #include <EventPump.h>
 #include <LogCategories.h>
 
+#include <array>
 #include <cmath>
 
 namespace kv {
@@ -246,8 +247,19 @@ void LinkWire::timedRequest(const std::string& frame, int ticks) {
         ErrorReporter::log(kv::lcLink(), "Timed request not sent (the link stayed busy): " + wireText(frame).toStdString());
         return;
     }
-    auto answered = [&st] { return st.reply_ticks <= 0 || st.comport.replyflag || !st.comport.enabled; };
     Exchange e;
+    // What answers it: a status read or write names its register, a read
+    // its parameter.
+    std::array<std::string, 11> f;
+    int fields = 0;
+    ParseMT09(frame, f, fields);
+    const int cmd = WireCommand(f[1]);
+    if (cmd == 50 || cmd == 60) e.statusReg = f[2];
+    else if (cmd == 1 || cmd == 11) e.name = WireTrim(f[2]);
+    const bool anyFrame = e.statusReg.empty() && e.name.empty();
+    auto answered = [&st, &e, anyFrame] {
+        return e.replied || st.reply_ticks <= 0 || (anyFrame && st.comport.replyflag) || !st.comport.enabled;
+    };
     e.answered = answered;
     e.limitMs = static_cast<std::int64_t>(ticks + 4) * EventPump::kMainTickMs;
     begin(e);
@@ -263,6 +275,7 @@ void LinkWire::timedRequest(const std::string& frame, int ticks) {
         },
         e.limitMs + kPacedMarginMs);
     end(e);
+    if (e.replied || (anyFrame && st.comport.replyflag)) return;
     if (!answered()) {
         // The link tick did not run (the link is not active): end the wait
         // the way its time-out would have, without counting it.
@@ -270,6 +283,12 @@ void LinkWire::timedRequest(const std::string& frame, int ticks) {
         st.reply_pending = false;
         st.reply_ticks = 0;
     }
+}
+
+bool LinkWire::replyFits(bool status, const std::string& key) const {
+    if (!cur_) return true;
+    if (status) return cur_->statusReg.empty() ? cur_->name.empty() : cur_->statusReg == key;
+    return cur_->name.empty() ? cur_->statusReg.empty() : cur_->name == WireTrim(key);
 }
 
 bool LinkWire::valueReply(const std::string& name, bool accepted) {
@@ -281,6 +300,13 @@ bool LinkWire::valueReply(const std::string& name, bool accepted) {
     cur_ = nullptr;
     link_.state().param_xfr_in_progress = false;
     return true;
+}
+
+void LinkWire::statusReply(const std::string& reg) {
+    if (!cur_ || cur_->statusReg != reg || cur_->statusReg.empty()) return;
+    cur_->replied = true;
+    cur_->closed = true;
+    cur_ = nullptr;
 }
 
 // ---------------------------------------------------------------- holds

@@ -106,20 +106,29 @@ public:
     ReplyOutcome readAndWait(const PARAMVALUE& pv, double limitSecs, Asker who = Asker::User,
                              const std::string& sentStatus = {});
     // A request sent with a reply time-out of ticks link ticks (status
-    // reads, the run/program switch): sent once the turn is ours, then held
-    // until any valid command frame arrives, the link tick counts the
-    // time-out down, or port use is withdrawn. Dropped when the turn does
-    // not come.
+    // reads, the run/program switch, a read during identification): sent
+    // once the turn is ours, then held until its answer arrives (the status
+    // register or the parameter it names; any valid command frame when it
+    // names neither), the link tick counts the time-out down, or port use is
+    // withdrawn. Dropped when the turn does not come.
     void timedRequest(const std::string& frame, int ticks);
 
+    // Whether a status reply (status true, key the register) or a value
+    // reply (key the parameter) may end the wait of a timed request, as any
+    // reply does while no exchange waits for a particular one. A late answer
+    // to an earlier request does not answer the exchange in flight.
+    bool replyFits(bool status, const std::string& key) const;
     // The receive path's report of a stored value reply; accepted is the
     // reply display's verdict. True when an exchange was in flight (it then
     // owns param_xfr_in_progress); false when none was.
     bool valueReply(const std::string& name, bool accepted);
+    // The receive path's report of a status reply.
+    void statusReply(const std::string& reg);
 
     // The wire's record of one exchange; its owner keeps it.
     struct Exchange {
         std::string name;                 // a value exchange: the parameter asked about
+        std::string statusReg;            // a status exchange: the register asked about
         std::function<bool()> answered;   // another exchange: its answer has come
         std::int64_t limitMs = 0;         // from the moment the request has left
         std::int64_t sentAtMs = -1;
