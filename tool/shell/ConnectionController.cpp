@@ -413,11 +413,11 @@ void ConnectionController::DnloadFlashViaKavelin() {
         };
         if (!QuickConnect(false)) return;
         s.UpdateStatusMsg(" ");
-        if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes) {
+        if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes ||
+            !stillConnected()) {
             restore();
             return;
         }
-        if (!stillConnected()) return;
         auto file = ui.openFile(fileDialogRequest(ctx_.shell, kFlashLoadTitle, kFlashFilter, "hex"));
         if (!file) {
             s.UpdateStatusMsg(kFlashCancelled);
@@ -425,7 +425,6 @@ void ConnectionController::DnloadFlashViaKavelin() {
             return;
         }
         rememberDialogFile(ctx_.shell, *file);
-        if (!stillConnected()) return;
         // An empty image would leave the instrument without firmware: refused
         // before anything is sent.
         std::error_code ec;
@@ -435,6 +434,8 @@ void ConnectionController::DnloadFlashViaKavelin() {
             restore();
             return;
         }
+        // The port may have gone while the dialog was open.
+        if (!stillConnected()) return;
         st.xfer_file_name = *file;
         st.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
         st.getall_warned = true;
