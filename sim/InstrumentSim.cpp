@@ -195,8 +195,6 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
         ok = count(downloadBlock_) && downloadBlock_ > 0;
     } else if (name == "echobad") {
         faults_.echoBadChecksum = arg != "0";
-    } else if (name == "noise") {
-        ok = count(faults_.noisePerSecond);
     } else if (name == "clear") {
         faults_ = Faults{};
     } else if (name.size() == 4 && name[0] == 's') {
@@ -314,6 +312,7 @@ bool InstrumentSim::checksumOk(const std::string& f) {
 }
 
 void InstrumentSim::feed(const std::string& bytes) {
+    if (recorder_) recorder_(bytes);
     rx_ += bytes;
     for (;;) {
         if (awaitingShot_) {

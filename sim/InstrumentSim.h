@@ -61,8 +61,6 @@ struct Faults {
     int cutAfterPackets = -1;     // after n packets: half a packet, rest of block lost
     int hangupAfterPackets = -1;  // after n packets: half a packet, then silence
     bool echoBadChecksum = false; // echo profiles go out with a wrong checksum byte
-    int noisePerSecond = 0;       // line noise: this many stray characters a second
-                                  // between replies (served on a pseudo-terminal)
 };
 
 class InstrumentSim {
@@ -79,11 +77,14 @@ public:
     bool loadProfile(const std::filesystem::path& profile, std::string* error = nullptr);
     // One option "name=value" or "name": silence=N|all, badchecksum=N,
     // lowercase, echo, stray=TEXT, split=N, pointoffset=N, drop=N, cut=N,
-    // echobad=1|0, noise=N (N stray characters a second on the line, 0 off),
-    // clear (every fault off). Also "S002=1"-style register settings.
+    // echobad=1|0, clear (every fault off). Also "S002=1"-style register settings.
     bool applyFault(const std::string& option, std::string* error = nullptr);
 
     void setOutput(Output out) { out_ = std::move(out); }
+    // Every byte from the program, as it arrives and before anything is made
+    // of it (kv_sim --record FILE keeps them so a test can check what reached
+    // the instrument).
+    void setRecorder(Output recorder) { recorder_ = std::move(recorder); }
     // Bytes from the program.
     void feed(const std::string& bytes);
 
@@ -153,6 +154,7 @@ private:
                       int& point, int& mark) const;
 
     Output out_;
+    Output recorder_;
     Faults faults_;
     std::string rx_;
     std::string productName_;

@@ -2,7 +2,6 @@
 
 #include "LinePacer.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,7 +73,7 @@ std::string printable(const std::string& bytes) {
 }
 } // namespace
 
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud, std::FILE* record) {
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     auto nowUs = [t0] {
@@ -94,29 +93,8 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
         toProgram.push(bytes, nowUs(), gap);
     });
 
-    // Line noise: stray characters at their own pace, queued behind
-    // whatever the simulator has sent (so never inside a reply). No STX
-    // or CR among them: noise, not frames.
-    static const char kNoise[] = "#~%&*?!^";
-    std::int64_t nextNoiseUs = -1;
-    unsigned noiseIndex = 0;
-    auto noiseDue = [&] {
-        const int rate = sim.faults().noisePerSecond;
-        if (rate <= 0) {
-            nextNoiseUs = -1;
-            return;
-        }
-        const std::int64_t now = nowUs();
-        if (nextNoiseUs < 0) nextNoiseUs = now + 1000000 / rate;
-        while (nextNoiseUs >= 0 && now >= nextNoiseUs) {
-            toProgram.push(std::string(1, kNoise[noiseIndex++ % (sizeof kNoise - 1)]), now);
-            nextNoiseUs += 1000000 / rate;
-        }
-    };
-
     std::string stdinLine;
     for (;;) {
-        noiseDue();
         // Bytes whose time has come: the program's to the simulator, the
         // simulator's to the program.
         if (std::string in = toSim.take(nowUs()); !in.empty()) {
@@ -134,10 +112,6 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
         for (const auto* line : {&toProgram, &toSim}) {
             const std::int64_t u = line->untilNextUs(nowUs());
             if (u >= 0 && (waitUs < 0 || u < waitUs)) waitUs = u;
-        }
-        if (nextNoiseUs >= 0) {
-            const std::int64_t u = std::max<std::int64_t>(0, nextNoiseUs - nowUs());
-            if (waitUs < 0 || u < waitUs) waitUs = u;
         }
         pollfd fds[2] = {{pty.masterFd(), static_cast<short>(POLLIN | (unwritten.empty() ? 0 : POLLOUT)), 0},
                          {STDIN_FILENO, POLLIN, 0}};
@@ -157,10 +131,6 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbos
             if (n > 0) {
                 const std::string bytes(buf, static_cast<std::size_t>(n));
                 if (verbose) std::fprintf(stderr, "sim rx: %s\n", printable(bytes).c_str());
-                if (record) {
-                    std::fwrite(bytes.data(), 1, bytes.size(), record);
-                    std::fflush(record);
-                }
                 toSim.push(bytes, nowUs());
             }
         }

@@ -3,7 +3,6 @@
 // side as its serial port; the simulator reads and writes the master side.
 #include "InstrumentSim.h"
 
-#include <cstdio>
 #include <string>
 
 namespace kv::sim {
@@ -40,12 +39,6 @@ private:
 // a byte: replies leave no faster than the rate allows, and the program's
 // bytes reach the simulator only as fast as the line would carry them. The
 // simulator keeps reading while its replies wait for the line.
-//
-// record (optional): every byte the program sends is appended to it as it
-// arrives, unchanged, so a test can check what reached the instrument. The
-// fault option noise=N puts N stray characters a second on the line towards
-// the program, never inside a reply.
-int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud = 0,
-             std::FILE* record = nullptr);
+int servePty(InstrumentSim& sim, PtyEndpoint& pty, int pieceDelayMs, bool verbose, int baud = 0);
 
 } // namespace kv::sim

@@ -1,7 +1,7 @@
 // kv_sim: plays one instrument on a pseudo-terminal.
 //
 //   kv_sim --definition MODEL.cfg [--values VALUES.fac] [--profile PROFILE.ini] [--flash IMAGE.hex]
-//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--record FILE] [--verbose]
+//          [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]
 //
 // Prints "READY <device>" when the program can open <device> as its serial
 // port. Each line on standard input is a fault option (silence=N|all,
@@ -9,9 +9,7 @@
 // drop=N, cut=N, echobad=1|0 (echo profiles with a wrong checksum), clear,
 // or a register setting such as S002=1; in packet
 // mode damage=N, loseblock=N, packetpause=N, packetsilence=N, packetcut=N,
-// hangup=N, block=N; noise=N puts N stray characters a second on the line);
-// "quit" or the end of input ends the simulator. --record FILE keeps every
-// byte the program sends, unchanged, in FILE (appended as it arrives).
+// hangup=N, block=N); "quit" or the end of input ends the simulator.
 // --flash gives the Flash ROM image that an upload sends. --baud N paces the
 // line both ways to N baud at 10 bits a byte, so transfers take the time they
 // take on a real line; the pause between the pieces of a reply is then 0 ms
@@ -19,11 +17,11 @@
 #include "InstrumentSim.h"
 #include "PtyServer.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,14 +29,14 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
-                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--record FILE]\n"
-                 "              [--verbose]\n");
+                 "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string definition, profile, link, flash, values, record;
+    std::string definition, profile, link, flash, values;
+    std::string record;
     std::vector<std::string> faults;
     int pieceDelay = -1;
     int baud = 0;
@@ -56,6 +54,7 @@ int main(int argc, char** argv) {
         if (a == "--link" && next(link)) continue;
         if (a == "--flash" && next(flash)) continue;
         if (a == "--values" && next(values)) continue;
+        // --record FILE: every byte the program sends, unchanged, appended to FILE.
         if (a == "--record" && next(record)) continue;
         if (a == "--fault" && next(v)) {
             faults.push_back(v);
@@ -90,6 +89,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }
+    // What the program sends, kept as it arrives (--record).
+    std::shared_ptr<std::FILE> recordFile;
+    if (!record.empty()) {
+        recordFile.reset(std::fopen(record.c_str(), "ab"), [](std::FILE* f) {
+            if (f) std::fclose(f);
+        });
+        if (!recordFile) {
+            std::fprintf(stderr, "kv_sim: cannot write %s\n", record.c_str());
+            return 1;
+        }
+        sim.setRecorder([recordFile](const std::string& bytes) {
+            std::fwrite(bytes.data(), 1, bytes.size(), recordFile.get());
+            std::fflush(recordFile.get());
+        });
+    }
+
     for (const auto& f : faults) {
         if (!sim.applyFault(f, &error)) {
             std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
@@ -101,14 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }
-    std::FILE* recordFile = nullptr;
-    if (!record.empty() && !(recordFile = std::fopen(record.c_str(), "ab"))) {
-        std::fprintf(stderr, "kv_sim: cannot write %s: %s\n", record.c_str(), std::strerror(errno));
-        return 1;
-    }
     std::printf("READY %s\n", pty.devicePath().c_str());
     std::fflush(stdout);
-    const int rc = kv::sim::servePty(sim, pty, pieceDelay, verbose, baud, recordFile);
-    if (recordFile) std::fclose(recordFile);
-    return rc;
+    return kv::sim::servePty(sim, pty, pieceDelay, verbose, baud);
 }
