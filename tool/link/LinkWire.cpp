@@ -178,8 +178,9 @@ bool LinkWire::awaitTurn(Asker who) {
 
 void LinkWire::begin(Exchange& e) {
     if (busy()) {
-        // Callers take their turn first; should one not have, the exchange in
-        // flight keeps the wire and this one counts from its own request.
+        // Callers take their turn first (awaitTurn, with nothing pumped
+        // between); should one not have, the new exchange takes the wire and
+        // the one in flight runs into its own limit.
         ErrorReporter::log(kv::lcLink(), "An exchange began while another was in flight");
     }
     cur_ = &e;
