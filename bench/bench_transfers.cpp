@@ -1,16 +1,21 @@
 // Whole-set transfers of the largest sample model against the simulator on a
 // pseudo-terminal paced like a real line (kv_sim --baud, 9600 baud unless
-// KV_BENCH_BAUD says otherwise): the upload of every parameter to a file and
-// the download of every parameter from memory, through the program's link.
+// KV_BENCH_BAUD says otherwise): the upload of every parameter to a file,
+// and the Download command as a user runs it (a file that differs from the
+// factory set in every cell: the lock read, the master reset, the units
+// record, the download, the reload and the fetch-back of the whole set),
+// through the program's own link and file commands.
 //
-// Each repetition reports the transfer's elapsed time against two baselines
-// of the same run:
+// Each repetition reports the elapsed time against baselines of the same run:
 //   x_wire   elapsed / the time the bytes that crossed the line need at the
 //            baud rate, 10 bits a byte (both directions: the exchange is
 //            half duplex)
 //   x_plain  elapsed / the same exchange made by a plain peer that only cuts
 //            frames and answers at once (measured once per run)
-// A stall shows as x_wire well above 1; the aim is at most 1.03.
+// The Download command also reports apart the one wait its procedure
+// prescribes (the second after the units request of the fetch-back) and
+// its download phase alone (from the start request to the instrument's end
+// of packet mode). A stall shows as x_wire well above 1.
 //
 // Run from the build's bin folder (the definition script and the factory set
 // are there; KV_DATA_DIR names another folder), for example
@@ -21,6 +26,8 @@
 
 #include "DefinitionLoader.h"
 #include "EventPump.h"
+#include "ParamFileCommands.h"
+#include "ShellState.h"
 #include "Identification.h"
 #include "PacketTransfers.h"
 #include "ParamFileFakes.h"
@@ -62,26 +69,51 @@ int baudRate() {
 }
 
 // The program's port, with every byte that crosses it counted and, when
-// asked, every write kept.
+// asked, every write kept and every crossing logged with its time.
 class CountingPort final : public ForwardingSerialPort {
 public:
     using ForwardingSerialPort::ForwardingSerialPort;
+    struct Crossing {
+        std::chrono::steady_clock::time_point at;
+        bool out;
+        std::string bytes;
+    };
     long long sent = 0, received = 0;
     bool keepWrites = false;
     std::vector<std::string> writes;
+    std::vector<Crossing> log;
     void resetCounts() {
         sent = received = 0;
         writes.clear();
+        log.clear();
     }
     void write(const std::string& bytes) override {
         sent += static_cast<long long>(bytes.size());
-        if (keepWrites) writes.push_back(bytes);
+        if (keepWrites) {
+            writes.push_back(bytes);
+            log.push_back({std::chrono::steady_clock::now(), true, bytes});
+        }
         inner_.write(bytes);
     }
     std::string readAll() override {
         std::string b = inner_.readAll();
         received += static_cast<long long>(b.size());
+        if (keepWrites && !b.empty()) log.push_back({std::chrono::steady_clock::now(), false, b});
         return b;
+    }
+    // When the first write of exactly these bytes went out at or after from.
+    std::optional<std::chrono::steady_clock::time_point> written(const std::string& bytes,
+                                                                std::chrono::steady_clock::time_point from) const {
+        for (const auto& c : log)
+            if (c.out && c.at >= from && c.bytes == bytes) return c.at;
+        return std::nullopt;
+    }
+    // Bytes that crossed (both ways) in [from, to).
+    long long bytesBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const {
+        long long n = 0;
+        for (const auto& c : log)
+            if (c.at >= from && c.at < to) n += static_cast<long long>(c.bytes.size());
+        return n;
     }
 };
 
@@ -90,11 +122,12 @@ public:
 class BenchUi final : public UserInteraction {
 public:
     std::function<void(const std::string&)> onMessage;
+    std::optional<std::string> fileAnswer;  // what the file dialogs answer
     MsgResult message(const std::string& text, const std::string&, MsgButtons buttons, MsgIcon) override {
         if (onMessage) onMessage(text);
         return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
     }
-    std::optional<std::string> openFile(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> openFile(const FileDialogRequest&) override { return fileAnswer; }
     std::optional<std::string> saveFile(const FileDialogRequest&) override { return std::nullopt; }
     void beep() override {}
     void setMousePointer(int) override {}
@@ -104,6 +137,20 @@ struct BenchHost final : TransferHost {
     std::string productDisplayName() const override { return prm::kLongFormModel; }
     std::function<int(const std::string&)> loader;
     int LoadParams(const std::string& f) override { return loader ? loader(f) : 1; }
+};
+
+// The whole-set transfers as the file commands reach them.
+struct BenchTransfers final : kv::shell::InstrumentTransfers {
+    Identification* id = nullptr;
+    PacketTransfers* packets = nullptr;
+    RunCalMode* modes = nullptr;
+    LinkState* st = nullptr;
+    void GetSecurityLock() override { id->GetSecurityLock(); }
+    void InitPackets(const std::string& file) override {
+        st->xfer_file_name = file;
+        packets->InitPackets();
+    }
+    void UploadAllParams() override { modes->UploadAllParams(); }
 };
 
 // The link, its transfers and the paced simulator, set up once per run.
@@ -123,6 +170,12 @@ struct Rig {
     RecordingStatusBar status;
     BenchHost host;
     FakeParamFileHost fileHost;
+    kv::shell::ShellState shell;
+    BenchTransfers transfers;
+    std::unique_ptr<kv::shell::ShellParamFileHost> commandHost;
+    std::unique_ptr<kv::shell::LinkParamValueLink> valueLink;
+    std::unique_ptr<ParamFiles> commandFiles;
+    std::unique_ptr<kv::shell::ParamFileCommands> commands;
     std::unique_ptr<QtSerialPortControl> qport;
     std::unique_ptr<CountingPort> port;
     std::unique_ptr<ServiceLink> link;
@@ -160,6 +213,17 @@ struct Rig {
         link->setPacketTransfer(packets.get());
         files = std::make_unique<ParamFiles>(defs, ui, fileHost);
         files->setProductDisplayName(prm::kLongFormModel);
+        // The file commands as the main window runs them, on the link.
+        commandHost = std::make_unique<kv::shell::ShellParamFileHost>(*link, [] { return nullptr; });
+        valueLink = std::make_unique<kv::shell::LinkParamValueLink>(*link);
+        commandFiles = std::make_unique<ParamFiles>(defs, ui, *commandHost, valueLink.get());
+        commandFiles->setProductDisplayName(prm::kLongFormModel);
+        transfers.id = id.get();
+        transfers.packets = packets.get();
+        transfers.modes = modes.get();
+        transfers.st = &st;
+        commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, *link, shell, &transfers);
+        host.loader = [this](const std::string& f) { return commandFiles->LoadParams(f); };
         // As in the program: the port's receive event feeds the link, the
         // waits drain it too, and the 500 ms tick runs the time-outs.
         QObject::connect(qport->port(), &QSerialPort::readyRead, [this] { link->CommEvents(2); });
@@ -173,6 +237,7 @@ struct Rig {
     }
 
     ~Rig() {
+        commands.reset();
         packets.reset();
         st.comport.enabled = false;
         if (link) link->OpenCloseComm();
@@ -217,38 +282,83 @@ struct Rig {
         return done && fs::exists(file) ? elapsed : 0;
     }
 
-    // The whole set from memory (every cell differs from the empty factory
-    // table); elapsed seconds to the instrument's end of packet mode.
-    double downloadFromMemory() {
+    // A set that differs from the factory set (the simulator's memory) in
+    // every cell but the units: the instrument's set from the upload, each
+    // value changed.
+    fs::path changedSet() {
+        const fs::path source = dir / "upload.prm";
+        const fs::path target = dir / "changed.prm";
+        const auto form = prm::RecordForm::Long;
+        const auto len = prm::recordLength(form);
+        const std::string bytes = kvtest::readBytes(source);
+        std::string out = bytes.substr(0, len);
+        for (std::size_t at = len; at + len <= bytes.size(); at += len) {
+            auto rec = prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
+            if (std::string(trimBlanks(rec.name)) != "P005")
+                rec.value = std::string(trimBlanks(rec.value)) == "7" ? "8" : "7";
+            out += prm::encodeRecord(rec, form);
+        }
+        kvtest::writeBytes(target, out);
+        return target;
+    }
+
+    struct DownloadFigures {
+        double elapsed = 0;      // the command, from the click to the fetch-back's end
+        double wire = 0;         // all its bytes at the baud rate
+        double required = 0;     // the second after the units request of the fetch-back
+        double requiredWire = 0; // the line's share inside that second
+        double phase = 0;        // the download: start request to the instrument's end of packet mode
+        double phaseWire = 0;
+    };
+
+    // "Download Parameters to Instrument from File . . ." as a user runs it,
+    // every box answered at once, through to the end of the fetch-back.
+    DownloadFigures downloadCommand(const fs::path& file) {
+        using Clock = std::chrono::steady_clock;
+        DownloadFigures f;
         port->resetCounts();
         port->keepWrites = true;
-        double elapsed = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        long long sentAtEnd = 0, receivedAtEnd = 0;
+        ui.fileAnswer = file.string();
+        std::optional<Clock::time_point> loaded;
         ui.onMessage = [&](const std::string& text) {
-            if (text != PacketTransfers::kParamsLoaded) return;
-            elapsed = secondsSince(t0);
-            sentAtEnd = port->sent;
-            receivedAtEnd = port->received;
+            if (text == PacketTransfers::kParamsLoaded && !loaded) loaded = Clock::now();
         };
-        // The fetch-back that follows a download is an upload of its own
-        // (measured by the upload case): the finish is kept from starting it.
-        host.loader = [this](const std::string&) {
-            st.comport.enabled = false;
-            return 1;
-        };
-        st.xfer_file_name = (dir / "memory.prm").string();
-        st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
-        packets->InitPackets();
-        runUntilIdle();
-        st.comport.enabled = true;
-        host.loader = nullptr;
+        const auto t0 = Clock::now();
+        commands->mnuDownload_Click();
+        // The fetch-back starts inside the download's end; wait for its end.
+        const std::string fetchStart = BuildPacket(9, "\\20\\20\\0\\");
+        for (int i = 0; i < 100; ++i) {
+            runUntilIdle();
+            if (loaded && port->written(fetchStart, *loaded) && st.xfer_state == XFER_IDLE &&
+                !st.window_flags[WF_PACKET_TRANSFER])
+                break;
+        }
+        const auto t1 = Clock::now();
         ui.onMessage = nullptr;
+        ui.fileAnswer.reset();
         port->keepWrites = false;
         downloadFrames = port->writes;
-        port->sent = sentAtEnd;
-        port->received = receivedAtEnd;
-        return elapsed;
+        if (!loaded) return f;
+        f.elapsed = std::chrono::duration<double>(t1 - t0).count();
+        f.wire = wireSeconds();
+        // The download phase: from its start request to the end of packet mode.
+        const auto start = port->written(BuildPacket(9, "\\21\\"), t0);
+        if (start) {
+            f.phase = std::chrono::duration<double>(*loaded - *start).count();
+            f.phaseWire = static_cast<double>(port->bytesBetween(*start, *loaded)) * 10.0 / baud;
+        }
+        // The prescribed pause: the units request of the fetch-back to its start.
+        PARAMVALUE units;
+        units.name = FixedText("P005", PARAMVALUE::kNameLen);
+        units.point = 1;
+        units.mark = 1;
+        const auto unitsAt = port->written(BuildPacket(9, link->BuildValueRequest(units, false)), *loaded);
+        const auto fetchAt = port->written(fetchStart, *loaded);
+        if (unitsAt && fetchAt) {
+            f.required = std::chrono::duration<double>(*fetchAt - *unitsAt).count();
+            f.requiredWire = static_cast<double>(port->bytesBetween(*unitsAt, *fetchAt)) * 10.0 / baud;
+        }
+        return f;
     }
 
     // ---- the plain peer: the same exchange with nothing but frame cutting
@@ -353,33 +463,47 @@ void BM_UploadWholeSetToFile(benchmark::State& state) {
     state.SetLabel(std::to_string(r.baud) + " baud, " + std::to_string(r.port->received) + " bytes in");
 }
 
-void BM_DownloadWholeSetFromMemory(benchmark::State& state) {
+void BM_DownloadCommand(benchmark::State& state) {
     Rig& r = rig();
-    // Memory holds the instrument's set; the factory table is empty, so
-    // every cell goes to the instrument.
+    // The instrument's set, each value changed: every cell differs from the
+    // factory set the simulator holds.
     if (!fs::exists(r.dir / "upload.prm") && r.uploadToFile(r.dir / "upload.prm") == 0) {
-        state.SkipWithError("the upload that fills memory failed");
+        state.SkipWithError("the upload that gives the set failed");
         return;
     }
     r.fileHost.online = false;
-    if (r.files->LoadParams((r.dir / "upload.prm").string()) != 1) {
-        state.SkipWithError("the uploaded set did not load");
+    const fs::path file = r.changedSet();
+    // The factory set is the model's own.
+    fs::path fac = kvbench::largestScript();
+    fac.replace_extension(".fac");
+    if (r.files->LoadParams(fac.string()) != 1) {
+        state.SkipWithError("the factory set did not load");
         return;
     }
-    for (int i = 1; i <= r.defs.dc_factory.size(); ++i) r.defs.dc_factory[i].values.clear();
     for (auto _ : state) {
-        const double elapsed = r.downloadFromMemory();
-        if (elapsed == 0) {
+        const auto f = r.downloadCommand(file);
+        if (f.elapsed == 0 || f.phase == 0) {
             state.SkipWithError("the download did not end normally");
             break;
         }
         if (r.plainDownload == 0) r.plainDownload = r.plainDownloadOnce();
-        report(state, elapsed, r.wireSeconds(), r.plainDownload);
+        state.SetIterationTime(f.elapsed);
+        state.counters["elapsed_s"] = f.elapsed;
+        state.counters["wire_s"] = f.wire;
+        state.counters["required_s"] = f.required;
+        // Everything but the prescribed pause, against the line's time outside it.
+        const double rest = f.elapsed - f.required, restWire = f.wire - f.requiredWire;
+        state.counters["x_wire_rest"] = restWire > 0 ? rest / restWire : 0;
+        state.counters["dl_s"] = f.phase;
+        state.counters["dl_wire_s"] = f.phaseWire;
+        state.counters["dl_wire_share"] = f.phase > 0 ? f.phaseWire / f.phase : 0;
+        state.counters["dl_x_plain"] = r.plainDownload > 0 ? f.phase / r.plainDownload : 0;
     }
-    state.SetLabel(std::to_string(r.baud) + " baud, " + std::to_string(r.port->sent) + " bytes out");
+    state.SetLabel(std::to_string(r.baud) + " baud, " + std::to_string(r.port->sent) + " bytes out, " +
+                   std::to_string(r.port->received) + " in");
 }
 
 } // namespace
 
 BENCHMARK(BM_UploadWholeSetToFile)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_DownloadWholeSetFromMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_DownloadCommand)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

@@ -112,6 +112,7 @@ MsgResult ScriptedUserInteraction::message(const std::string& text, const std::s
 }
 
 std::optional<std::string> ScriptedUserInteraction::openFile(const FileDialogRequest& r) {
+    if (auto it = whileOpen.find(r.title); it != whileOpen.end()) it->second();
     fileRequests.push_back(r);
     if (fileAnswers.empty()) return std::nullopt;
     auto a = fileAnswers.front();

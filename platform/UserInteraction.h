@@ -76,8 +76,8 @@ public:
     std::vector<FileDialogRequest> fileRequests;
     int beeps = 0;
     int pointer = 0;
-    // Work done while a box of the given text is open (the user reading
-    // it), before the box is answered.
+    // Work done while a box of the given text, or a file dialog of the
+    // given title, is open (the user reading it), before it is answered.
     std::map<std::string, std::function<void()>> whileOpen;
 
     MsgResult message(const std::string& text, const std::string& title,

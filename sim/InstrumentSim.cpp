@@ -312,6 +312,7 @@ bool InstrumentSim::checksumOk(const std::string& f) {
 }
 
 void InstrumentSim::feed(const std::string& bytes) {
+    if (recorder_) recorder_(bytes);
     rx_ += bytes;
     for (;;) {
         if (awaitingShot_) {

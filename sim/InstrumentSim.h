@@ -81,6 +81,10 @@ public:
     bool applyFault(const std::string& option, std::string* error = nullptr);
 
     void setOutput(Output out) { out_ = std::move(out); }
+    // Every byte from the program, as it arrives and before anything is made
+    // of it (kv_sim --record FILE keeps them so a test can check what reached
+    // the instrument).
+    void setRecorder(Output recorder) { recorder_ = std::move(recorder); }
     // Bytes from the program.
     void feed(const std::string& bytes);
 
@@ -150,6 +154,7 @@ private:
                       int& point, int& mark) const;
 
     Output out_;
+    Output recorder_;
     Faults faults_;
     std::string rx_;
     std::string productName_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string definition, profile, link, flash, values;
+    std::string record;
     std::vector<std::string> faults;
     int pieceDelay = -1;
     int baud = 0;
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
         if (a == "--link" && next(link)) continue;
         if (a == "--flash" && next(flash)) continue;
         if (a == "--values" && next(values)) continue;
+        // --record FILE: every byte the program sends, unchanged, appended to FILE.
+        if (a == "--record" && next(record)) continue;
         if (a == "--fault" && next(v)) {
             faults.push_back(v);
             continue;
@@ -107,6 +111,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }
+    // What the program sends, kept as it arrives (--record).
+    std::shared_ptr<std::FILE> recordFile;
+    if (!record.empty()) {
+        recordFile.reset(std::fopen(record.c_str(), "ab"), [](std::FILE* f) {
+            if (f) std::fclose(f);
+        });
+        if (!recordFile) {
+            std::fprintf(stderr, "kv_sim: cannot write %s\n", record.c_str());
+            return 1;
+        }
+        sim.setRecorder([recordFile](const std::string& bytes) {
+            std::fwrite(bytes.data(), 1, bytes.size(), recordFile.get());
+            std::fflush(recordFile.get());
+        });
+    }
+
     for (const auto& f : faults) {
         if (!sim.applyFault(f, &error)) {
             std::fprintf(stderr, "kv_sim: %s\n", error.c_str());

@@ -48,21 +48,15 @@ public:
 class FakeParamValueLink final : public ParamValueLink {
 public:
     bool replies = true;
-    bool accepts = true;  // EnterNewValue result
-    bool in_progress = false;
+    bool accepts = true;  // false: nothing can be sent
     std::vector<prm::PARAMVALUE> sent;
     std::vector<double> waits;
 
-    bool paramXfrInProgress() const override { return in_progress; }
-    void setParamXfrInProgress(bool on) override { in_progress = on; }
-    bool EnterNewValue(const prm::PARAMVALUE& pv) override {
-        if (!accepts) return false;
+    ReplyOutcome writeAndWait(const prm::PARAMVALUE& pv, double secs) override {
+        if (!accepts) return ReplyOutcome::NotSent;
         sent.push_back(pv);
-        return true;
-    }
-    void WaitAndAllowEvents(double secs, int check_type) override {
         waits.push_back(secs);
-        if (replies && check_type == 1) in_progress = false;
+        return replies ? ReplyOutcome::Accepted : ReplyOutcome::NoReply;
     }
 };
 

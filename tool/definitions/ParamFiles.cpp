@@ -270,7 +270,6 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) 
         if (applyRecord(rec, factory, label) == Applied::NoReply) return 0;
     }
 
-    if (link_) link_->setParamXfrInProgress(false);
     host_.tabProps_Update();
     if (skipped_ > 0) ui_.message(skippedRecordsMessage(skipped_), title_, MsgButtons::Ok, MsgIcon::Warning);
     return 1;
@@ -356,16 +355,13 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
     if (xfer == 2) {
         prm::PARAMVALUE pv = rec;
         pv.value = value;
-        bool sent = false;
-        if (link_) {
-            link_->setParamXfrInProgress(true);
-            sent = link_->EnterNewValue(pv);
-            if (sent) link_->WaitAndAllowEvents(3, 1);
-        }
-        if (!sent || link_->paramXfrInProgress()) {
-            ui_.beep();
-            host_.UpdateStatusMsg(kNoResponse);
-            if (link_) link_->setParamXfrInProgress(false);
+        const ReplyOutcome r = link_ ? link_->writeAndWait(pv, 3) : ReplyOutcome::NotSent;
+        if (!answered(r)) {
+            // A lost port has said so itself.
+            if (r != ReplyOutcome::LinkLost) {
+                ui_.beep();
+                host_.UpdateStatusMsg(kNoResponse);
+            }
             return Applied::NoReply;
         }
     }

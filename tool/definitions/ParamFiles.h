@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "Definitions.h"
+#include "ReplyOutcome.h"
 
 #include <ProgramTitles.h>
 
@@ -109,19 +110,14 @@ public:
 };
 
 // The service link as the units resend of a download needs it: the write of
-// one value and the wait for its reply. The link implements it (its
-// EnterNewValue converts the value to instrument form); FakeParamValueLink
-// serves tests.
+// one value and the wait for its reply, as one exchange of the link. The link
+// implements it (its write converts the value to instrument form);
+// FakeParamValueLink serves tests.
 class ParamValueLink {
 public:
     virtual ~ParamValueLink() = default;
-    virtual bool paramXfrInProgress() const = 0;
-    virtual void setParamXfrInProgress(bool on) = 0;
-    // Sends the write request without waiting; false when nothing was sent.
-    virtual bool EnterNewValue(const prm::PARAMVALUE& pv) = 0;
-    // Pumps events for up to the given time; check_type 1 ends early when
-    // param_xfr_in_progress clears.
-    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
+    // Sends the write request and waits up to limitSecs for its reply.
+    virtual ReplyOutcome writeAndWait(const prm::PARAMVALUE& pv, double limitSecs) = 0;
 };
 
 // SaveParams, LoadParams and IsValidPrm on the program's tables. The table

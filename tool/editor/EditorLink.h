@@ -4,6 +4,8 @@
 // value requests and the message-pumping wait, the full upload and the echo
 // views' redraw. The bridge (EditorLinkBridge.h) answers it with the
 // ServiceLink; tests use FakeEditorLink or the bridge on a simulator.
+#include <ReplyOutcome.h>
+
 #include <cstdint>
 #include <string>
 
@@ -41,13 +43,20 @@ public:
     virtual bool noSend() const = 0;
     virtual void setNoSend(bool on) = 0;
 
-    // Write request; false when the link refused to send it (it has said why).
-    virtual bool EnterNewValue(const ParamRequest& pv) = 0;
+    // A write request and the wait for its reply (limitSecs from the moment
+    // it has left), run by the link as one exchange: it waits for its turn
+    // on the wire, marks param_xfr_in_progress meanwhile and returns what
+    // became of it. sentStatus is shown once the request has gone out.
+    // NotSent: the link has said why (a value that cannot travel) or there
+    // was nothing to say (port not usable).
+    virtual ReplyOutcome writeAndWait(const ParamRequest& pv, double limitSecs, const std::string& sentStatus) = 0;
+    // The same for a read request, paced a character each 0.1 s unless the
+    // instrument is in program mode.
+    virtual ReplyOutcome readAndWait(const ParamRequest& pv, double limitSecs) = 0;
+    // Auto-refresh reads, not waited for: skipped when the wire is busy.
     virtual void RequestValue(const ParamRequest& pv) = 0;
     // One character at a time, 0.1 s apart, pumping events meanwhile.
     virtual void PacedRequestValue(const ParamRequest& pv) = 0;
-    // check_type 1 ends early when param_xfr_in_progress clears.
-    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
     virtual void UploadAllParams() = 0;
     // Redraws the open echo views, then their gauges.
     virtual void UpdateGraphs() = 0;

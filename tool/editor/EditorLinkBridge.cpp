@@ -63,14 +63,18 @@ void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on
 bool LinkEditorLink::noSend() const { return link_.state().no_send; }
 void LinkEditorLink::setNoSend(bool on) { link_.state().no_send = on; }
 
-bool LinkEditorLink::EnterNewValue(const ParamRequest& r) {
-    PARAMVALUE pv = toWire(r);
-    return link_.EnterNewValue(pv);
+ReplyOutcome LinkEditorLink::writeAndWait(const ParamRequest& r, double limitSecs, const std::string& sentStatus) {
+    return link_.wire().writeAndWait(toWire(r), limitSecs, LinkWire::Asker::User, sentStatus);
 }
 
-void LinkEditorLink::RequestValue(const ParamRequest& r) { link_.RequestValue(toWire(r)); }
-void LinkEditorLink::PacedRequestValue(const ParamRequest& r) { link_.PacedRequestValue(toWire(r)); }
-void LinkEditorLink::WaitAndAllowEvents(double secs, int check_type) { link_.WaitAndAllowEvents(secs, check_type); }
+ReplyOutcome LinkEditorLink::readAndWait(const ParamRequest& r, double limitSecs) {
+    return link_.wire().readAndWait(toWire(r), limitSecs, LinkWire::Asker::User);
+}
+
+void LinkEditorLink::RequestValue(const ParamRequest& r) { link_.RequestValue(toWire(r), LinkWire::Asker::Periodic); }
+void LinkEditorLink::PacedRequestValue(const ParamRequest& r) {
+    link_.PacedRequestValue(toWire(r), LinkWire::Asker::Periodic);
+}
 
 void LinkEditorLink::UploadAllParams() {
     if (hooks_.UploadAllParams) hooks_.UploadAllParams();
@@ -85,7 +89,7 @@ void LinkEditorLink::SetGauges() {
     if (hooks_.SetGauges) hooks_.SetGauges();
 }
 
-void ParamsLinkServices::UpdateControl(int i, int point, int mark) {
+bool ParamsLinkServices::UpdateControl(int i, int point, int mark) {
     Definitions& defs = params_.defs();
     if (defs.product_type == "QMI" && defs.dc.valid(i) && trimBlanks(defs.dc[i].name) == "P004") {
         int16_t code = 0;
@@ -95,6 +99,7 @@ void ParamsLinkServices::UpdateControl(int i, int point, int mark) {
             params_.setUnitsCode(code);
     }
     params_.UpdateControl(i, point, mark);
+    return !params_.flags().change_rejected;
 }
 
 void ParamsLinkServices::setCurUnits(const std::string& units) {

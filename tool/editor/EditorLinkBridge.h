@@ -74,10 +74,10 @@ public:
     void setGetallWarned(bool on) override;
     bool noSend() const override;
     void setNoSend(bool on) override;
-    bool EnterNewValue(const ParamRequest& pv) override;
+    ReplyOutcome writeAndWait(const ParamRequest& pv, double limitSecs, const std::string& sentStatus) override;
+    ReplyOutcome readAndWait(const ParamRequest& pv, double limitSecs) override;
     void RequestValue(const ParamRequest& pv) override;
     void PacedRequestValue(const ParamRequest& pv) override;
-    void WaitAndAllowEvents(double duration_in_secs, int check_type) override;
     void UploadAllParams() override;
     void UpdateGraphs() override;
     void SetGauges() override;
@@ -92,8 +92,9 @@ class ParamsLinkServices final : public EditorServices {
 public:
     explicit ParamsLinkServices(frmParams& params) : params_(params) {}
     // Shows the reply; a mass-integration model's "P004" reply also sets
-    // the units system.
-    void UpdateControl(int i, int point, int mark) override;
+    // the units system. The window's verdict on the reply goes back to the
+    // link (false: a refused change).
+    bool UpdateControl(int i, int point, int mark) override;
     // The caption a "P005" reply names goes through UpdateGlobalUnits (and
     // UpdateQmiUnits for the mass-integration family), so that on-line and
     // off-line changes give the same captions and dependent units.

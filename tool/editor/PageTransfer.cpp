@@ -38,20 +38,25 @@ bool PageTransfer::RefreshSendPage(bool bdirection, const std::vector<int>& para
         if (point_request > 0 && listPoint > 0) pv.point = static_cast<std::int16_t>(point_request);
         else pv.point = static_cast<std::int16_t>(listPoint > 0 ? listPoint : 1);
         pv.mark = static_cast<std::int16_t>(listMark > 0 ? listMark : 1);
-        s_.host.setParamXfrInProgress(true);
-        const bool usable = s_.link && s_.link->portUsable();
-        if (bdirection) {
-            pv.value = d.values.get(pv.point, pv.mark);
-            if (usable) s_.link->EnterNewValue(pv);
-        } else if (usable) {
-            if (s_.link->runCalMode() == 1) s_.link->RequestValue(pv);
-            else s_.link->PacedRequestValue(pv);
+        // One exchange per parameter: the link waits for its turn on the wire,
+        // sends the request (a read paced in run mode) and waits for the reply.
+        ReplyOutcome outcome = ReplyOutcome::NotSent;
+        if (s_.link && s_.link->portUsable()) {
+            if (bdirection) {
+                pv.value = d.values.get(pv.point, pv.mark);
+                outcome = s_.link->writeAndWait(pv, kReplyWaitSecs, {});
+            } else {
+                outcome = s_.link->readAndWait(pv, kReplyWaitSecs);
+            }
         }
-        if (s_.link) s_.link->WaitAndAllowEvents(kReplyWaitSecs, 1);
         if (s_.flags.ignore_value_click) s_.flags.ignore_value_click = false;
-        if (s_.host.paramXfrInProgress()) {
-            s_.ui.beep();
-            s_.host.UpdateStatusMsg(kNoResponse);
+        if (!answered(outcome)) {
+            // Unanswered, or nothing could go out: the transfer ends here.
+            // A lost port has told the user itself.
+            if (outcome != ReplyOutcome::LinkLost) {
+                s_.ui.beep();
+                s_.host.UpdateStatusMsg(kNoResponse);
+            }
             end(0);
             return true;
         }

@@ -142,13 +142,6 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     // The reply to this write is judged against the page, whatever a
     // keep-alive sent earlier left marked (its answer is no value reply).
     host.setKeepaliveSent(false);
-    host.setParamXfrInProgress(true);
-    traceCommit(pv);
-    if (!link->EnterNewValue(pv)) {
-        host.setParamXfrInProgress(false);
-        refuseTyped(Index);
-        return false;
-    }
     double limit = kReplyWait;
     bool ownBusy = false;
     if (!masterReset) {
@@ -161,27 +154,40 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
             ownBusy = true;
         }
     }
-    host.UpdateStatusMsg(kSent);
-    link->WaitAndAllowEvents(limit, 1);
+    traceCommit(pv);
+    const ReplyOutcome outcome = link->writeAndWait(pv, limit, kSent);
     w_.ui().setMousePointer(0);
     if (ownBusy) link->setLinkBusy(false);
 
-    if (host.paramXfrInProgress()) {
-        w_.ui().beep();
-        host.UpdateStatusMsg(kNoResponse);
-        defs.dc[idyna].values.set(point, mark, f.old_value);
-        w_.UpdateControl(idyna, 0, 0);
-        host.setParamXfrInProgress(false);
+    if (outcome == ReplyOutcome::NotSent) {
+        // Nothing went out (the link has said why): the box shows its
+        // committed value again.
+        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
+        refuseTyped(Index);
         return false;
     }
-    if (f.change_rejected) {
+    // A change that went out may have been taken even when its answer was
+    // lost: the advice comes before the no-response status. A refused change
+    // changed nothing; after a lost port the program is off-line and has
+    // said so.
+    if (defs.dc[idyna].refresh_all != 0 && !masterReset && outcome != ReplyOutcome::Refused &&
+        outcome != ReplyOutcome::LinkLost)
+        adviseGetAll();
+    if (!answered(outcome)) {
+        if (outcome == ReplyOutcome::NoReply) {
+            w_.ui().beep();
+            host.UpdateStatusMsg(kNoResponse);
+        }
+        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
+        w_.UpdateControl(idyna, 0, 0);
+        return false;
+    }
+    if (outcome == ReplyOutcome::Refused) {
         f.change_rejected = false;
-        defs.dc[idyna].values.set(point, mark, f.old_value);
+        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
         w_.UpdateControl(idyna, 0, 0);
     } else {
         if (QLineEdit* now = w_.txtValue(Index)) w_.setTag(kTxtValue, Index, toAnsi(now->text()));
-        // Only a change the instrument took can have changed others.
-        if (defs.dc[idyna].refresh_all != 0 && !masterReset) adviseGetAll();
     }
     if (masterReset) link->UploadAllParams();
     return true;
@@ -308,7 +314,6 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
         restoreUnits();
         return;
     }
-    host.setParamXfrInProgress(true);
     f.old_value = defs.dc[idyna].values.get(point, mark);
     defs.dc[idyna].values.set(point, mark, std::to_string(data));
     const std::string& product = defs.product_name;
@@ -321,27 +326,15 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     pv.value = std::to_string(data);
     host.setKeepaliveSent(false);
     traceCommit(pv);
-    if (!link->EnterNewValue(pv)) {
-        host.setParamXfrInProgress(false);
-        defs.dc[idyna].values.set(point, mark, f.old_value);
-        restoreUnits();
-        w_.UpdateControl(idyna, 0, 0);
-        return;
-    }
-    host.UpdateStatusMsg(kSent);
-    link->WaitAndAllowEvents(kReplyWait, 1);
+    const ReplyOutcome outcome = link->writeAndWait(pv, kReplyWait, kSent);
     if (f.ignore_value_click) f.ignore_value_click = false;
-    if (host.paramXfrInProgress()) {
-        w_.ui().beep();
-        host.UpdateStatusMsg(kNoResponse);
-        defs.dc[idyna].values.set(point, mark, f.old_value);
-        restoreUnits();
-        w_.UpdateControl(idyna, 0, 0);
-        host.setParamXfrInProgress(false);
-        return;
-    }
-    if (f.change_rejected) {
-        f.change_rejected = false;
+    if (outcome != ReplyOutcome::Accepted) {
+        // Not sent, unanswered or refused: the stored option again.
+        if (outcome == ReplyOutcome::Refused) f.change_rejected = false;
+        if (outcome == ReplyOutcome::NoReply) {
+            w_.ui().beep();
+            host.UpdateStatusMsg(kNoResponse);
+        }
         defs.dc[idyna].values.set(point, mark, f.old_value);
         restoreUnits();
         w_.UpdateControl(idyna, 0, 0);

@@ -12,6 +12,9 @@ constexpr std::int64_t kMaxFlashRomSize = std::int64_t{1} << 40;
 } // namespace
 
 void ServiceLink::DrainPort() {
+    // Every round of a wait: what is due of a paced frame goes out, then
+    // what has come in is read.
+    wire_.poll();
     if (port_.isOpen() && port_.bytesAvailable() > 0) CommEvents(2);
 }
 
@@ -20,7 +23,6 @@ void ServiceLink::CommEvents(int event) {
     if (st_.xfer_state == XFER_ECHO_PROFILE) {
         st_.echo_ticks = 5;
         std::string chunk = port_.readAll();
-        if (!chunk.empty()) lastReceiveMs_ = pump_.clock().nowMs();
         std::size_t used = chunk.size();
         for (std::size_t k = 0; k < chunk.size(); ++k) {
             const int r = echo_->ParseVelmoraProfile(static_cast<std::uint8_t>(chunk[k]));
@@ -35,7 +37,6 @@ void ServiceLink::CommEvents(int event) {
         return;
     }
     const std::string text = port_.readAll();
-    if (!text.empty()) lastReceiveMs_ = pump_.clock().nowMs();
     if (st_.comport.rxbuffer.size() < 2u * static_cast<std::size_t>(st_.comport.InBufferSize))
         st_.comport.rxbuffer += text;
     CommRxProcessor();
@@ -110,12 +111,15 @@ void ServiceLink::ProcessMT(const std::string& resp) {
 
 void ServiceLink::handleValueReply() {
     const auto& f = st_.rx_fields;
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
-
     const std::string name = FixedText(f[2], PARAMVALUE::kNameLen);
     const std::string value = FixedText(defs_.decsep.CDecSepInt(f[6]), PARAMVALUE::kValueLen);
     const std::string trimmedName = WireTrim(name);
+    // The answer a timed request waits for (or any, while none waits for a
+    // particular one) ends its wait.
+    if (wire_.replyFits(false, trimmedName)) {
+        st_.reply_pending = false;
+        st_.reply_ticks = 0;
+    }
     int point = 1, mark = 1;
     bool inGrid = true;
     if (!GetfPTM(defs_, trimmedName)) {
@@ -168,15 +172,22 @@ void ServiceLink::handleValueReply() {
             editor_->setCurUnits(defs_.product_type == "QMI" ? qmi[code - 1] : level[code - 1]);
         }
     }
-    editor_->UpdateControl(i, point, mark);
-    st_.param_xfr_in_progress = false;
+    const bool accepted = editor_->UpdateControl(i, point, mark);
+    // The exchange waiting for this parameter takes the reply; without one,
+    // any value reply ends the wait on the flag.
+    if (!wire_.valueReply(trimmedName, accepted)) st_.param_xfr_in_progress = false;
 }
 
 void ServiceLink::handleStatusReply() {
     const auto& f = st_.rx_fields;
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
     const std::string& reg = f[2];
+    // A late answer to an earlier request is stored like any other but
+    // neither ends nor answers the timed request in flight.
+    if (wire_.replyFits(true, reg)) {
+        st_.reply_pending = false;
+        st_.reply_ticks = 0;
+        wire_.statusReply(reg);
+    }
     const std::string& value = f[3];
     if (reg == "S000") {
         st_.inst_product_name = value;

@@ -6,10 +6,11 @@
 namespace kv {
 
 void ServiceLink::CommTimer() {
-    // The device went away during a transfer that has ended since.
-    if (portLossPending_ && st_.xfer_state == XFER_IDLE) {
-        finishPortLoss();
-        return;
+    // The device went away while a box was open, or during a transfer
+    // that has ended since.
+    if (portLossPending_) {
+        handlePortLoss();
+        if (!portLossPending_) return;
     }
     // 1. Tools follow the link's business.
     if (st_.link_busy || st_.xfer_state != XFER_IDLE) DisableAll();
@@ -71,13 +72,16 @@ void ServiceLink::CommTimer() {
         }
     }
 
-    // 5. Keep-alive after 200 ticks without a frame sent.
+    // 5. Keep-alive after 200 ticks without a frame sent; it skips its turn
+    //    while the wire is busy, and the count starts again all the same.
     if (port_.isOpen()) {
         if (st_.keepalive_ticks != 0) {
             --st_.keepalive_ticks;
         } else {
-            st_.keepalive_sent = true;
-            PutsComQvrt(9, "\\10\\", 0);
+            if (wire_.awaitTurn(LinkWire::Asker::Periodic) && !st_.reply_pending) {
+                st_.keepalive_sent = true;
+                PutsComQvrt(9, "\\10\\", 0);
+            }
             st_.keepalive_ticks = 200;
         }
     }

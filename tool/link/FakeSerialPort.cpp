@@ -19,6 +19,7 @@ bool FakeSerialPort::setHandshaking(int mode) {
 
 PortOpenResult FakeSerialPort::open() {
     if (busy) return PortOpenResult::Busy;
+    if (missing) return PortOpenResult::Failed;
     CommSettings s;
     if (!ParseCommSettings(settings_, s) || s.stopBits == "1.5") return PortOpenResult::Failed;
     open_ = true;

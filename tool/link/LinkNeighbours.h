@@ -99,8 +99,10 @@ class EditorServices {
 public:
     virtual ~EditorServices() = default;
     // Shows the stored value of parameter i (index in dc) at point and mark
-    // when it is on the page shown.
-    virtual void UpdateControl(int i, int point, int mark) = 0;
+    // when it is on the page shown. The reply display's verdict: false when
+    // it judged the reply a refused change (another point or mark than the
+    // page shows); the link hands it to the exchange the reply answers.
+    virtual bool UpdateControl(int i, int point, int mark) = 0;
     // Caption of the editor's units label (lblCurUnits).
     virtual void setCurUnits(const std::string& units) = 0;
 };
@@ -131,7 +133,7 @@ public:
 
 class NullEditor final : public EditorServices {
 public:
-    void UpdateControl(int, int, int) override {}
+    bool UpdateControl(int, int, int) override { return true; }
     void setCurUnits(const std::string&) override {}
 };
 

@@ -76,15 +76,37 @@ void PacketTransfers::failStart(const std::string& message) {
     if (flash && !host_.wasOnline()) goOffline();
 }
 
+bool PacketTransfers::linkUsable() const {
+    return link_.state().comport.enabled && link_.port().isOpen();
+}
+
+void PacketTransfers::refuseStart() {
+    if (!linkUsable()) link_.UpdateStatusMsg(kNotStarted);
+    qCDebug(lcTransfer) << "start refused: state" << link_.state().xfer_state << "port usable" << linkUsable();
+    failStart("");
+}
+
+void PacketTransfers::noteTail(bool endOfData) {
+    if (!tail_expected_) return;
+    tail_last_ms_ = link_.pump().clock().nowMs();
+    ++tail_count_;
+    // The block is complete (or ended with the end record): nothing more comes.
+    if (endOfData || tail_count_ >= kBlockPackets) tail_expected_ = false;
+}
+
 void PacketTransfers::waitForQuietLine() {
     auto& st = link_.state();
-    const bool tail = tail_expected_;
+    auto& clock = link_.pump().clock();
+    auto quiet = [&] {
+        return !tail_expected_ || clock.nowMs() - tail_last_ms_ >= kQuietLineMs || !st.comport.enabled;
+    };
+    if (!quiet()) {
+        qCDebug(lcTransfer) << "start waits for the tail of the last upload," << tail_count_ << "packets so far";
+        ignoring_packets_ = true;
+        link_.pump().waitUntil(quiet, kQuietLineLimitMs);
+        ignoring_packets_ = false;
+    }
     tail_expected_ = false;
-    if (!tail || !st.comport.enabled || !link_.port().isOpen() || link_.msSinceReceive() >= kQuietLineMs) return;
-    ignoring_packets_ = true;
-    link_.pump().waitUntil([&] { return link_.msSinceReceive() >= kQuietLineMs || !st.comport.enabled; },
-                           kQuietLineLimitMs);
-    ignoring_packets_ = false;
 }
 
 bool PacketTransfers::createPartFile(bool withHeader) {
@@ -140,13 +162,32 @@ bool PacketTransfers::commitPartFile() {
 
 void PacketTransfers::InitPackets() {
     auto& st = link_.state();
+    // Never on a port that is closed or no longer in use (lost under a
+    // dialog, or while an earlier step waited): nothing would ever end it.
+    if (!linkUsable()) {
+        refuseStart();
+        return;
+    }
+    // The request on the wire (a paced read, a reply awaited) goes first.
+    if (!link_.wire().awaitTurn(LinkWire::Asker::User) || !linkUsable()) {
+        refuseStart();
+        return;
+    }
     // Whatever the instrument still sends of an earlier transfer is not this one's.
     waitForQuietLine();
+    if (!linkUsable()) {
+        refuseStart();
+        return;
+    }
     st.param_xfr_in_progress = true;
     link_.SetMousePointer(11);
     saved_run_cal_mode_ = st.run_cal_mode;
     if (st.s004_features[1]) {
         if (st.run_cal_mode != 1) modes_.SetRunCalMode(1);
+        if (!linkUsable()) {
+            refuseStart();
+            return;
+        }
         if (st.run_cal_mode != 1) {
             failStart("");
             return;
@@ -185,6 +226,8 @@ void PacketTransfers::InitPackets() {
         st.packet_retries = 6;
         if (!createPartFile(false)) return;
         id_.GetFlashRomSize();
+        // The port lost during that read has ended the upload already.
+        if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT || !linkUsable()) return;
         link_.PutsComQvrt(9, "\\25\\2\\\\20\\", 0);
         break;
     }
@@ -229,7 +272,10 @@ void PacketTransfers::requestBlockAgain() {
 }
 
 bool PacketTransfers::DamagedPacket() {
-    if (ignoring_packets_) return false;
+    if (ignoring_packets_ || (tail_expected_ && link_.state().xfer_state == XFER_IDLE)) {
+        noteTail(false);
+        return false;
+    }
     // Outside an upload the request goes out at once, as it always did.
     if (!isUpload()) return true;
     // Keep the damaged packet's place, so the packets that follow it in the
@@ -281,7 +327,10 @@ void PacketTransfers::abandonParamUpload() {
 
 void PacketTransfers::SavePacketToDisk(const std::string& resp, const std::string& param) {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || ignoring_packets_) return;
+    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || ignoring_packets_) {
+        noteTail(false);
+        return;
+    }
     // A full block waits for its re-request; it never grows past 20.
     if (block_count_ >= kBlockPackets) return;
     block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
@@ -353,7 +402,12 @@ void PacketTransfers::completeFlashBlock() {
 
 void PacketTransfers::SavePacketEnd(const std::string& resp) {
     auto& st = link_.state();
-    if (ignoring_packets_) return;
+    if (ignoring_packets_ || (tail_expected_ && st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT)) {
+        std::array<std::string, 11> f;
+        int index = 0;
+        noteTail(ParseMT09(resp, f, index) && WireCommand(f[1]) == 31);
+        return;
+    }
     if (st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
         if (block_count_ <= kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
@@ -369,7 +423,9 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         }
         // Ended at an "E" record, the instrument still sends the rest of its
         // block: the next start waits until that has passed.
-        tail_expected_ = !endOfData;
+        tail_expected_ = !endOfData && block_count_ < kBlockPackets;
+        tail_count_ = block_count_;
+        tail_last_ms_ = link_.pump().clock().nowMs();
         // The end frame (or the "E" record) joined the block; it is never written.
         if (!writeParamRecords(block_count_ - 1, true)) {
             abandonParamUpload();
@@ -546,6 +602,7 @@ void PacketTransfers::deletePartialFile() {
 void PacketTransfers::loseUpload() {
     auto& st = link_.state();
     link_.ui().message(kUploadLost, kMessageTitle);
+    link_.portLossTold();
     deletePartialFile();
     st.xfer_state = XFER_IDLE;
     st.run_cal_mode = saved_run_cal_mode_;
@@ -557,6 +614,7 @@ void PacketTransfers::loseDownload() {
     auto& st = link_.state();
     const bool flash = st.xfer_state == XFER_FLASH_TO_INSTRUMENT || st.xfer_state == XFER_LAST_BLOCK_SENT;
     link_.ui().message(kDownloadLost, kMessageTitle);
+    link_.portLossTold();
     if (flash_file_.is_open()) flash_file_.close();
     if (!flash) reportUnsent();
     st.xfer_state = XFER_IDLE;
@@ -696,6 +754,7 @@ void PacketTransfers::KillPacketMode() {
                                static_cast<std::int64_t>(restart_wait_secs_ * 1000.0 + 0.5));
         if (!st.comport.enabled) {
             link_.ui().message(kDownloadLost, kMessageTitle);
+            link_.portLossTold();
             st.xfer_state = XFER_IDLE;
             endFlashTransfer();
             break;

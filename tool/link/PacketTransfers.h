@@ -37,10 +37,13 @@ public:
     static constexpr double kStopWaitSecs = 90.0;
     // A transfer starts on a quiet line: after an upload into memory that
     // ended at its first "E" record, the instrument still sends the rest of
-    // that block; a start while it does waits until the line has been quiet
-    // this long, and what arrives meanwhile is not taken for the new transfer.
+    // that block (the tail). A start while the tail may still be arriving
+    // waits until the block is complete or no record of it has come for this
+    // long; what arrives meanwhile is not taken for the new transfer. Only
+    // the tail's records count: replies to the program's own requests and
+    // line noise neither start nor stretch the wait.
     static constexpr std::int64_t kQuietLineMs = 500;
-    // ... but never longer than one packet time-out of an upload.
+    // ... and never longer than one packet time-out of an upload.
     static constexpr std::int64_t kQuietLineLimitMs = 12500;
     // At most this many unsendable values are named in the message.
     static constexpr std::size_t kUnsentListed = 20;
@@ -69,13 +72,19 @@ public:
     // Status messages after an upload that did not end with its end record.
     static constexpr const char* kUploadDiscarded = "Upload incomplete - nothing saved to ";
     static constexpr const char* kMemoryUnchanged = "Upload incomplete - parameters in memory unchanged.";
+    // A start on a port that is closed or no longer in use.
+    static constexpr const char* kNotStarted = "Not connected to the instrument - transfer not started.";
 
     PacketTransfers(ServiceLink& link, Identification& id, RunCalMode& modes, TransferHost& host);
     ~PacketTransfers() override;
 
     // Starts the transfer that xfer_state names; returns once the start
-    // request is sent (or the start has been refused).
+    // request is sent (or the start has been refused). The start waits for
+    // its turn on the wire and for a quiet line; a port that is closed or
+    // no longer in use, before or after any of its waits, refuses it.
     void InitPackets();
+    // The port is open and in use (on-line or quick-connected).
+    bool linkUsable() const;
 
     // Receiving side of the uploads (called by the receive dispatch).
     void SavePacketToDisk(const std::string& resp, const std::string& param) override;
@@ -132,6 +141,10 @@ private:
     void loseDownload();
     void reportUnsent();
     void waitForQuietLine();
+    // A record of an earlier upload's tail has arrived (endOfData: its end record).
+    void noteTail(bool endOfData);
+    // The start cannot go on: says why when the port is the reason.
+    void refuseStart();
     void reidentify();
     void goOffline();
     // End of a Flash ROM transfer: the common finish, or back off-line when
@@ -165,6 +178,8 @@ private:
     std::vector<std::string> unsent_;
     bool ignoring_packets_ = false;  // the start waits for a quiet line
     bool tail_expected_ = false;     // an upload ended before the instrument's end record
+    int tail_count_ = 0;             // packets of the tail's block that have come
+    std::int64_t tail_last_ms_ = 0;  // when the last of them came
 };
 
 } // namespace kv

@@ -111,24 +111,29 @@ PortOpenResult QtSerialPortControl::open() {
     CommSettings s;
     if (!ParseCommSettings(settings_, s)) {
         error_ = "invalid port settings \"" + settings_ + "\"";
+        reason_ = error_;
         return PortOpenResult::Failed;
     }
     if (s.stopBits == "1.5") {
         error_ = "1.5 stop bits are not available on this system (settings \"" + settings_ + "\")";
+        reason_ = error_;
         return PortOpenResult::Failed;
     }
     const std::string dev = devicePath();
     serial_->setPortName(QString::fromStdString(dev));
     ++opened_;
     lossReported_ = false;
+    reason_.clear();
     if (!serial_->open(QIODevice::ReadWrite)) {
         const auto err = serial_->error();
-        error_ = "cannot open " + dev + ": " + serial_->errorString().toStdString();
+        reason_ = serial_->errorString().toStdString();
+        error_ = "cannot open " + dev + ": " + reason_;
         serial_->clearError();
         // A port held elsewhere (locked or in exclusive use) is "busy".
         return err == QSerialPort::PermissionError ? PortOpenResult::Busy : PortOpenResult::Failed;
     }
     if (!applySettings()) {
+        reason_ = error_;
         serial_->close();
         return PortOpenResult::Failed;
     }

@@ -42,6 +42,7 @@ public:
     int bytesAvailable() override;
     std::string readAll() override;
     std::string lastError() const override { return error_; }
+    std::string lastReason() const override { return reason_; }
 
     QSerialPort* port() { return serial_.get(); }
     std::string devicePath() const;
@@ -57,6 +58,7 @@ private:
     std::string settings_ = "9600,N,8,1";
     int handshaking_ = 0;
     std::string error_;
+    std::string reason_;  // the system's words for the last failed open
     int opened_ = 0;             // counts the openings, so a loss never closes a later one
     bool lossReported_ = false;  // once per opening
 };

@@ -58,7 +58,13 @@ void RunCalMode::UploadAllParams() {
     units.point = 1;
     units.mark = 1;
     link_.RequestValue(units);
-    link_.WaitAndAllowEvents(1, 0);
+    {
+        // The second for the units reply keeps the wire: no periodic read
+        // goes out between the request and the upload's start.
+        LinkWire::Hold pause(link_.wire(), nullptr, 1000);
+        pause.sent();
+        link_.WaitAndAllowEvents(1, 0);
+    }
     st.no_send = false;
     st.upload_selector = 0;
     st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;

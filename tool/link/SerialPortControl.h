@@ -37,6 +37,9 @@ public:
     virtual std::string readAll() = 0;
     // A message for the log about the last failure.
     virtual std::string lastError() const { return {}; }
+    // The operating system's own words for the last failure to open the
+    // port ("Permission denied"); empty when it gave none.
+    virtual std::string lastReason() const { return {}; }
     // Told, from the event loop and never inside a call of this port, when
     // the open port failed in a way that means the device is gone (hang-up,
     // device removed, a read or write that fails); the port is closed by
@@ -69,6 +72,7 @@ public:
     int bytesAvailable() override { return inner_.bytesAvailable(); }
     std::string readAll() override { return inner_.readAll(); }
     std::string lastError() const override { return inner_.lastError(); }
+    std::string lastReason() const override { return inner_.lastReason(); }
     void setLostHandler(LostHandler handler) override { inner_.setLostHandler(std::move(handler)); }
 
 protected:
@@ -82,6 +86,8 @@ public:
     std::function<void(const std::string&)> onWrite;
     std::string written;      // everything written while open
     bool busy = false;        // open() fails as if another program held it
+    bool missing = false;     // open() fails as if the device did not exist
+    std::string reason;       // the system's words for a failed open
     bool failClose = false;
     int opens = 0;
     int clears = 0;
@@ -103,6 +109,7 @@ public:
     void write(const std::string& bytes) override;
     int bytesAvailable() override { return static_cast<int>(input_.size()); }
     std::string readAll() override;
+    std::string lastReason() const override { return reason; }
 
     void inject(const std::string& bytes) { input_ += bytes; }
     // The device disappears: the port closes and says why.

@@ -8,7 +8,6 @@
 #include <EventPump.h>
 #include <UserInteraction.h>
 
-#include <limits>
 
 namespace kv {
 
@@ -80,7 +79,9 @@ int ServiceLink::OpenCloseComm() {
     return COMM_OPEN;
 }
 
-void ServiceLink::PutsCom(const std::string& msg) {
+void ServiceLink::PutsCom(const std::string& msg) { wire_.write(msg); }
+
+void ServiceLink::writeFrame(const std::string& msg) {
     if (!port_.isOpen()) return;
     st_.comport.lastsent = msg;
     st_.comport.replyflag = false;
@@ -92,44 +93,39 @@ void ServiceLink::PutsCom(const std::string& msg) {
 
 void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
     if (st_.reply_pending) return;
-    PutsCom(BuildPacket(mt, cmd));
-    if (tmout <= 0) return;
     // Off-line nobody counts the time-out down: do not wait at all.
-    if (!st_.comport.enabled) return;
-    st_.reply_ticks = static_cast<std::int16_t>(tmout);
-    st_.reply_pending = true;
-    // A device that is gone (port use withdrawn meanwhile) ends the wait too.
-    const bool ended = pump_.waitUntil(
-        [this] { return st_.reply_ticks <= 0 || st_.comport.replyflag || !st_.comport.enabled; },
-        static_cast<std::int64_t>(tmout + 4) * EventPump::kMainTickMs);
-    if (!ended) {
-        // The link tick did not run (the link is not active): end the wait
-        // the way its time-out would have, without counting it.
-        ErrorReporter::log(kv::lcLink(), "PutsComQvrt: no link tick during the reply wait of " + cmd);
-        st_.reply_pending = false;
-        st_.reply_ticks = 0;
+    if (tmout <= 0 || !st_.comport.enabled) {
+        PutsCom(BuildPacket(mt, cmd));
+        return;
     }
-}
-
-std::int64_t ServiceLink::msSinceReceive() const {
-    if (lastReceiveMs_ < 0) return std::numeric_limits<std::int64_t>::max();
-    return pump_.clock().nowMs() - lastReceiveMs_;
+    wire_.timedRequest(BuildPacket(mt, cmd), tmout);
 }
 
 void ServiceLink::PortLost(const std::string& why) {
     ErrorReporter::log(kv::lcLink(), "Service port lost: " + why);
     // The port is closed; nothing waits for it any more.
     if (port_.isOpen()) port_.close();
-    if (inPortLoss_) return;
     const bool wasInUse = st_.comport.enabled;
     st_.comport.enabled = false;
     st_.reply_pending = false;
     st_.reply_ticks = 0;
     st_.param_xfr_in_progress = false;
-    if (!wasInUse) return;
-    inPortLoss_ = true;
+    if (!wasInUse || portLossPending_) return;
     portLossPending_ = true;
+    portLossTold_ = false;
     portLossWhy_ = why;
+    handlePortLoss();
+}
+
+void ServiceLink::portLossTold() {
+    if (portLossPending_) portLossTold_ = true;
+}
+
+void ServiceLink::handlePortLoss() {
+    // A box or dialog is open: the user reads it first; the next tick after
+    // it has closed goes on from here.
+    if (!portLossPending_ || inPortLoss_ || ui_.open > 0) return;
+    inPortLoss_ = true;
     // A transfer says first what it has lost; an echo profile is abandoned.
     packets_->PortLost();
     if (st_.xfer_state == XFER_ECHO_PROFILE) {
@@ -141,24 +137,22 @@ void ServiceLink::PortLost(const std::string& why) {
 }
 
 void ServiceLink::finishPortLoss() {
-    if (!portLossPending_ || inPortLoss_) return;
+    if (!portLossPending_ || inPortLoss_ || ui_.open > 0) return;
     portLossPending_ = false;
     inPortLoss_ = true;
     SetMousePointer(0);
     if (isOnline()) main_->ToggleConnection(true);
-    ui_.message(kPortLost + portLossWhy_ + "\r\n\r\n" + kPortLostOffline, st_.app_title, MsgButtons::Ok,
-                MsgIcon::Warning);
+    // One box for one loss: a transfer that has said so says it for the link.
+    if (!portLossTold_)
+        ui_.message(kPortLost + portLossWhy_ + "\r\n\r\n" + kPortLostOffline, st_.app_title, MsgButtons::Ok,
+                    MsgIcon::Warning);
+    portLossTold_ = false;
     inPortLoss_ = false;
 }
 
 void ServiceLink::WakeupProduct() {
     if (!st_.comport.enabled) return;
-    for (int i = 0; i < 5; ++i) {
-        if (port_.isOpen()) port_.write(std::string(1, CR));
-        WaitAndAllowEvents(0.1, 0);
-    }
-    if (port_.isOpen()) port_.write(std::string(1, ESC));
-    WaitAndAllowEvents(1.0, 0);
+    wire_.wakeUp();
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {

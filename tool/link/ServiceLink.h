@@ -7,6 +7,7 @@
 // Definitions tables and the port it is given, and reaches the windows
 // around it through the interfaces of LinkNeighbours.h and PacketTransferInterface.h.
 #include "LinkNeighbours.h"
+#include "LinkWire.h"
 #include "SerialPortControl.h"
 #include "ServiceFrame.h"
 #include "PacketTransferInterface.h"
@@ -72,6 +73,9 @@ public:
     // as they are until the box is answered.
     UserInteraction& ui() { return ui_; }
     MainWindowServices& mainWindow() { return *main_; }
+    // The owner of the wire: every frame goes out through it, one at a time,
+    // and every request that waits for its answer is one of its exchanges.
+    LinkWire& wire() { return wire_; }
 
     // The on-line state: the checked state of "mnuLive".
     bool isOnline() const;
@@ -81,11 +85,13 @@ public:
     // port use is enabled: COMM_OPEN, COMM_DISABLED, or COMM_FAILED (a port
     // held elsewhere fails quietly; other failures are logged).
     int OpenCloseComm();
-    // Writes one frame (or any text); dropped while the port is closed.
+    // Writes one frame (or any text); dropped while the port is closed. A
+    // frame given while a paced one is going out follows its last character.
     void PutsCom(const std::string& msg);
-    // Frames payload cmd as type mt and sends it; with tmout > 0 waits, with
-    // events running, for a reply or the time-out of tmout link ticks.
-    // Dropped while a timed request waits.
+    // Frames payload cmd as type mt and sends it; with tmout > 0 it is an
+    // exchange of the wire: sent when the wire is free, then waited for,
+    // with events running, until a reply or the time-out of tmout link
+    // ticks. Dropped while a timed request waits.
     void PutsComQvrt(int mt, const std::string& cmd, int tmout);
     // Five CR 0.1 s apart, then ESC and 1 s; bypasses PutsCom.
     void WakeupProduct();
@@ -99,15 +105,18 @@ public:
     void DrainPort();
     void CommRxProcessor();
     void ProcessMT(const std::string& resp);
-    // Milliseconds since the port last delivered anything (a large number
-    // when it never has).
-    std::int64_t msSinceReceive() const;
     // The port failed in a way that means the device is gone (it has been
-    // closed): a running transfer ends with its own lost-communication
-    // message, then the program goes off-line and says why. A transfer that
-    // cannot end at once (the restart wait after a Flash ROM download) takes
-    // the program off-line at the first tick after it has ended.
+    // closed): port use ends at once; a running transfer ends with its own
+    // lost-communication message, then the program goes off-line, saying
+    // why unless the transfer has. A transfer that cannot end at once (the
+    // restart wait after a Flash ROM download) takes the program off-line at
+    // the first tick after it has ended. While a box or dialog is open the
+    // rest waits for the first tick after it has closed: one box for one
+    // loss, never one on top of another.
     void PortLost(const std::string& why);
+    // A transfer has told the user that its port was lost.
+    void portLossTold();
+    bool portLossPending() const { return portLossPending_; }
     static constexpr const char* kPortLost = "Communication with the instrument was lost: ";
     static constexpr const char* kPortLostOffline = "Kavelin Plus is now in 'Off-line' mode.";
 
@@ -120,14 +129,19 @@ public:
     void StatusMessageTick();
 
     // ---- Parameter value messages ----
-    // Read request (command 1); returns at once.
-    void RequestValue(const PARAMVALUE& pv);
+    // Requests that do not wait for their reply. Each takes its turn on the
+    // wire first: a User request waits for it, a Periodic one is skipped
+    // when the wire is busy (the result then false for EnterNewValue).
+    // Read request (command 1); returns once sent.
+    void RequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
     // Write request (command 11): pv.value is converted to instrument form in
     // place. A value that cannot travel in a frame (backslash, STX, CR) is
     // refused with a message box and nothing is sent; the result is false.
-    bool EnterNewValue(PARAMVALUE& pv);
+    bool EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
     // Read request sent one character at a time, 0.1 s apart.
-    void PacedRequestValue(const PARAMVALUE& pv);
+    void PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
+    // stxmsg one character at a time, dtxdelay before each; returns once
+    // the last is out (a paced text already going out finishes first).
     void PutsComPaced(const std::string& stxmsg, double dtxdelay);
     // Packet record (cmdField 30) or end of records (31) into msg; -1 then,
     // 0 (msg unchanged) for another cmdField or a record that cannot travel.
@@ -164,8 +178,9 @@ public:
     static constexpr const char* kEchoOk = "Echo Profile received correctly.";
     static constexpr const char* kEchoFailed = "Echo Profile upload failed (timeout) - try again!";
 
-    // True while PutsComPaced is sending a frame character by character.
-    bool pacedSendRunning() const { return pacing_; }
+    // The reason the operating system gave for the last port failure
+    // ("Permission denied"); empty when it gave none.
+    std::string portFailureReason() const { return port_.lastReason(); }
 
 private:
     // Counts the boxes and dialogs open through it (see ui()).
@@ -184,15 +199,19 @@ private:
         UserInteraction& inner_;
     };
 
-    bool pacing_ = false;
+    friend class LinkWire;
+    // PutsCom's own work: the frame to the port, remembered and logged.
+    void writeFrame(const std::string& msg);
     void handleValueReply();
     void handleStatusReply();
+    // What a port loss ends, once no box is open.
+    void handlePortLoss();
     // Off-line and the message, once no transfer runs any more.
     void finishPortLoss();
     bool portLossPending_ = false;
+    bool portLossTold_ = false;
     bool inPortLoss_ = false;
     std::string portLossWhy_;
-    std::int64_t lastReceiveMs_ = -1;
 
     LinkState& st_;
     Definitions& defs_;
@@ -211,6 +230,7 @@ private:
     EchoServices* echo_ = &nullEcho_;
     PacketTransfer* packets_ = &nullPackets_;
     MonitorSink* monitor_ = nullptr;
+    LinkWire wire_{*this};
 };
 
 } // namespace kv

@@ -41,53 +41,32 @@ std::string ServiceLink::BuildValueRequest(const PARAMVALUE& pv, bool write) {
     return s;
 }
 
-// A request started while a paced send is still going out would put its
-// frame between the paced frame's characters; it is dropped instead, and the
-// caller sees no reply, as for any unanswered request.
-void ServiceLink::RequestValue(const PARAMVALUE& pv) {
-    if (pacing_) {
-        ErrorReporter::log(kv::lcLink(), "RequestValue: paced send in progress - request for " + WireTrim(pv.name) + " dropped");
-        return;
-    }
+void ServiceLink::RequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
+    if (!wire_.awaitTurn(who)) return;
     // A new request makes any earlier keep-alive answer irrelevant.
     st_.keepalive_sent = false;
     PutsComQvrt(9, BuildValueRequest(pv, false), 0);
 }
 
-bool ServiceLink::EnterNewValue(PARAMVALUE& pv) {
+bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
     if (!IsWireSafe(pv.value)) {
         ui_.message(kValueNotSendable, st_.app_title, MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
-    if (pacing_) {
-        ErrorReporter::log(kv::lcLink(), "EnterNewValue: paced send in progress - write of " + WireTrim(pv.name) + " refused");
-        return false;
-    }
+    if (!wire_.awaitTurn(who)) return false;
     pv.value = defs_.decsep.CDecSepExt(pv.value);
     st_.keepalive_sent = false;
     PutsComQvrt(9, BuildValueRequest(pv, true), 0);
     return true;
 }
 
-void ServiceLink::PacedRequestValue(const PARAMVALUE& pv) {
-    if (pacing_) return;  // one paced frame at a time
+void ServiceLink::PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
+    if (!wire_.awaitTurn(who)) return;
     st_.keepalive_sent = false;
     PutsComPaced(BuildPacket(9, BuildValueRequest(pv, false)), 0.1);
 }
 
-void ServiceLink::PutsComPaced(const std::string& stxmsg, double dtxdelay) {
-    // The waits between characters pump events, and a handler run from them
-    // may try to send; pacing_ makes the value senders refuse meanwhile.
-    struct Pacing {
-        bool& flag;
-        explicit Pacing(bool& f) : flag(f) { flag = true; }
-        ~Pacing() { flag = false; }
-    } pacing(pacing_);
-    for (char c : stxmsg) {
-        WaitAndAllowEvents(dtxdelay, 0);
-        PutsCom(std::string(1, c));
-    }
-}
+void ServiceLink::PutsComPaced(const std::string& stxmsg, double dtxdelay) { wire_.writePaced(stxmsg, dtxdelay); }
 
 int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdField) {
     if (cmdField == 31) {

@@ -24,6 +24,9 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../../sim/CMakeLists.txt)
     LIBS kv_link)
   target_include_directories(link_transfers_pty_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(link_transfers_pty_test kv_sim)
+  kv_add_gtest(link_wire_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/link_wire_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
+    LIBS kv_link kv_sim_core)
   kv_add_gtest(link_faults_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/link_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/TransferFixture.h
     LIBS kv_link kv_sim_core)

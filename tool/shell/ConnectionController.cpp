@@ -51,8 +51,25 @@ private:
     ConnectionController& c_;
 };
 
-std::string ConnectionController::portFailedMessage(int port) {
-    return "Opening communication port #" + std::to_string(port) + " FAILED!\r\n" + kPortAdvice;
+std::string ConnectionController::portFailedMessage(int port, const std::string& reason) {
+    std::string text = "Opening communication port #" + std::to_string(port) + " FAILED!\r\n" + kPortAdvice;
+    if (!reason.empty()) text += "\r\n" + reason;
+    return text;
+}
+
+bool ConnectionController::stillConnected() {
+    auto& s = ctx_.service;
+    const auto& st = s.state();
+    if (!online() || !st.comport.enabled || !s.port().isOpen()) {
+        s.UpdateStatusMsg(kNotConnected);
+        s.SetMousePointer(0);
+        return false;
+    }
+    if (st.xfer_state != kv::XFER_IDLE) {
+        s.UpdateStatusMsg(kTransferBusy);
+        return false;
+    }
+    return true;
 }
 
 ConnectionController::ConnectionController(Context context) : ctx_(std::move(context)) {
@@ -174,7 +191,8 @@ void ConnectionController::goOnline(bool skip_warning, int epoch) {
     // 6. The port would not open: nothing is connected, so port use and the
     //    busy flag end cleared (a later switch starts clean).
     if (!opened) {
-        ui.message(portFailedMessage(st.comport.CommPort), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        ui.message(portFailedMessage(st.comport.CommPort, s.portFailureReason()), kProgramTitle, kv::MsgButtons::Ok,
+                   kv::MsgIcon::None);
         setOnline(false);
         s.CommsRelatedToolsEnable(true);
         setFileToolsEnabled(true);
@@ -298,8 +316,8 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  if (!modbus) s.UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
                                      if (!modbus)
-                                         ui.message(portFailedMessage(st.comport.CommPort), kProgramTitle,
-                                                    kv::MsgButtons::Ok, kv::MsgIcon::None);
+                                         ui.message(portFailedMessage(st.comport.CommPort, s.portFailureReason()),
+                                                    kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
                                      st.comport.enabled = false;
                                      st.link_busy = false;
@@ -396,7 +414,8 @@ void ConnectionController::DnloadFlashViaKavelin() {
         };
         if (!QuickConnect(false)) return;
         s.UpdateStatusMsg(" ");
-        if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes) {
+        if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes ||
+            !stillConnected()) {
             restore();
             return;
         }
@@ -416,6 +435,8 @@ void ConnectionController::DnloadFlashViaKavelin() {
             restore();
             return;
         }
+        // The port may have gone while the dialog was open.
+        if (!stillConnected()) return;
         st.xfer_file_name = *file;
         st.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
         st.getall_warned = true;

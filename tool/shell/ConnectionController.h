@@ -60,8 +60,15 @@ public:
     static constexpr const char* kDownloadingFlash = "Downloading software from file to instrument...";
     static constexpr const char* kFlashFileEmpty = "The Flash ROM file is empty - nothing to download.";
 
-    // "Opening communication port #N FAILED!" and the advice line.
-    static std::string portFailedMessage(int port);
+    // "Opening communication port #N FAILED!", the advice line and, when the
+    // operating system gave one, its reason on a line of its own.
+    static std::string portFailedMessage(int port, const std::string& reason = {});
+    // The connection a Flash ROM command made or found is still there, its
+    // port in use and no transfer running (after a box or dialog the user
+    // may have sat in). Otherwise the reason goes to the status bar, the
+    // link telling the loss of a port itself.
+    bool stillConnected();
+    static constexpr const char* kNotConnected = "Not connected to the instrument - transfer not started.";
 
     struct Context {
         kv::ServiceLink& service;

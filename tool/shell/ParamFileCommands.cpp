@@ -71,22 +71,14 @@ void ShellParamFileHost::UpdateStatusMsg(const std::string& message) { service_.
 
 // ---------------------------------------------------------------- link
 
-bool LinkParamValueLink::paramXfrInProgress() const { return service_.state().param_xfr_in_progress; }
-
-void LinkParamValueLink::setParamXfrInProgress(bool on) { service_.state().param_xfr_in_progress = on; }
-
-bool LinkParamValueLink::EnterNewValue(const kv::prm::PARAMVALUE& pv) {
+kv::ReplyOutcome LinkParamValueLink::writeAndWait(const kv::prm::PARAMVALUE& pv, double limitSecs) {
     kv::PARAMVALUE v;
     v.name = pv.name;
     v.point = pv.point;
     v.mark = pv.mark;
     v.units = pv.units;
     v.value = pv.value;
-    return service_.EnterNewValue(v);
-}
-
-void LinkParamValueLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
-    service_.WaitAndAllowEvents(duration_in_secs, check_type);
+    return service_.wire().writeAndWait(v, limitSecs);
 }
 
 // ---------------------------------------------------------------- commands
@@ -104,6 +96,20 @@ bool ParamFileCommands::unitsNoteModel(const std::string& product_name) {
 bool ParamFileCommands::linkIdleOnline() const {
     const auto& st = service_.state();
     return transfers_ && st.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.link_busy;
+}
+
+bool ParamFileCommands::stillIdleOnline() {
+    const auto& st = service_.state();
+    if (!service_.isOnline() || !st.comport.enabled || !service_.port().isOpen()) {
+        service_.UpdateStatusMsg(kNotOnline);
+        service_.SetMousePointer(0);
+        return false;
+    }
+    if (st.xfer_state != kv::XFER_IDLE || st.link_busy) {
+        service_.UpdateStatusMsg(kTransferBusy);
+        return false;
+    }
+    return true;
 }
 
 void ParamFileCommands::mnuOpen_Click() {
@@ -133,10 +139,12 @@ void ParamFileCommands::loadOnline() {
     if (!chosen) return;
     const std::string file = withDefaultExtension(*chosen, kExtension);
     rememberDialogFile(shell_, file);
+    if (!stillIdleOnline()) return;
     // The lock first: loading for a download already writes the units to
     // the instrument. A locked instrument gets nothing; the file is still
     // loaded into memory.
     transfers_->GetSecurityLock();
+    if (!stillIdleOnline()) return;
     if (st.security_lock == 0) {
         if (files_.LoadParams(file) == 1)
             ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
@@ -147,6 +155,8 @@ void ParamFileCommands::loadOnline() {
         st.xfer_state = kv::XFER_IDLE;
         return;
     }
+    // The load may have shown a box (a value it could not take) and sent the
+    // units record: the port must still be there for the download.
     service_.UpdateStatusMsg(kDownloading);
     transfers_->InitPackets(file);
 }
@@ -165,6 +175,7 @@ void ParamFileCommands::mnuUpload_Click() {
     if (!file) return;
     const std::string path = withDefaultExtension(*file, kExtension);
     rememberDialogFile(shell_, path);
+    if (!stillIdleOnline()) return;
     auto& st = service_.state();
     service_.UpdateStatusMsg(kUploading);
     st.upload_to_file = true;
@@ -185,13 +196,18 @@ void ParamFileCommands::mnuDownload_Click() {
     const auto& defs = files_.definitions();
     if (ui.message(kOverwriteText, kOverwriteTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
+    if (!stillIdleOnline()) return;
     transfers_->GetSecurityLock();
+    if (!stillIdleOnline()) return;
     if (st.security_lock == 0) {
         ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         service_.SetMousePointer(0);
         return;
     }
-    if (unitsNoteModel(defs.product_name)) ui.message(kUnitsNote, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    if (unitsNoteModel(defs.product_name)) {
+        ui.message(kUnitsNote, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        if (!stillIdleOnline()) return;
+    }
 
     // The file before the reset: Cancel or a file of another model leaves
     // the instrument as it was.
@@ -199,26 +215,33 @@ void ParamFileCommands::mnuDownload_Click() {
     if (!chosen) return;
     const std::string file = withDefaultExtension(*chosen, kExtension);
     rememberDialogFile(shell_, file);
+    if (!stillIdleOnline()) return;
     if (files_.IsValidPrm(file, defs.product_name) == 0) {
         ui.message(files_.wrongModelMessage(), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         return;
     }
+    if (!stillIdleOnline()) return;
 
-    // Master reset.
-    st.param_xfr_in_progress = true;
+    // Master reset: one exchange of the link, up to 60 s for its answer.
     kv::PARAMVALUE reset;
     reset.name = "P999";
     reset.point = 0;
     reset.mark = 0;
     reset.value = defs.product_type == "QMI" ? "9" : "";
-    service_.EnterNewValue(reset);
-    service_.UpdateStatusMsg(kResetRequested);
-    service_.WaitAndAllowEvents(kResetWaitSecs, 1);
+    const kv::ReplyOutcome r = service_.wire().writeAndWait(reset, kResetWaitSecs, kv::LinkWire::Asker::User,
+                                                            kResetRequested);
     st.link_busy = false;
-    if (st.param_xfr_in_progress) {
+    if (r == kv::ReplyOutcome::NotSent || r == kv::ReplyOutcome::LinkLost) {
+        // Nothing reached the instrument, or the port is gone (and the link
+        // says so): no reset to report, nothing to upload.
+        service_.SetMousePointer(0);
+        if (r == kv::ReplyOutcome::NotSent && !st.comport.enabled) service_.UpdateStatusMsg(kNotOnline);
+        return;
+    }
+    if (r == kv::ReplyOutcome::NoReply) {
         ui.beep();
         ui.message(kNoResponse, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-        st.param_xfr_in_progress = false;
+        if (!stillIdleOnline()) return;
         resetUpload();
         return;
     }

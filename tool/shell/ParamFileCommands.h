@@ -64,10 +64,7 @@ class LinkParamValueLink final : public kv::ParamValueLink {
 public:
     explicit LinkParamValueLink(kv::ServiceLink& service) : service_(service) {}
 
-    bool paramXfrInProgress() const override;
-    void setParamXfrInProgress(bool on) override;
-    bool EnterNewValue(const kv::prm::PARAMVALUE& pv) override;
-    void WaitAndAllowEvents(double duration_in_secs, int check_type) override;
+    kv::ReplyOutcome writeAndWait(const kv::prm::PARAMVALUE& pv, double limitSecs) override;
 
 private:
     kv::ServiceLink& service_;
@@ -129,6 +126,8 @@ public:
         "Because a reset request was sent to instrument, the parameters will be uploaded.";
     static constexpr const char* kDownloading = "Parameters downloading from file...";
     static constexpr const char* kUploading = "Parameters uploading to file...";
+    static constexpr const char* kNotOnline = "Not connected to the instrument - transfer not started.";
+    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
     static constexpr double kResetWaitSecs = 60.0;
     // Save mode of the command: only values that are set and differ from the
     // factory defaults.
@@ -150,6 +149,10 @@ public:
 
 private:
     bool linkIdleOnline() const;
+    // After a box or dialog the user may have sat in: the link is still on-
+    // line, its port in use and idle. Otherwise the command ends: with the
+    // reason in the status bar, the loss of the port being told by the link.
+    bool stillIdleOnline();
     void loadOnline();
     void loadOffline(const std::string& file);
     void resetUpload();

@@ -212,8 +212,8 @@ void ParamsEditorWindow::setTabsEnabled(bool on) {
 void ParamsEditorWindow::setGetAllHighlight(bool on) {
     if (params_) params_->setGetAllHighlight(on);
 }
-void ParamsEditorWindow::UpdateControl(int i, int point, int mark) {
-    if (params_) linkServices_->UpdateControl(i, point, mark);
+bool ParamsEditorWindow::UpdateControl(int i, int point, int mark) {
+    return params_ ? linkServices_->UpdateControl(i, point, mark) : true;
 }
 void ParamsEditorWindow::setCurUnits(const std::string& units) {
     if (params_) linkServices_->setCurUnits(units);

@@ -95,7 +95,7 @@ public:
     void FindParameter(const std::string& name) override;
     void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) override;
     // kv::EditorServices
-    void UpdateControl(int i, int point, int mark) override;
+    bool UpdateControl(int i, int point, int mark) override;
     void setCurUnits(const std::string& units) override;
 
 private:

@@ -85,7 +85,7 @@ ShellApplication::ShellApplication(ShellOptions options)
                                       link_,
                                       shell_,
                                       *service_,
-                                      ui_,
+                                      service_->ui(),
                                       tools_,
                                       panels_,
                                       help_,
@@ -175,12 +175,15 @@ ShellApplication::Outcome ShellApplication::start() {
     shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
 
     // The main window's controls exist from here (its timer runs).
-    MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, ui_, tools_, panels_, help_, services_};
+    // Every box and file dialog goes through the link's count of open ones:
+    // a port lost meanwhile is told once it has closed, never on top of it.
+    MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, service_->ui(), tools_, panels_, help_,
+                             services_};
     if (!services_.editor) {
         ParamsEditorWindow::Context ectx{defs_,
                                          *service_,
                                          shell_,
-                                         ui_,
+                                         service_->ui(),
                                          tools_,
                                          help_,
                                          [this] { return splash_.data(); },

@@ -41,16 +41,14 @@ bool ShellModbusHost::wasOnline() const { return ctx_.shell.was_online; }
 bool ShellModbusHost::instrumentMismatch() const { return ctx_.shell.instrument_mismatch; }
 void ShellModbusHost::setInstrumentMismatch(bool on) { ctx_.shell.instrument_mismatch = on; }
 
-bool ShellModbusHost::paramXfrInProgress() const { return ctx_.service.state().param_xfr_in_progress; }
-void ShellModbusHost::setParamXfrInProgress(bool on) { ctx_.service.state().param_xfr_in_progress = on; }
-
-void ShellModbusHost::EnterNewValue(const std::string& name, int point, int mark, const std::string& value) {
+kv::ReplyOutcome ShellModbusHost::writeAndWait(const std::string& name, int point, int mark, const std::string& value,
+                                              double limitSecs, const std::string& sentStatus) {
     kv::PARAMVALUE pv;
     pv.name = name;
     pv.point = static_cast<std::int16_t>(point);
     pv.mark = static_cast<std::int16_t>(mark);
     pv.value = value;
-    ctx_.service.EnterNewValue(pv);
+    return ctx_.service.wire().writeAndWait(pv, limitSecs, kv::LinkWire::Asker::User, sentStatus);
 }
 
 void ShellModbusHost::setPortEnabled(bool on) { ctx_.service.state().comport.enabled = on; }

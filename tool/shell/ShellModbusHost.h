@@ -43,9 +43,8 @@ public:
     bool instrumentMismatch() const override;
     void setInstrumentMismatch(bool on) override;
 
-    bool paramXfrInProgress() const override;
-    void setParamXfrInProgress(bool on) override;
-    void EnterNewValue(const std::string& name, int point, int mark, const std::string& value) override;
+    kv::ReplyOutcome writeAndWait(const std::string& name, int point, int mark, const std::string& value,
+                                  double limitSecs, const std::string& sentStatus) override;
     // The editor's guard against a program-made option choice being sent;
     // kept here until the editor provides it.
     bool ignoreValueClick() const override { return ignoreValueClick_; }

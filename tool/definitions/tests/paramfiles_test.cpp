@@ -370,7 +370,6 @@ TEST(ParamFilesLoad, UnitsRecordOfADownloadIsSentAndAwaited)
     EXPECT_EQ(fx.link.waits, std::vector<double>{3});
     EXPECT_EQ(fx.p("P005").values.get(1, 1), v20("2"));
     EXPECT_EQ(fx.host.label, "cm");
-    EXPECT_FALSE(fx.link.in_progress);
 
     // No reply: the load stops there and says so.
     Fixture silent;
@@ -381,7 +380,6 @@ TEST(ParamFilesLoad, UnitsRecordOfADownloadIsSentAndAwaited)
     EXPECT_EQ(silent.files.LoadParams(file), 0);
     EXPECT_EQ(silent.ui.beeps, 1);
     EXPECT_EQ(silent.host.statusMessages, std::vector<std::string>{"No response from instrument - try again!"});
-    EXPECT_FALSE(silent.link.in_progress);
     EXPECT_EQ(silent.p("P100").values.get(1, 1), "");
 }
 

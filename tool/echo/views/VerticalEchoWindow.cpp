@@ -375,16 +375,11 @@ void VerticalEchoWindow::requestGauge(const std::string& name) {
     pv.name = name;
     pv.point = point();
     pv.mark = 1;
-    st_.param_xfr_in_progress = true;
-    if (st_.run_cal_mode == 1)
-        link_->RequestValue(pv);
-    else
-        link_->PacedRequestValue(pv);
-    link_->WaitAndAllowEvents(3, 1);
-    if (st_.param_xfr_in_progress) {
+    // A periodic read: the link skips it while another request holds the
+    // wire; paced in run mode, the reply waited for up to 3 s.
+    if (link_->wire().readAndWait(pv, 3, LinkWire::Asker::Periodic) == ReplyOutcome::NoReply) {
         ui_.beep();
         status(kNoInstrumentResponse);
-        st_.param_xfr_in_progress = false;
     }
 }
 

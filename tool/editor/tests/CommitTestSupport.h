@@ -84,18 +84,17 @@ public:
     bool noSend() const override { return no_send; }
     void setNoSend(bool on) override { no_send = on; }
     bool no_send = false;
-    bool EnterNewValue(const ParamRequest& pv) override {
-        if (refuseSend) return false;
+    // The link's exchange: the write, the wait (duringWait runs in it), the
+    // reply shown by the window, whose verdict is the outcome.
+    ReplyOutcome writeAndWait(const ParamRequest& pv, double secs, const std::string& sentStatus) override {
+        if (refuseSend) return ReplyOutcome::NotSent;
         writes.push_back(pv);
-        return true;
-    }
-    void RequestValue(const ParamRequest&) override {}
-    void PacedRequestValue(const ParamRequest&) override {}
-    void WaitAndAllowEvents(double secs, int) override {
+        if (host) host->setParamXfrInProgress(true);
+        if (host && !sentStatus.empty()) host->UpdateStatusMsg(sentStatus);
         waits.push_back(secs);
         if (duringWait) duringWait();
-        if (reply == Reply::Silent || writes.empty()) return;
-        const ParamRequest& pv = writes.back();
+        if (host) host->setParamXfrInProgress(false);
+        if (reply == Reply::Silent) return ReplyOutcome::NoReply;
         Definitions& defs = w->defs();
         const int i = getdynactlbyname(pv.name, defs.dc);
         const int point = pv.point > 0 ? pv.point : 1;
@@ -104,8 +103,11 @@ public:
         if (trimBlanks(pv.name) != "P999")
             defs.dc[i].values.set(point, mark, replyValue.empty() ? pv.value : replyValue);
         w->UpdateControl(i, point, mark);
-        host->setParamXfrInProgress(false);
+        return w->flags().change_rejected ? ReplyOutcome::Refused : ReplyOutcome::Accepted;
     }
+    ReplyOutcome readAndWait(const ParamRequest&, double) override { return ReplyOutcome::NoReply; }
+    void RequestValue(const ParamRequest&) override {}
+    void PacedRequestValue(const ParamRequest&) override {}
     void UploadAllParams() override { ++uploads; }
     void UpdateGraphs() override {}
     void SetGauges() override {}

@@ -475,17 +475,28 @@ private slots:
         QCOMPARE(e.value("P030"), std::string("10"));
         e.link.usable = true;
 
-        // No reply: no advice, the old value returns.
+        // No reply: the change may still have been taken, so the Get All
+        // advice comes first, then the no-response status; the old value
+        // returns.
         e.link.reply = FakeEditorLink::Reply::Silent;
+        bool statusBeforeAdvice = true;
+        e.ui.whileOpen[ParamCommit::kGetAllAdvice] = [&] {
+            statusBeforeAdvice = e.host.sawStatus(ParamCommit::kNoResponse);
+        };
         b->setText("20");
         QVERIFY(!e.w->ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(e.link.waits.back(), 3.0);
+        QVERIFY(e.ui.sawText(ParamCommit::kGetAllAdvice));
+        QVERIFY(!statusBeforeAdvice);
         QVERIFY(e.host.sawStatus(ParamCommit::kNoResponse));
         QCOMPARE(e.value("P030"), std::string("10"));
         QCOMPARE(b->text(), QStringLiteral("10"));
         QVERIFY(!e.host.param_xfr_in_progress);
-        QVERIFY(!e.link.getall);
-        QVERIFY(!e.ui.sawText(ParamCommit::kGetAllAdvice));
+        QVERIFY(e.link.getall);
+        // A full upload would take the advice back; the next cases start without it.
+        e.ui.whileOpen.erase(ParamCommit::kGetAllAdvice);
+        e.ui.shown.clear();
+        e.link.getall = false;
 
         // Refused (a reply for another mark): old value back, no advice.
         e.link.reply = FakeEditorLink::Reply::OtherMark;

@@ -431,13 +431,13 @@ public:
     bool noSend() const override { return no_send; }
     void setNoSend(bool on) override { no_send = on; }
     bool no_send = false;
-    bool EnterNewValue(const ParamRequest&) override { return true; }
+    ReplyOutcome writeAndWait(const ParamRequest&, double, const std::string&) override { return ReplyOutcome::Accepted; }
+    ReplyOutcome readAndWait(const ParamRequest&, double) override { return ReplyOutcome::Accepted; }
     void RequestValue(const ParamRequest& pv) override { requests.push_back("R " + text(pv)); }
     void PacedRequestValue(const ParamRequest& pv) override {
         requests.push_back("P " + text(pv));
         if (duringPaced) duringPaced();
     }
-    void WaitAndAllowEvents(double, int) override {}
     void UploadAllParams() override {}
     void UpdateGraphs() override {}
     void SetGauges() override {}

@@ -153,6 +153,27 @@ private slots:
         QVERIFY(!r.st.param_xfr_in_progress);
     }
 
+    // A write to a parameter that changes others gets no answer: the change
+    // may still have been taken, so the Get All advice comes first, then the
+    // no-response status, and the old value is shown again.
+    void unansweredWriteAdvisesGetAllBeforeTheNoResponseStatus() {
+        Rig r;
+        r.defs.dc[r.idx("P030")].values.set(1, 1, "10");
+        r.sim.faults().silentRequests = 1;
+        bool noResponseBeforeAdvice = true;
+        r.ui.whileOpen[ParamCommit::kGetAllAdvice] = [&] { noResponseBeforeAdvice = r.sawStatus(ParamCommit::kNoResponse); };
+        QVERIFY(!r.commit("P030", "10", "20"));
+        QVERIFY(r.ui.sawText(ParamCommit::kGetAllAdvice));
+        QVERIFY(!noResponseBeforeAdvice);
+        QVERIFY(r.sawStatus(ParamCommit::kNoResponse));
+        QVERIFY(r.st.getall_warned);
+        QCOMPARE(r.value("P030"), std::string("10"));
+        QCOMPARE(r.box("P030")->text(), QStringLiteral("10"));
+        QVERIFY(!r.st.param_xfr_in_progress);
+        // The write did reach the instrument.
+        QCOMPARE(r.sim.framesReceived().size(), std::size_t(1));
+    }
+
     void replyForAnotherPointIsNotAccepted() {
         Rig r;
         r.defs.dc[r.idx("P006")].values.set(1, 1, "8");

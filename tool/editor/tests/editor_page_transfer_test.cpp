@@ -46,21 +46,24 @@ public:
     bool noSend() const override { return no_send; }
     void setNoSend(bool on) override { no_send = on; }
     bool no_send = false;
-    bool EnterNewValue(const ParamRequest& pv) override {
+    ReplyOutcome writeAndWait(const ParamRequest& pv, double, const std::string&) override {
         requests.push_back({pv.name, pv.point, pv.mark, pv.value, true, false});
-        return true;
+        return answer();
     }
-    void RequestValue(const ParamRequest& pv) override { requests.push_back({pv.name, pv.point, pv.mark, "", false, false}); }
-    void PacedRequestValue(const ParamRequest& pv) override {
-        requests.push_back({pv.name, pv.point, pv.mark, "", false, true});
+    ReplyOutcome readAndWait(const ParamRequest& pv, double) override {
+        requests.push_back({pv.name, pv.point, pv.mark, "", false, mode != 1});
+        return answer();
     }
-    void WaitAndAllowEvents(double, int) override {
+    void RequestValue(const ParamRequest&) override {}
+    void PacedRequestValue(const ParamRequest&) override {}
+    // The wait of the exchange just sent: the reply stored, unless silent.
+    ReplyOutcome answer() {
         busyDuringWait.push_back(busy);
         if (duringWait) duringWait();
-        if (requests.empty() || static_cast<int>(requests.size()) == silentAt) return;
+        if (static_cast<int>(requests.size()) == silentAt) return ReplyOutcome::NoReply;
         const auto& r = requests.back();
         if (!r.write) defs->dc[getdynactlbyname(r.name, defs->dc)].values.set(r.point, r.mark, "got-" + r.name);
-        host->setParamXfrInProgress(false);
+        return ReplyOutcome::Accepted;
     }
     void UploadAllParams() override {}
     void UpdateGraphs() override {}
@@ -178,7 +181,7 @@ TEST_F(PageTransferTest, AnEmptyPageOrAClosedPortEndAtOnce) {
     pt->RefreshSendPage(true, {}, shown());
     EXPECT_TRUE(link.requests.empty());
     EXPECT_EQ(host.statusMessages.back(), PageTransfer::kComplete);
-    // Port not usable: nothing goes out, the first wait runs out.
+    // Port not usable: nothing goes out; the transfer ends as unanswered.
     link.usable = false;
     pt->RefreshSendPage(false, {1, 2}, shown());
     EXPECT_TRUE(link.requests.empty());

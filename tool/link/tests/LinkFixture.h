@@ -21,7 +21,11 @@ struct RecordingEditor final : EditorServices {
     };
     std::vector<Update> updates;
     std::string curUnits;
-    void UpdateControl(int i, int point, int mark) override { updates.push_back({i, point, mark}); }
+    bool accepts = true;  // the reply display's verdict
+    bool UpdateControl(int i, int point, int mark) override {
+        updates.push_back({i, point, mark});
+        return accepts;
+    }
     void setCurUnits(const std::string& u) override { curUnits = u; }
 };
 

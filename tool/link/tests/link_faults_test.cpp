@@ -138,7 +138,8 @@ TEST_F(LinkFaults, DeviceGoneWhileIdleGoesOffLineWithAMessage) {
     EXPECT_EQ(ui.shown.size(), 1u);
 }
 
-TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
+// One box for one loss: the transfer's own, and off-line without a second.
+TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageOnly) {
     const struct {
         const char* name;
         std::function<void()> start;
@@ -174,7 +175,7 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageFirst) {
         const auto lostAt = clock.nowMs();
         port.lose("gone");
         runFor(1000);
-        EXPECT_EQ(boxes(), (std::vector<std::string>{c.transferBox, portLostBox("gone")}));
+        EXPECT_EQ(boxes(), (std::vector<std::string>{c.transferBox}));
         EXPECT_EQ(st.xfer_state, XFER_IDLE);
         EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
         EXPECT_FALSE(port.isOpen());

@@ -153,23 +153,30 @@ TEST_F(LinkValues, PacketRecordsSplit) {
     EXPECT_EQ(link->MsgtoParVal(bad, p), 0);
 }
 
-TEST_F(LinkValues, NothingCutsIntoAPacedFrame) {
+TEST_F(LinkValues, RequestsDuringAPacedFrameWaitTheirTurnAndFollowIt) {
     goOnline();
-    // A handler run by the waits between the paced characters tries to send.
-    bool writeAccepted = true;
+    // A handler run by the waits between the paced characters sends: a
+    // user's write waits for the frame's end, a periodic read skips its turn.
+    bool writeAccepted = false;
     int attempts = 0;
+    std::string writtenBefore;
     pump.setMainTick([&] {
-        if (link->pacedSendRunning() && attempts++ == 0) {
+        if (link->wire().pacing() && attempts == 0) {
+            ++attempts;
+            writtenBefore = port.written;
             PARAMVALUE w = pv("P001", 1, 1, "", "2");
+            link->RequestValue(pv("P010", 1, 1), LinkWire::Asker::Periodic);
             writeAccepted = link->EnterNewValue(w);
-            link->RequestValue(pv("P002", 1, 1));
+            link->RequestValue(pv("P020", 1, 1));
         }
     });
     link->PacedRequestValue(pv("P005", 1, 1));
-    EXPECT_GE(attempts, 1);
-    EXPECT_FALSE(writeAccepted);
-    EXPECT_EQ(port.written, Frame("\\1\\P005\\1\\1\\\\"));
-    EXPECT_FALSE(link->pacedSendRunning());
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(writeAccepted);
+    EXPECT_FALSE(writtenBefore.empty());
+    EXPECT_EQ(port.written, Frame("\\1\\P005\\1\\1\\\\") + Frame("\\11\\P001\\1\\1\\\\2\\") +
+                                Frame("\\1\\P020\\1\\1\\\\"));
+    EXPECT_FALSE(link->wire().pacing());
 }
 
 TEST_F(LinkValues, ANewRequestClearsAStaleKeepAliveFlag) {

@@ -165,6 +165,8 @@ TEST_F(Flash, ImageWithUnsendableLinesIsRefusedBeforeTheTransfer) {
         {"too long", ":" + std::string(kMaxFlashLine, '0')}};
     for (const auto& [what, bad] : cases) {
         SCOPED_TRACE(what);
+        // Connected for the command, as its quick connection leaves it.
+        if (!st.comport.enabled) goOnline();
         host.was_online = false;
         ui.shown.clear();
         auto lines = hexLines(3);

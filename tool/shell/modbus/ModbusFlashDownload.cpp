@@ -53,15 +53,11 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     if (connected) {
         host_.CommsRelatedToolsEnable(false);
         host_.UpdateStatusMsg(" ");
-        host_.setParamXfrInProgress(true);
-        host_.EnterNewValue("P770", 1, 1, "3");
-        host_.UpdateStatusMsg("Switching to Modbus mode");
-        host_.WaitAndAllowEvents(3.0, 1);
+        const kv::ReplyOutcome r = host_.writeAndWait("P770", 1, 1, "3", 3.0, "Switching to Modbus mode");
         if (host_.ignoreValueClick()) host_.setIgnoreValueClick(false);
-        if (host_.paramXfrInProgress()) {
+        if (r == kv::ReplyOutcome::NoReply) {
             conn_.ui().beep();
             host_.UpdateStatusMsg("No response from instrument via Kavelin mode");
-            host_.setParamXfrInProgress(false);
         }
         host_.setPortEnabled(false);
         host_.OpenCloseComm();

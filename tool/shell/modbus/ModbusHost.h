@@ -3,6 +3,8 @@
 // the main window, the service link and the going-on-line code. The shell
 // implements it on top of its main window, LinkState/ServiceLink and its
 // OnlineController; tests use a fake.
+#include <ReplyOutcome.h>
+
 #include <cstdint>
 #include <string>
 
@@ -45,10 +47,11 @@ public:
     virtual void setInstrumentMismatch(bool on) = 0;
 
     // ---- The service link ----
-    virtual bool paramXfrInProgress() const = 0;
-    virtual void setParamXfrInProgress(bool on) = 0;
-    // The write-parameter request (EnterNewValue) with empty units.
-    virtual void EnterNewValue(const std::string& name, int point, int mark, const std::string& value) = 0;
+    // The write-parameter request with empty units and the wait for its
+    // reply (up to limitSecs), one exchange of the service link; sentStatus
+    // is shown once the request has gone out.
+    virtual kv::ReplyOutcome writeAndWait(const std::string& name, int point, int mark, const std::string& value,
+                                          double limitSecs, const std::string& sentStatus) = 0;
     virtual bool ignoreValueClick() const = 0;
     virtual void setIgnoreValueClick(bool on) = 0;
     // comport.enabled: port use allowed.

@@ -186,23 +186,24 @@ protected:
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         }
     }
-    // The transfer's own box first, then the one naming the port.
+    // One box for one loss: the transfer's own when one ran, else the one
+    // naming the port and what became of it.
     void expectLostBoxes(const char* transferBox) {
         std::vector<std::string> lost;
         for (const auto& s : fx->ui.shown) {
             if ((transferBox && s.text == transferBox) || s.text.rfind(kv::ServiceLink::kPortLost, 0) == 0)
                 lost.push_back(s.text);
         }
-        ASSERT_EQ(lost.size(), transferBox ? 2u : 1u);
+        ASSERT_EQ(lost.size(), 1u);
         if (transferBox) {
             EXPECT_EQ(lost[0], transferBox);
+            return;
         }
-        EXPECT_EQ(lost.back().rfind(kv::ServiceLink::kPortLost, 0), 0u);
-        // It names the device and what became of it.
-        EXPECT_NE(lost.back().find(sim.device()), std::string::npos) << lost.back();
-        EXPECT_TRUE(lost.back().find("was hung up") != std::string::npos ||
-                    lost.back().find("is no longer available") != std::string::npos)
-            << lost.back();
+        EXPECT_EQ(lost[0].rfind(kv::ServiceLink::kPortLost, 0), 0u);
+        EXPECT_NE(lost[0].find(sim.device()), std::string::npos) << lost[0];
+        EXPECT_TRUE(lost[0].find("was hung up") != std::string::npos ||
+                    lost[0].find("is no longer available") != std::string::npos)
+            << lost[0];
     }
     // The share of processor time during the fault: well under a tenth.
     void expectQuietCpu(double share) {

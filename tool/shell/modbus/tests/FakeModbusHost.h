@@ -110,11 +110,16 @@ public:
     bool wasOnline() const override { return was_online; }
     bool instrumentMismatch() const override { return instrument_mismatch; }
     void setInstrumentMismatch(bool on) override { instrument_mismatch = on; }
-    bool paramXfrInProgress() const override { return param_xfr_in_progress; }
-    void setParamXfrInProgress(bool on) override { param_xfr_in_progress = on; }
-    void EnterNewValue(const std::string& name, int point, int mark, const std::string& value) override {
+    kv::ReplyOutcome writeAndWait(const std::string& name, int point, int mark, const std::string& value,
+                                  double secs, const std::string& sentStatus) override {
         linkBusyAtEnterNewValue = linkBusy;
         enteredValues.push_back(name + "(" + std::to_string(point) + "," + std::to_string(mark) + ")=" + value);
+        UpdateStatusMsg(sentStatus);
+        param_xfr_in_progress = true;
+        WaitAndAllowEvents(secs, 1);
+        const bool answered = !param_xfr_in_progress;
+        param_xfr_in_progress = false;
+        return answered ? kv::ReplyOutcome::Accepted : kv::ReplyOutcome::NoReply;
     }
     bool ignoreValueClick() const override { return ignore_value_click; }
     void setIgnoreValueClick(bool on) override { ignore_value_click = on; }
