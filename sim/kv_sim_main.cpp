@@ -16,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kv_sim --definition MODEL.cfg [--values FILE.prm] [--profile PROFILE.ini] [--flash IMAGE.hex]\n"
-    "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--verbose]\n";
+    "              [--link PATH] [--fault OPTION]... [--piece-delay MS] [--baud N] [--record FILE] [--verbose]\n";
 
 const char kHelp[] =
     "Plays one instrument on a pseudo-terminal. Prints \"READY <device>\" when the\n"
@@ -32,6 +32,7 @@ const char kHelp[] =
     "  --fault OPTION          a fault option as below, from the start (may be repeated)\n"
     "  --piece-delay MS        pause between the pieces of a reply (default 20 ms; 0 with --baud)\n"
     "  --baud N                pace the line both ways to N baud at 10 bits a byte\n"
+    "  --record FILE           append every byte the program sends, unchanged, to FILE\n"
     "  --verbose               every frame sent and received on standard error\n"
     "  --help                  this text\n"
     "\n"
