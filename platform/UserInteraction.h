@@ -58,6 +58,9 @@ public:
     void beep() override;
     void setMousePointer(int pointer) override;
 
+    // The window a box or a file dialog belongs to.
+    QWidget* owner() const;
+
 private:
     QWidget* parent_;
     int pointer_ = 0;

@@ -7,6 +7,7 @@
 #include "ParamsEditorWindow.h"
 #include "ProductOptionsService.h"
 #include "views/Params.h"
+#include "views/ShellPictures.h"
 #include "StartupRules.h"
 #include "ModbusLayer.h"
 
@@ -77,6 +78,9 @@ ShellApplication::ShellApplication(ShellOptions options)
             }),
       services_(opts_.services) {
     shell_.app_version = programVersion();
+    // Every window and dialog of the program shows its icon (the child
+    // windows in the workspace as well).
+    QApplication::setWindowIcon(programIcon());
     service_ = std::make_unique<kv::ServiceLink>(link_, defs_, port_, pump_, ui_, barTools_, panels_);
     pump_.setSerialDrain([this] { service_->DrainPort(); });
     kv::ErrorReporter::setUserInteraction(&ui_);
