@@ -241,6 +241,15 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (watched == tabProps_) {
+        // The press whose focus change a commit refused: the refused box has
+        // the focus back with its value, and the page stays.
+        if (event->type() == QEvent::MouseButtonPress && refusedBox_ && refusedBox_->hasFocus()) {
+            refusedBox_ = nullptr;
+            return true;
+        }
+        return false;
+    }
     if (tearingDown_) return QWidget::eventFilter(watched, event);
     QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
     if (!w || !w->property(kKindProperty).isValid()) return QWidget::eventFilter(watched, event);
@@ -248,7 +257,17 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
     const int number = w->property(kNumberProperty).toInt();
     const bool inner = w->property(kInnerProperty).toBool();
     if (inner) {
-        // The text part of an option list: typed characters are refused.
+        // The text part of an option list: a click opens the list as a click
+        // on its arrow does (once the click's focus handling has kept the
+        // focus there); typed characters are refused.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* list = qobject_cast<QComboBox*>(w->parentWidget());
+            if (list && list->isEnabled() && (list->hasFocus() || w->hasFocus())) {
+                list->showPopup();
+                return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_F1) return false;
@@ -288,13 +307,23 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
         if (pageFocus_ == w) pageFocus_ = nullptr;
         if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.released(t);
+        refusedBox_ = nullptr;
         if (kind == kCmbPoint || kind == kCmbMark) ctx_.host.setHelpFile(kGeneralHelpFile);
         else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
         if (!w) return true;  // the commit rebuilt the page
         // A refused commit gave the focus back: the control keeps it, and
         // the focus loss it no longer has is not passed on (a box would
-        // drop its selection and stop showing its cursor).
-        if (w->hasFocus()) return true;
+        // drop its selection and stop showing its cursor). A mouse press
+        // that moved the focus away is not passed on either (see the tab
+        // strip above); the note lasts until the events of the moment are
+        // handled.
+        if (w->hasFocus()) {
+            refusedBox_ = w;
+            QTimer::singleShot(0, this, [this, box = QPointer<QWidget>(w)] {
+                if (refusedBox_ == box) refusedBox_ = nullptr;
+            });
+            return true;
+        }
         // A box without the focus shows its value from the first character.
         if (auto* t = qobject_cast<QLineEdit*>(w.data())) boxFocus_.lostFocus(t);
         break;
