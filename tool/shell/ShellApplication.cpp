@@ -264,15 +264,15 @@ ShellApplication::Outcome ShellApplication::start() {
     // 14.
     service_->DisableAll();
 
-    // 15. Window size and place by the screen height.
+    // 15. Window size and place by the screen height, kept inside the
+    //     screen's available area.
     const auto height = mainWindowHeightForScreen(screenHeightPx());
-    main_->resize(twipsToPixels(kMainDesignWidthTwips),
-                  height ? *height : twipsToPixels(kMainDesignHeightTwips));
-    main_->move(0, 0);
+    main_->placeOnScreen(QSize(twipsToPixels(kMainDesignWidthTwips),
+                               height ? *height : twipsToPixels(kMainDesignHeightTwips)));
     QApplication::processEvents();
 
-    // 16. No Close from the title bar.
-    main_->disableSystemClose();
+    // 16. The title bar's close box runs the exit command (MainWindow's
+    //     close handling).
 
     // 17.-19. Product options.
     const bool vqk2 = isVqk500Phase2Offline(defs_.product_name, shell_.product_display_name);
