@@ -403,6 +403,8 @@ private:
     // the focus back); the mouse press on a tab that caused the focus loss
     // then changes no page.
     QPointer<QWidget> refusedBox_;
+    // The commit of the focus loss being handled was refused or not answered.
+    bool commitRefused_ = false;
     // The page's controls are being created and placed.
     bool placing_ = false;
     // A value box selects its whole text when it takes the focus (a mouse

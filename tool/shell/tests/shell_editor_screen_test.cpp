@@ -494,7 +494,11 @@ private slots:
         QTest::keyClicks(box, "500");
         QTabBar* tabs = editor().tabProps();
         const int other = page == 1 ? 1 : 0;
+        // The refusal's box takes the activation from the main window while
+        // it is up, as a real one does; the window is active again after.
+        fx().ui.whileOpen[refusal.toStdString()] = [] { QApplication::setActiveWindow(nullptr); };
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        QApplication::setActiveWindow(fx().main());
         fx().app->pump().waitFor(100);
         QVERIFY(fx().shownBox(refusal.toStdString()));
         QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), page);
@@ -521,7 +525,14 @@ private slots:
         QComboBox* list = editor().cmbValue(defs().dc[p001].cmbValue);
         QVERIFY(list && list->lineEdit());
         QVERIFY(!list->view()->isVisible());
-        QTest::mouseClick(list->lineEdit(), Qt::LeftButton, {}, QPoint(8, list->lineEdit()->height() / 2));
+        // Through the window, as the pointer clicks: the press and the
+        // release of the click.
+        QWidget* window = list->window();
+        QApplication::setActiveWindow(window);
+        const QPoint at = list->lineEdit()->mapTo(window, QPoint(8, list->lineEdit()->height() / 2));
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
         QVERIFY(list->view()->isVisible());
         list->hidePopup();
         QVERIFY(list->hasFocus() || list->lineEdit()->hasFocus());
