@@ -135,6 +135,19 @@ KeyWalk walkByKeys(kv::wizards::WizardForm* form, bool escape) {
         const int step = form->pageWalk().index();
         const std::vector<QLineEdit*> boxes = boxesOnShow(form);
         std::vector<QLineEdit*> reached;
+        // Each page starts with the focus on Next; Tab goes into the page.
+        if (!boxes.empty()) {
+            form->btnNext()->setFocus(Qt::OtherFocusReason);
+            press(Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            const bool onPage = now && now->window() == form && !qobject_cast<QPushButton*>(now) &&
+                                form->rect().contains(now->mapTo(form, QPoint(0, 0)));
+            if (!onPage)
+                walk.problems << where() + QStringLiteral(": Tab from Next goes to ") +
+                                     (now ? now->metaObject()->className() + QStringLiteral(" ") + now->objectName()
+                                          : QStringLiteral("nothing"));
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        }
         // Round the page's controls once: every box is reached.
         for (int k = 0; k < 40 && reached.size() < boxes.size(); ++k) {
             press(Qt::Key_Tab);

@@ -223,6 +223,10 @@ void WizardForm::setUpPainter(const std::vector<int>& walkPages) {
     tab.TabButtonSet(host_->handleOf(btnBack_), 3);
     tab.TabButtonSet(host_->handleOf(btnHelp_), 4);
     setFixedSize(host_->size());
+    // Tab goes from Next into the fields of the page on show, and from its
+    // last field to Cancel: Help, Back, Next, the page, Cancel.
+    if (QWidget* last = btnHelp_->previousInFocusChain(); last && last != btnCancel_)
+        QWidget::setTabOrder(last, btnCancel_);
     host_->setPaintHandler([this] {
         host_->painter().WizardDraw();
         // Next takes the focus once per page shown. Not on every paint: a
