@@ -42,7 +42,7 @@ void PlatformWindowsTest::aBoxBelongsToTheModalWindowUp() {
         QTimer::singleShot(0, [seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            QTest::qWaitForWindowExposed(box);
+            (void)QTest::qWaitForWindowExposed(box);
             seen->parent = box->parentWidget();
             seen->centre = box->frameGeometry().center();
             seen->text = box->text();

@@ -154,7 +154,7 @@ KeyWalk walkByKeys(kv::wizards::WizardForm* form, bool escape) {
             auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             if (!box || std::find(reached.begin(), reached.end(), box) != reached.end()) continue;
             reached.push_back(box);
-            const QString digit(QLatin1Char(kDigits[typed++ % 8]));
+            const QString digit = QString(QLatin1Char(kDigits[typed++ % 8]));
             QTest::keyClicks(box, digit);
             if (box->text() != digit)
                 walk.problems << where() + QStringLiteral(": %1 holds \"%2\" after typing %3")
@@ -184,7 +184,7 @@ KeyWalk walkByKeys(kv::wizards::WizardForm* form, bool escape) {
             press(Qt::Key_Return);
         } else {
             press(Qt::Key_N, Qt::AltModifier);  // the mnemonic clicks after a short flash
-            QTest::qWaitFor([&] { return form->pageWalk().index() != step || !form->isVisible(); }, 2000);
+            (void)QTest::qWaitFor([&] { return form->pageWalk().index() != step || !form->isVisible(); }, 2000);
         }
         if (form->isVisible() && form->pageWalk().index() == step) {
             walk.problems << where() + QStringLiteral(": Next not pressed");
