@@ -543,12 +543,11 @@ void MainWindow::commMonitor() {
         if (!commMonitor_) {
             auto* w = new kv::CommMonitorWindow(ctx_.service, this);
             commMonitor_ = w;
-            connect(w, &QObject::destroyed, this, [this] { commMonitor_ = nullptr; });
             addChildWindow(w);
         }
         kv::showChildWindow(commMonitor_);
     } else if (commMonitor_) {
-        delete commMonitor_;  // its unload clears the open flag and unchecks the tool
+        delete commMonitor_.data();  // its unload clears the open flag and unchecks the tool
     }
 }
 
@@ -600,7 +599,7 @@ void MainWindow::unloadMain() {
     if (unloaded_) return;
     // Query-unload: from here on the child windows really unload.
     ctx_.shell.app_closing = true;
-    delete commMonitor_;
+    delete commMonitor_.data();
     if (ctx_.services.editor) ctx_.services.editor->unload();
     mdi_->closeAllSubWindows();
     // Unload: release what the process holds before it ends.

@@ -7,6 +7,7 @@
 #include "ToolStates.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <functional>
 #include <map>
@@ -173,7 +174,9 @@ private:
     QProgressBar* progress_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
-    QWidget* commMonitor_ = nullptr;
+    // The Communication Monitor while it is open (cleared when it goes,
+    // also while the main window itself is being destroyed).
+    QPointer<QWidget> commMonitor_;
     QPrinter printer_;
     std::function<int(QDialog&)> modal_;
     std::function<bool(QPrinter&, bool)> printDialog_;
