@@ -434,6 +434,7 @@ private:
     std::unique_ptr<QCheckBox> probeCheck_;
     std::unique_ptr<QComboBox> probeList_, probeOption_;
     std::unique_ptr<QLineEdit> probeBox_;
+    mutable int boxMargins_ = 0;  // valueBoxMargins, once measured
 
     QTabBar* tabProps_ = nullptr;
     QFrame* tabBody_ = nullptr;

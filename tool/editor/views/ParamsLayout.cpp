@@ -137,8 +137,9 @@ int frmParams::contentsWidth(const ControlSpec& spec) const {
 }
 
 int frmParams::valueBoxMargins() const {
+    if (boxMargins_ > 0) return boxMargins_;
     // The box's frame and its text margins on both sides, and the cursor
-    // after the last character.
+    // after the last character (measured once).
     constexpr int kProbeWidth = 200;
     constexpr int kTextMargin = 2;  // between the contents and the text, each side
     QStyleOptionFrame opt;
@@ -148,7 +149,8 @@ int frmParams::valueBoxMargins() const {
     opt.midLineWidth = 0;
     opt.state |= QStyle::State_Sunken;
     const QRect contents = probeBox_->style()->subElementRect(QStyle::SE_LineEditContents, &opt, probeBox_.get());
-    return kProbeWidth - contents.width() + 2 * kTextMargin + 1;
+    boxMargins_ = kProbeWidth - contents.width() + 2 * kTextMargin + 1;
+    return boxMargins_;
 }
 
 void frmParams::fitValueBox(int number) {
