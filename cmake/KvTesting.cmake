@@ -41,6 +41,20 @@ function(kv_test_environment name)
   if(TARGET kv_data)
     add_dependencies(${name} kv_data)
   endif()
+  kv_test_run_environment(${name})
+endfunction()
+
+# kv_add_test_run(RUN TARGET ENVIRONMENT ...): one more run of a test
+# program, under its own name, with settings of its own in the environment
+# (a screen size, say) besides those every test gets.
+function(kv_add_test_run run target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  add_test(NAME ${run} COMMAND ${target})
+  kv_test_run_environment(${run})
+  set_property(TEST ${run} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
+endfunction()
+
+function(kv_test_run_environment name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "KV_TABREL_LIBRARY=$<TARGET_FILE:Tabrel>"

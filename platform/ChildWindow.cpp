@@ -1,6 +1,7 @@
 #include "ChildWindow.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -57,6 +58,15 @@ void centreOnScreen(QWidget* dialog) {
     const int x = room.left() + std::max(0, (room.width() - size.width()) / 2);
     const int y = room.top() + std::max(0, (room.height() - size.height()) / 2);
     dialog->move(x, y);
+}
+
+void makeFixedDialog(QWidget* dialog, bool closeBox) {
+    if (!dialog) return;
+    const Qt::WindowFlags kept = dialog->windowFlags() & (Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
+    Qt::WindowFlags flags = kept | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (closeBox) flags |= Qt::WindowCloseButtonHint;
+    dialog->setWindowFlags(flags);
+    if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 } // namespace kv

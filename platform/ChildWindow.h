@@ -26,5 +26,11 @@ void growToCaption(QWidget* w);
 // Puts a dialog in the middle of the screen it belongs to (its parent's),
 // whole on that screen even when the screen is small.
 void centreOnScreen(QWidget* dialog);
+// A dialog whose size never changes: its frame offers no resizing and its
+// title bar no minimise or maximise box, only its caption and, with
+// closeBox, its close box. A dialog laid out by a layout takes the size its
+// layout asks for; one without sets its fixed size itself. Call before the
+// dialog is first shown.
+void makeFixedDialog(QWidget* dialog, bool closeBox = true);
 
 } // namespace kv

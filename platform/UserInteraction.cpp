@@ -29,9 +29,16 @@ QString toQtFilter(const std::string& filter) {
 
 } // namespace
 
+QWidget* QtUserInteraction::owner() const {
+    // A box asked for while a modal window is up (a wizard, a dialog) belongs
+    // to that window and stands over its middle.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+    return parent_;
+}
+
 MsgResult QtUserInteraction::message(const std::string& text, const std::string& title,
                                      MsgButtons buttons, MsgIcon icon) {
-    QMessageBox box(parent_);
+    QMessageBox box(owner());
     box.setText(fromAnsi(text));
     box.setWindowTitle(fromAnsi(title));
     switch (icon) {

@@ -57,6 +57,9 @@ public:
     void beep() override;
     void setMousePointer(int pointer) override;
 
+    // The window a box or a file dialog belongs to.
+    QWidget* owner() const;
+
 private:
     QWidget* parent_;
     int pointer_ = 0;

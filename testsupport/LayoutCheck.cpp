@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -133,6 +134,23 @@ QString textWidthProblem(const QWidget* w) {
         QString p = needs(need, b->width(), QStringLiteral("caption width"));
         return p.isEmpty() ? needs(fm.height(), b->height(), QStringLiteral("caption height")) : p;
     }
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        // The text the box shows, whole between its frame and margins (and
+        // room for the cursor after it).
+        const QString text = e->displayText();
+        if (text.isEmpty()) return {};
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->rect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        opt.midLineWidth = 0;
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        const QMargins margins = e->textMargins();
+        constexpr int kTextMargin = 2;  // the box's own space on each side of its text
+        const int room = contents.width() - margins.left() - margins.right() - 2 * kTextMargin;
+        return needs(QFontMetrics(e->font()).horizontalAdvance(text) + 1, room,
+                     QStringLiteral("text \"%1\" width").arg(text));
+    }
     if (auto* g = qobject_cast<const QGroupBox*>(w)) {
         if (g->title().isEmpty()) return {};
         return needs(fm.size(Qt::TextShowMnemonic, g->title()).width() + 12, g->width(), QStringLiteral("title width"));
@@ -161,10 +179,14 @@ QString textWidthProblem(const QWidget* w) {
         return {};
     }
     if (auto* bar = qobject_cast<const QToolBar*>(w)) {
+        // A tool the bar has no room for is reached through the bar's
+        // extension button, which it then shows.
+        const auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        const bool extended = more && more->isVisible() && bar->rect().contains(more->geometry());
         for (QAction* a : bar->actions()) {
             if (!a->isVisible() || a->isSeparator()) continue;
             QWidget* tool = bar->widgetForAction(a);
-            if (!tool || tool->isHidden() || !bar->rect().contains(tool->geometry()))
+            if ((!tool || tool->isHidden() || !bar->rect().contains(tool->geometry())) && !extended)
                 return QStringLiteral("tool \"%1\" out of sight").arg(a->objectName());
         }
         return {};

@@ -7,10 +7,11 @@
 //   2. no overlap: the visible parts of sibling widgets do not cover each
 //      other (a label counts by its text, a check box by its box and text;
 //      child windows of a workspace may overlap, as windows do);
-//   3. no cut caption: a label's, button's, check box's, group box's or
-//      list's text fits the room the widget gives it (measured with the
-//      widget's font); every menu of a menu bar and every tool of a toolbar
-//      is in sight.
+//   3. no cut caption: a label's, button's, check box's, group box's,
+//      list's or entry box's text fits the room the widget gives it
+//      (measured with the widget's font); every menu of a menu bar and every
+//      tool of a toolbar is in sight (or, on a bar too short for its tools,
+//      behind its extension button).
 // The widgets of Qt's own compound controls (a list's parts, a tab bar's
 // arrows, a scroll area's bars) are theirs to place and are not looked into.
 #include <QString>

@@ -29,6 +29,10 @@ struct LinearGaugeModel {
     // Where v lies on the scale, 0 at the minimum and 1 at the maximum; a
     // value outside the scale is drawn at its end.
     double fraction(double v) const;
+    // The value a pointer at v stands at after steps whole steps up (or
+    // down, negative): v rounded to a whole number first, the result kept
+    // on the scale.
+    double stepped(double v, int steps) const;
 };
 
 } // namespace kv::echo

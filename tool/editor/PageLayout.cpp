@@ -1,9 +1,63 @@
 #include "PageLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
+
+#include "PageRules.h"
+#include "ScriptReader.h"
+#include "UnitsConversion.h"
+#include "Validation.h"
 
 namespace kv::editor {
+
+std::vector<std::string> ValueBoxTexts(const Definitions& defs, int i) {
+    std::vector<std::string> out;
+    if (!defs.dc.valid(i) || defs.dc[i].type != 1) return out;
+    const DynaControl& d = defs.dc[i];
+    const DecimalSeparator& decsep = defs.decsep;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& text) {
+        if (!text.empty() && seen.insert(text).second) out.push_back(text);
+    };
+    std::vector<double> numbers;
+    auto addNumber = [&](const std::string& text) {
+        const std::string outside = decsep.CDecSepExt(text);
+        if (!IsNumericText(outside)) return;
+        const double v = NumericTextValue(outside);
+        if (std::isfinite(v)) numbers.push_back(v);
+    };
+    const int points = std::clamp<int>(d.nr_of_points, 1, ValueTable::kMaxPoints);
+    const int marks = std::clamp<int>(d.nr_of_marks, 1, ValueTable::kMaxMarks);
+    for (int p = 1; p <= points; ++p)
+        for (int m = 1; m <= marks; ++m) {
+            const std::string shown = BoxText(d.values.get(p, m));
+            add(shown);
+            addNumber(shown);
+        }
+    if (d.minimum != 0 || d.maximum > 0) {
+        for (double end : {d.minimum, d.maximum}) {
+            add(MessageNumber(end, decsep));
+            numbers.push_back(end);
+        }
+    }
+    if (d.validation_type == 3 || d.validation_type == 4)
+        for (const std::string& allowed : SplitAllowedTexts(d.validation_string)) add(allowed);
+    // A units change rewrites length and speed values in the new units with
+    // three decimals.
+    const std::string units(trimBlanks(d.units));
+    const bool length = IsLengthUnit(units), speed = units == "m/S" || units == "ft/S";
+    if (length || speed) {
+        const std::string from = length ? units : units == "m/S" ? "m" : "ft";
+        for (const char* to : {"m", "cm", "mm", "ft", "in"}) {
+            const UnitsFactors f = ConversionFactors(from, to);
+            const float factor = length ? f.length : f.speed;
+            for (double v : numbers) add(FormatUnitsValue(static_cast<float>(v) * factor, decsep));
+        }
+    }
+    return out;
+}
 
 int PageLayout::count(int kind) const {
     int n = 0;

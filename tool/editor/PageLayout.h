@@ -104,6 +104,14 @@ void ResetControlIndexes(DynaTable& dc);
 int16_t ControlNumber(const DynaControl& d, int kind);
 void SetControlNumber(DynaControl& d, int kind, int16_t number);
 
+// The texts the value box of parameter i may have to show, each as the box
+// shows it: every value the table holds for it (each point and mark), the
+// ends of its range, its allowed texts, and for a length or speed value
+// each of those numbers in every length units a change of units can turn it
+// into (millimetres making the longest). The box is made wide enough for
+// the widest of them. Empty for a parameter without a value box.
+std::vector<std::string> ValueBoxTexts(const Definitions& defs, int i);
+
 // ---- The window's fixed controls ----
 
 // Places in twips, kept as floating point so that the small-screen factors

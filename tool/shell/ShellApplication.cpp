@@ -7,6 +7,7 @@
 #include "ParamsEditorWindow.h"
 #include "ProductOptionsService.h"
 #include "views/Params.h"
+#include "views/ShellPictures.h"
 #include "StartupRules.h"
 #include "ModbusLayer.h"
 
@@ -77,6 +78,9 @@ ShellApplication::ShellApplication(ShellOptions options)
             }),
       services_(opts_.services) {
     shell_.app_version = programVersion();
+    // Every window and dialog of the program shows its icon (the child
+    // windows in the workspace as well).
+    QApplication::setWindowIcon(programIcon());
     service_ = std::make_unique<kv::ServiceLink>(link_, defs_, port_, pump_, ui_, barTools_, panels_);
     pump_.setSerialDrain([this] { service_->DrainPort(); });
     kv::ErrorReporter::setUserInteraction(&ui_);
@@ -263,15 +267,15 @@ ShellApplication::Outcome ShellApplication::start() {
     // 14.
     service_->DisableAll();
 
-    // 15. Window size and place by the screen height.
+    // 15. Window size and place by the screen height, kept inside the
+    //     screen's available area.
     const auto height = mainWindowHeightForScreen(screenHeightPx());
-    main_->resize(twipsToPixels(kMainDesignWidthTwips),
-                  height ? *height : twipsToPixels(kMainDesignHeightTwips));
-    main_->move(0, 0);
+    main_->placeOnScreen(QSize(twipsToPixels(kMainDesignWidthTwips),
+                               height ? *height : twipsToPixels(kMainDesignHeightTwips)));
     QApplication::processEvents();
 
-    // 16. No Close from the title bar.
-    main_->disableSystemClose();
+    // 16. The title bar's close box runs the exit command (MainWindow's
+    //     close handling).
 
     // 17.-19. Product options.
     const bool vqk2 = isVqk500Phase2Offline(defs_.product_name, shell_.product_display_name);

@@ -1,5 +1,7 @@
 #include "views/FeaturesDialog.h"
 
+#include "ChildWindow.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -89,7 +91,7 @@ FeaturesDialog::FeaturesDialog(QWidget* parent, std::function<void(int)> help)
     auto* top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);  // fixed border
+    makeFixedDialog(this, false);  // fixed border, no close box
 
     connect(OnlineRB_, &QRadioButton::clicked, this, [this] { OnlineRB_Click(); });
     connect(OfflineRB_, &QRadioButton::clicked, this, [this] { OfflineRB_Click(); });

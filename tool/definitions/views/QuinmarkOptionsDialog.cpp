@@ -1,5 +1,7 @@
 #include "views/QuinmarkOptionsDialog.h"
 
+#include "ChildWindow.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,6 +56,7 @@ QuinmarkOptionsDialog::QuinmarkOptionsDialog(QWidget* parent)
     connect(cmdQuinOK_, &QPushButton::clicked, this, [this] { cmdQuinOK_Click(); });
 
     optQuinOffline_->setChecked(true);
+    makeFixedDialog(this);
 }
 
 void QuinmarkOptionsDialog::optQuinOffline_Click() { chkQuinDual_->setEnabled(true); }

@@ -149,3 +149,18 @@ TEST(EchoGauges, ScaleFraction) {
     m.maximum = 4;
     EXPECT_DOUBLE_EQ(m.fraction(5), 0);
 }
+
+// A slider's key steps: from the pointer rounded to a whole number, kept on
+// the scale.
+TEST(EchoGauges, PointerSteps) {
+    LinearGaugeModel m;
+    m.minimum = -50;
+    m.maximum = 50;
+    const struct {
+        double from;
+        int steps;
+        double to;
+    } cases[] = {{12, 1, 13},  {12, -10, 2},  {-7.4, 1, -6},  {-7.6, -1, -9}, {49, 10, 50},
+                 {-45, -10, -50}, {50, 1, 50}, {-50, -1, -50}, {80, -1, 49},  {0.5, 0, 0}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(m.stepped(c.from, c.steps), c.to) << c.from << " " << c.steps;
+}

@@ -307,7 +307,6 @@ TEST_F(EchoHorizontal, SliderWritesOnEveryWayItCloses) {
     const Way ways[] = {
         {"Enter", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Return); }},
         {"keypad Enter", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Enter); }},
-        {"Escape", [](TvtSlider& s) { QTest::keyClick(s.Slider1, Qt::Key_Escape); }},
         {"focus elsewhere", [](TvtSlider& s) { s.Slider1_LostFocus(); }},
         // Through the window system, as a real click arrives.
         {"a click elsewhere",
@@ -338,6 +337,61 @@ TEST_F(EchoHorizontal, SliderWritesOnEveryWayItCloses) {
     s->popUp(screen.bottomRight());
     EXPECT_TRUE(screen.contains(s->frameGeometry()));
     s->close();
+}
+
+// By keyboard: the arrow keys move the pointer one step, Page Up and Page
+// Down ten, never past the scale's ends; Enter writes the value it stands
+// at once; Escape closes without writing, the breakpoint keeping its bias.
+TEST_F(EchoHorizontal, SliderKeys) {
+    decode();
+    const double T = ThresholdExtent(*echo, "m", 0);
+    open();
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    struct Step {
+        Qt::Key key;
+        int presses;
+        const char* shown;  // lblLevel after the presses
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, 3, "15"},       {Qt::Key_Down, 1, "14"},     {Qt::Key_Right, 1, "15"},
+        {Qt::Key_Left, 2, "13"},     {Qt::Key_PageUp, 2, "33"},   {Qt::Key_PageUp, 3, "50"},
+        {Qt::Key_Up, 1, "50"},       {Qt::Key_PageDown, 1, "40"}, {Qt::Key_PageDown, 12, "-50"},
+        {Qt::Key_Down, 1, "-50"},    {Qt::Key_PageUp, 4, "-10"},  {Qt::Key_Up, 3, "-07"},
+    };
+    TvtSlider* s = openSlider(*win, T);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), s->Slider1);
+    for (const Step& step : steps) {
+        for (int k = 0; k < step.presses; ++k) QTest::keyClick(s->Slider1, step.key);
+        EXPECT_EQ(s->lblLevel->text().toStdString(), step.shown) << step.key;
+        EXPECT_EQ(s->Slider1->model().pointerValue, s->slider_value) << step.key;
+        EXPECT_TRUE(s->isVisible()) << step.key;
+    }
+    EXPECT_TRUE(port.written.empty());  // moving writes nothing
+    QTest::keyClick(s->Slider1, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(tvtWrites, (std::vector<std::pair<int, int>>{{1, 10}}));
+    EXPECT_EQ(win->bias_points[10], -7);
+    const auto at = port.written.find("P832");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(port.written.find("\\-7\\", at), std::string::npos) << port.written;
+    EXPECT_EQ(port.written.find("P832", at + 1), std::string::npos) << "written twice";
+
+    // Escape after a move made by mistake: closed, nothing written.
+    for (bool moved : {true, false}) {
+        port.written.clear();
+        tvtWrites.clear();
+        s = openSlider(*win, T);
+        if (moved) QTest::keyClick(s->Slider1, Qt::Key_PageDown);
+        QTest::keyClick(s->Slider1, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(s->isVisible()) << moved;
+        EXPECT_TRUE(tvtWrites.empty()) << moved;
+        EXPECT_TRUE(port.written.empty()) << moved << ": " << port.written;
+        EXPECT_EQ(win->bias_points[10], 12) << moved;
+    }
 }
 
 // The slider's texts fit: its scale numbers 50, 0 and -50 whole beside the

@@ -44,6 +44,7 @@ EchoInfoEditor::EchoInfoEditor(USERINFO& user_info, LinkState& st, QWidget* pare
     setObjectName(QStringLiteral("frmEchoInfoEdit"));
     setWindowTitle(QStringLiteral("Echo Info Editor"));
     setFixedSize(Px(4890), Px(3855));
+    makeFixedDialog(this);
     setFont(Font("Arial", 9.75));
     auto label = [this](const char* text, QRect r) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
@@ -146,6 +147,7 @@ TimedMeasureSetup::TimedMeasureSetup(EchoProfiles& echo, LinkState& st, UserInte
     setObjectName(QStringLiteral("frmTimedMeasure"));
     setWindowTitle(QStringLiteral("Timed Measure Setup"));
     setFixedSize(Px(6315), Px(4005));
+    makeFixedDialog(this);
     const QFont arial = Font("Arial", 9.75);
     auto label = [&](const char* text, QRect r) {
         auto* l = new QLabel(QString::fromLatin1(text), this);

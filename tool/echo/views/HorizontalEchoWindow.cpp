@@ -250,6 +250,12 @@ void TvtSlider::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    if (event->key() == Qt::Key_Escape) {
+        // Backing out of a move made by mistake: the breakpoint keeps its bias.
+        written_ = true;
+        close();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

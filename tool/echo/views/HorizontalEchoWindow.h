@@ -62,9 +62,10 @@ private:
 };
 
 // The bias slider of one breakpoint: a borderless window that pops up over
-// everything, takes the keyboard at once and closes as soon as the user
-// turns elsewhere (a click anywhere else, another window, Enter or Escape).
-// However it closes, the value it stands at is written, once.
+// everything, takes the keyboard at once (the arrow keys move the pointer
+// one step, Page Up and Page Down ten) and closes as soon as the user turns
+// elsewhere (a click anywhere else, another window, Enter), writing the
+// value it stands at, once. Escape closes it without writing.
 class TvtSlider final : public QWidget {
     Q_OBJECT
 public:

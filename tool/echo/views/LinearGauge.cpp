@@ -2,6 +2,7 @@
 
 #include <Ansi.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -118,6 +119,26 @@ void LinearGauge::mouseMoveEvent(QMouseEvent* event) {
 void LinearGauge::mouseReleaseEvent(QMouseEvent* event) {
     if (interactive_ && event->button() == Qt::LeftButton) emit changed(model_.pointerValue);
     QWidget::mouseReleaseEvent(event);
+}
+
+void LinearGauge::keyPressEvent(QKeyEvent* event) {
+    int steps = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right: steps = 1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Left: steps = -1; break;
+    case Qt::Key_PageUp: steps = 10; break;
+    case Qt::Key_PageDown: steps = -10; break;
+    default: break;
+    }
+    if (!interactive_ || steps == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setPointerValue(model_.stepped(model_.pointerValue, steps));
+    emit changed(model_.pointerValue);
+    event->accept();
 }
 
 void LinearGauge::focusOutEvent(QFocusEvent* event) {

@@ -27,8 +27,9 @@ public:
     void setCaption(const std::string& caption);
 
     // A slider gauge: the pointer follows a press or drag of the left button
-    // (slid while dragged, changed at the release) and lostFocus is raised
-    // when the gauge loses the keyboard focus.
+    // (slid while dragged, changed at the release), the arrow keys move it
+    // one step and Page Up and Page Down ten (changed at each key), and
+    // lostFocus is raised when the gauge loses the keyboard focus.
     void setInteractive(bool on);
 
     // The narrowest gauge whose scale numbers, scale and pointer all show.
@@ -48,6 +49,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double valueAt(double y) const;

@@ -166,6 +166,53 @@ TEST(Layout, PagesNotBuilt) {
     EXPECT_EQ(empty.first_value_kind, 0);
 }
 
+// The texts a value box is made wide enough for: every value held (as the
+// box shows it), the range's ends, the allowed texts, and a length's or
+// speed's numbers in every length units a change of units turns them into.
+TEST(Layout, ValueBoxTexts) {
+    struct Case {
+        const char* what;
+        std::string units;
+        int16_t points, marks;
+        std::vector<std::pair<std::pair<int, int>, std::string>> values;
+        double minimum, maximum;
+        int16_t format;
+        std::string allowed;
+        std::vector<std::string> expected;  // in this order
+    };
+    const Case cases[] = {
+        {"a plain number", "mA", 1, 1, {{{1, 1}, "12.5                "}}, 0, 0, 0, "", {"12.5"}},
+        {"every point and mark", "", 2, 2, {{{1, 1}, "1"}, {{2, 2}, "-40.25"}, {{1, 2}, "1"}}, 0, 0, 1, "",
+         {"1", "-40.25"}},
+        {"the range's ends", "s", 1, 1, {{{1, 1}, "5"}}, -50, 999.5, 0, "", {"5", "-50", "999.5"}},
+        {"a length in every units", "m", 1, 1, {{{1, 1}, "7.25"}}, 0, 0, 0, "",
+         {"7.25", "7.250", "725.000", "7250.000", "23.786", "285.433"}},
+        {"a speed", "m/S", 1, 1, {{{1, 1}, "2"}}, 0, 0, 0, "", {"2", "2.000", "6.562"}},
+        {"allowed texts", "", 1, 1, {{{1, 1}, "READ"}}, 0, 0, 3, "READ,WRITE ALL,OFF",
+         {"READ", "WRITE ALL", "OFF"}},
+        {"a text that is no number", "m", 1, 1, {{{1, 1}, "----"}}, 0, 0, 0, "", {"----"}},
+        {"nothing held", "", 1, 1, {}, 0, 0, 0, "", {}},
+    };
+    for (const Case& c : cases) {
+        Definitions defs;
+        defs.fm.push_back(page("Basic Setup"));
+        DynaControl d = param("P010", "Basic Setup", 1, c.points, c.marks);
+        d.units = c.units;
+        d.minimum = c.minimum;
+        d.maximum = c.maximum;
+        d.validation_type = c.format;
+        d.validation_string = c.allowed;
+        for (const auto& [at, v] : c.values) d.values.set(at.first, at.second, v);
+        addParam(defs, d);
+        EXPECT_EQ(ValueBoxTexts(defs, 1), c.expected) << c.what;
+    }
+    // An option parameter has no value box.
+    Definitions defs;
+    defs.fm.push_back(page("Basic Setup"));
+    addParam(defs, param("P005", "Basic Setup", 2, 1, 1));
+    EXPECT_TRUE(ValueBoxTexts(defs, 1).empty());
+}
+
 TEST(FixedLayoutTable, DesignAndSmallScreen) {
     const FixedLayout d = DesignLayout();
     const FixedLayout s = ShrinkLayout(d);

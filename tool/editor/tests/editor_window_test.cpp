@@ -137,7 +137,10 @@ private slots:
             QPixmap pm;
             QVERIFY(pm.load(QString::fromStdString((dir_ / "tank.bmp").string())));
             QCOMPARE(tank->size(), pm.size());
-            QCOMPARE(tank->pos(), QPoint(410, 227));
+            // Its design row; its column moves right with the value boxes
+            // left of it, which have room for their values in millimetres.
+            QCOMPARE(tank->y(), 227);
+            QVERIFY(tank->x() >= 410);
             QCOMPARE(e.w->pbPicture()[2]->parentWidget(), e.w->frame(e.page("Volume")));
             QLabel* l1 = e.w->lbLabel()[1];
             QLabel* l2 = e.w->lbLabel()[2];

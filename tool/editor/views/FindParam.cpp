@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Ansi.h"
+#include "ChildWindow.h"
 #include "views/Params.h"
 #include "UserInteraction.h"
 #include "ScriptReader.h"
@@ -69,6 +70,7 @@ frmFindParam::frmFindParam(frmParams& params, QWidget* parent)
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     setFixedSize(247, 84);
+    makeFixedDialog(this);
     if (QScreen* s = QApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 

@@ -60,6 +60,8 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     tabProps_->setUsesScrollButtons(true);
     tabProps_->setDrawBase(false);
     connect(tabProps_, &QTabBar::currentChanged, this, [this](int) { tabProps_Click(); });
+    // A press on a tab whose focus change was refused by a commit changes no page.
+    tabProps_->installEventFilter(this);
 
     // Frame1(0): the template of the page containers; kept out of sight.
     auto* templ = new QWidget(this);
@@ -162,8 +164,10 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     probeList_ = std::make_unique<QComboBox>();
     probeOption_ = std::make_unique<QComboBox>();
     probeOption_->setEditable(true);
+    probeBox_ = std::make_unique<QLineEdit>();
     for (QWidget* w : {static_cast<QWidget*>(probeLabel_.get()), static_cast<QWidget*>(probeCheck_.get()),
-                       static_cast<QWidget*>(probeList_.get()), static_cast<QWidget*>(probeOption_.get())}) {
+                       static_cast<QWidget*>(probeList_.get()), static_cast<QWidget*>(probeOption_.get()),
+                       static_cast<QWidget*>(probeBox_.get())}) {
         w->setFont(templateFont());
         w->ensurePolished();
     }

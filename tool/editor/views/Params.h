@@ -352,6 +352,12 @@ private:
     PageNeeds pageNeeds(int page, std::vector<PixelRect> rects) const;
     // Every page's needs, measured once the pages, pictures and labels exist.
     void measurePages();
+    // A value box of the page on display whose text no longer fits it (a
+    // longer value typed or received): the page's columns move to give it
+    // room, and the window grows when the page needs more.
+    void fitValueBox(int number);
+    // The pixels a value box needs around its text (frame and margins).
+    int valueBoxMargins() const;
     // What the page layout needs of the window: the model's display name and
     // which pages are built.
     PageLayoutOptions pageLayoutOptions() const;
@@ -393,6 +399,14 @@ private:
     // a focus that comes back to it from another window or from a list's
     // popup is no change of the page's focus.
     QPointer<QWidget> pageFocus_;
+    // A value box whose commit on its focus loss was just refused (it has
+    // the focus back); the mouse press on a tab that caused the focus loss
+    // then changes no page.
+    QPointer<QWidget> refusedBox_;
+    // The commit of the focus loss being handled was refused or not answered.
+    bool commitRefused_ = false;
+    // The page's controls are being created and placed.
+    bool placing_ = false;
     // A value box selects its whole text when it takes the focus (a mouse
     // press that gives it the focus leaves it so).
     SelectOnFocus boxFocus_;
@@ -419,6 +433,8 @@ private:
     std::unique_ptr<QLabel> probeLabel_;
     std::unique_ptr<QCheckBox> probeCheck_;
     std::unique_ptr<QComboBox> probeList_, probeOption_;
+    std::unique_ptr<QLineEdit> probeBox_;
+    mutable int boxMargins_ = 0;  // valueBoxMargins, once measured
 
     QTabBar* tabProps_ = nullptr;
     QFrame* tabBody_ = nullptr;

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -189,6 +191,8 @@ void frmParams::TxtValue_LostFocus(int Index) {
         ctx_.host.setParamXfrInProgress(false);
         f.edit_pending = false;
         setCurUnits(curUnits());
+    } else {
+        commitRefused_ = true;
     }
 }
 
@@ -241,6 +245,21 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (watched == tabProps_) {
+        // The press whose focus change a commit refused: the page stays, and
+        // the refused box keeps the focus with its value back, selected (its
+        // window may only now be active again, after the refusal's box).
+        if (event->type() == QEvent::MouseButtonPress && refusedBox_) {
+            const QPointer<QWidget> box = refusedBox_;
+            refusedBox_ = nullptr;
+            if (box->isVisible()) {
+                box->setFocus(Qt::OtherFocusReason);
+                if (auto* t = qobject_cast<QLineEdit*>(box.data())) selectFromStart(t);
+            }
+            return true;
+        }
+        return false;
+    }
     if (tearingDown_) return QWidget::eventFilter(watched, event);
     QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
     if (!w || !w->property(kKindProperty).isValid()) return QWidget::eventFilter(watched, event);
@@ -248,7 +267,28 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
     const int number = w->property(kNumberProperty).toInt();
     const bool inner = w->property(kInnerProperty).toBool();
     if (inner) {
-        // The text part of an option list: typed characters are refused.
+        // The text part of an option list: a click opens the list as a click
+        // on its arrow does (once the click's focus handling has kept the
+        // focus there); typed characters are refused.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* list = qobject_cast<QComboBox*>(w->parentWidget());
+            if (list && list->isEnabled() && (list->hasFocus() || w->hasFocus())) {
+                // The press goes to the list as one on its arrow, so that
+                // the list opens the way it always does (the release of
+                // the same click leaves it open).
+                QStyleOptionComboBox opt;
+                opt.initFrom(list);
+                opt.editable = list->isEditable();
+                opt.subControls = QStyle::SC_All;
+                const QPoint arrow =
+                    list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, list).center();
+                QMouseEvent press(QEvent::MouseButtonPress, arrow, list->mapToGlobal(arrow), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(list, &press);
+                return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_F1) return false;
@@ -288,9 +328,20 @@ bool frmParams::eventFilter(QObject* watched, QEvent* event) {
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
         if (pageFocus_ == w) pageFocus_ = nullptr;
         if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.released(t);
+        refusedBox_ = nullptr;
+        commitRefused_ = false;
         if (kind == kCmbPoint || kind == kCmbMark) ctx_.host.setHelpFile(kGeneralHelpFile);
         else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
         if (!w) return true;  // the commit rebuilt the page
+        // A refused commit: a mouse press that moved the focus away is not
+        // passed on (see the tab strip above); the note lasts until the
+        // events of the moment are handled.
+        if (commitRefused_) {
+            refusedBox_ = w;
+            QTimer::singleShot(0, this, [this, box = QPointer<QWidget>(w)] {
+                if (refusedBox_ == box) refusedBox_ = nullptr;
+            });
+        }
         // A refused commit gave the focus back: the control keeps it, and
         // the focus loss it no longer has is not passed on (a box would
         // drop its selection and stop showing its cursor).

@@ -9,11 +9,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 
 #include <algorithm>
@@ -119,7 +121,59 @@ int frmParams::contentsWidth(const ControlSpec& spec) const {
     case kCmbPoint:
     case kCmbMark: return listWidth(probeList_.get(), spec.items);
     case kCmbValue: return listWidth(probeOption_.get(), spec.items);
+    case kTxtValue: {
+        // Every text the value may take, and what the box holds now (a value
+        // being typed).
+        const QFontMetrics fm(probeBox_->font());
+        int widest = 0;
+        for (const std::string& text : ValueBoxTexts(ctx_.defs, spec.param))
+            widest = std::max(widest, fm.horizontalAdvance(fromAnsi(text)));
+        if (const QLineEdit* box = txtValue(spec.number); box && FindDynaStruct(spec.number, kTxtValue, ctx_.defs.dc) == spec.param)
+            widest = std::max(widest, fm.horizontalAdvance(box->text()));
+        return widest == 0 ? 0 : widest + valueBoxMargins();
+    }
     default: return 0;
+    }
+}
+
+int frmParams::valueBoxMargins() const {
+    if (boxMargins_ > 0) return boxMargins_;
+    // The box's frame and its text margins on both sides, and the cursor
+    // after the last character (measured once).
+    constexpr int kProbeWidth = 200;
+    constexpr int kTextMargin = 2;  // between the contents and the text, each side
+    QStyleOptionFrame opt;
+    opt.initFrom(probeBox_.get());
+    opt.rect = QRect(0, 0, kProbeWidth, probeBox_->sizeHint().height());
+    opt.lineWidth = probeBox_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, probeBox_.get());
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = probeBox_->style()->subElementRect(QStyle::SE_LineEditContents, &opt, probeBox_.get());
+    boxMargins_ = kProbeWidth - contents.width() + 2 * kTextMargin + 1;
+    return boxMargins_;
+}
+
+void frmParams::fitValueBox(int number) {
+    if (placing_ || tearingDown_) return;
+    QLineEdit* box = txtValue(number);
+    const ControlSpec* spec = layout_.find(kTxtValue, number);
+    if (!box || !spec) return;
+    const QFontMetrics fm(box->font());
+    if (fm.horizontalAdvance(box->text()) + valueBoxMargins() <= box->width()) return;
+    const int page = getframebyname(ctx_.defs.dc[spec->param].tabname, ctx_.defs.fm);
+    if (page < 1 || page != ctx_.flags.cur_tab) return;
+    std::vector<PixelRect> rects = fitPage(page, layout_);
+    for (std::size_t k = 0; k < layout_.controls.size() && k < rects.size(); ++k)
+        if (QWidget* w = control(layout_.controls[k].kind, layout_.controls[k].number))
+            w->setGeometry(pixels(rects[k]));
+    pageRects_ = rects;
+    if (page < static_cast<int>(needs_.size())) {
+        const PageNeeds now = pageNeeds(page, std::move(rects));
+        const PixelExtent had = ContentExtent(needs_[static_cast<std::size_t>(page)].content);
+        const PixelExtent has = ContentExtent(now.content);
+        needs_[static_cast<std::size_t>(page)] = now;
+        if (has.right > had.right || has.bottom > had.bottom) layOutWindow();
+        else placeGlobalIndex();
     }
 }
 

@@ -132,6 +132,14 @@ void frmParams::CreateDynaFrame(const std::string& sfrname) {
     const int page = getframebyname(sfrname, ctx_.defs.fm);
     std::vector<PixelRect> rects = fitPage(page, layout_);
     std::size_t next = 0;
+    // The places above already give each value box room for every value
+    // its parameter holds; the values shown while the controls are made
+    // move nothing.
+    placing_ = true;
+    struct PlacingDone {
+        bool& flag;
+        ~PlacingDone() { flag = false; }
+    } placingDone{placing_};
     for (int i : layout_.params) {
         const int p = getframebyname(ctx_.defs.dc[i].tabname, ctx_.defs.fm);
         while (next < layout_.controls.size() && layout_.controls[next].param == i) {
@@ -143,6 +151,7 @@ void frmParams::CreateDynaFrame(const std::string& sfrname) {
         }
         ShowPoint(i, 1);
     }
+    placing_ = false;
     pageRects_ = rects;
     if (page > 0 && page < static_cast<int>(needs_.size())) {
         // A page whose texts now need more room (other units) widens the window.
@@ -198,6 +207,8 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, c
     case kTxtValue: {
         auto* t = new QLineEdit(container);
         connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { txtValue_Change(number); });
+        // A longer value than the box has room for gets the room.
+        connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { fitValueBox(number); });
         w = t;
         break;
     }

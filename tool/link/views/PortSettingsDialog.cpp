@@ -1,6 +1,7 @@
 #include "views/PortSettingsDialog.h"
 
 #include "Ansi.h"
+#include "ChildWindow.h"
 #include "UserInteraction.h"
 
 #include <QComboBox>
@@ -108,7 +109,7 @@ PortSettingsDialog::PortSettingsDialog(COMMPORTINFO& comport, PortDialogLink& li
     auto* top = new QVBoxLayout(this);
     top->addWidget(tabs);
     top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
+    makeFixedDialog(this);
 
     LoadPropertySettings();
 }

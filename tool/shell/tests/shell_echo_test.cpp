@@ -16,6 +16,8 @@
 #include "VerticalEchoLogic.h"
 #include "ChildWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,7 +241,11 @@ private slots:
                     frame = s;
             QVERIFY2(frame, c.name);
             QVERIFY2(frame->isVisible(), c.name);
-            QCOMPARE(frame->pos(), c.at);
+            // Its load's place, moved in as far as needed to lie in the
+            // workspace (on a narrower screen the main window is narrower).
+            const QPoint at(std::clamp(c.at.x(), 0, std::max(0, room.width() - frame->width())),
+                            std::clamp(c.at.y(), 0, std::max(0, room.height() - frame->height())));
+            QCOMPARE(frame->pos(), at);
             QVERIFY2(room.contains(frame->geometry()), c.name);
             QCOMPARE(bool(frame->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise);
             QCOMPARE(bool(frame->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimise);

@@ -7,11 +7,19 @@
 // - a value typed into a box (a click, the keys, Enter) is exactly what is
 //   stored, sent and saved, off-line and on-line;
 // - an emptied box with a range is refused and shows its value again;
+// - every value is shown whole, however long (every page of every model
+//   with each value at its widest, values typed longer, a change of units);
+// - a commit refused on a tab's click keeps the page, the box and its value;
+// - a click anywhere on an option list opens it;
 // - "Find Parameter" leaves the focus visibly on the found box.
 #include "OnlineFixture.h"
 
 #include "Ansi.h"
 #include "views/FindParam.h"
+#include "LayoutCheck.h"
+#include "ParamCommit.h"
+#include "UnitsConversion.h"
+#include "Validation.h"
 #include "PageRules.h"
 #include "ParamFiles.h"
 #include "views/Params.h"
@@ -19,6 +27,8 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -95,6 +105,18 @@ class ShellEditorScreenTest : public QObject {
         // start-up dialogs, so only the application is told.)
         QApplication::setActiveWindow(fx().main());
         return QApplication::activeWindow() == fx().main();
+    }
+    // The whole text of a box lies inside it: with the cursor at its end,
+    // the first character is still in sight and the cursor too.
+    static bool shownWhole(QLineEdit* b) {
+        const int keep = b->cursorPosition();
+        b->setCursorPosition(static_cast<int>(b->text().size()));
+        (void)b->grab();  // painted: scrolled as the user would see it
+        const int cursorX = b->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int firstX = cursorX - b->fontMetrics().horizontalAdvance(b->displayText());
+        const bool whole = firstX >= 0 && cursorX < b->width();
+        b->setCursorPosition(keep);
+        return whole;
     }
     std::vector<int> pageParams(int page) {
         std::vector<int> out;
@@ -342,6 +364,179 @@ private slots:
         QCOMPARE(kv::fromAnsi(std::string(kv::trimBlanks(stored("P012")))), before);
         QVERIFY(box->hasFocus());
         QCOMPARE(box->selectedText(), before);  // typing replaces it again
+    }
+
+    // Every value is shown whole: on every page of every sample model, each
+    // value box holding its widest text (a long number, a long negative
+    // number, for a length the same in millimetres, an allowed text) shows
+    // it from its first to its last character, the page keeping its layout.
+    // Then a value longer than any the box has room for, typed or the
+    // result of a change of units, gets its room at once.
+    void everyValueIsShownWhole_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        for (const auto& m : shelltest::sampleModels())
+            QTest::newRow(m.name.c_str()) << QString::fromStdString(m.name) << QString::fromStdString(m.script);
+    }
+    void everyValueIsShownWhole() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QVERIFY(start(model.toStdString(), script.toStdString()));
+        frmParams& w = editor();
+        // The widest text of each value box's parameter, at every point and mark.
+        int set = 0;
+        for (auto& d : defs().dc) {
+            if (d.type != 1) continue;
+            std::vector<std::string> texts = {"12345.678", "-1234.5678"};
+            if (kv::editor::IsLengthUnit(std::string(kv::trimBlanks(d.units)))) texts.push_back("12345678.000");
+            if (d.validation_type == 3 || d.validation_type == 4)
+                for (const auto& t : kv::editor::SplitAllowedTexts(d.validation_string)) texts.push_back(t);
+            const QFontMetrics fm(w.font());
+            std::string widest;
+            for (const auto& t : texts)
+                if (fm.horizontalAdvance(kv::fromAnsi(t)) > fm.horizontalAdvance(kv::fromAnsi(widest))) widest = t;
+            for (int p = 1; p <= std::max<int>(1, d.nr_of_points); ++p)
+                for (int m = 1; m <= std::max<int>(1, d.nr_of_marks); ++m) d.values.set(p, m, widest);
+            ++set;
+        }
+        QVERIFY(set > 0);
+        int boxes = 0;
+        QStringList problems;
+        for (int page = 1; page <= defs().fm.size(); ++page) {
+            w.selectTab(page);
+            const QString where = QString::fromStdString(defs().fm[page].name);
+            for (int n = 1; n <= w.controlCount(kv::kTxtValue); ++n) {
+                QLineEdit* b = w.txtValue(n);
+                if (!b || !b->isVisible()) continue;
+                ++boxes;
+                if (!shownWhole(b)) problems << QStringLiteral("%1: \"%2\" cut in a box %3 px wide").arg(where, b->text()).arg(b->width());
+            }
+            for (const QString& p : kv::test::checkLayout(&w)) problems << where + QStringLiteral(": ") + p;
+        }
+        QVERIFY(boxes > 0);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The measured cases: 7.25 m shown in mm, and values typed longer than
+    // the box: each shown whole at once and after its commit.
+    void longerValuesGetTheirRoom_data() {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("12345.678") << "P006" << "12345.678";
+        QTest::newRow("-1234.5678") << "P832" << "-1234.5678";
+        QTest::newRow("7.25 m in mm") << "P006" << "";
+    }
+    void longerValuesGetTheirRoom() {
+        QFETCH(QString, param);
+        QFETCH(QString, typed);
+        QVERIFY(start("Torvale 200", "torv200.cfg"));
+        QLineEdit* box = boxOf(param.toStdString());
+        QVERIFY(box);
+        if (typed.isEmpty()) {
+            typeInto(box, QStringLiteral("7.25"));
+            const int p005 = kv::getdynactlbyname("P005", defs().dc);
+            editor().ShowFrame(defs().dc[p005].tabname);
+            QComboBox* units = editor().cmbValue(defs().dc[p005].cmbValue);
+            const int mm = units->findText(QStringLiteral("mm"));
+            QVERIFY(mm >= 0);
+            units->setFocus(Qt::MouseFocusReason);
+            units->setCurrentIndex(mm);
+            emit units->activated(mm);
+            QCOMPARE(editor().curUnits(), std::string("mm"));
+            box = boxOf("P006");
+            QCOMPARE(box->text(), QStringLiteral("7250.000"));
+            QVERIFY2(shownWhole(box), qPrintable(box->text()));
+            return;
+        }
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        for (const QChar c : typed) {
+            QTest::keyClick(box, c.toLatin1());
+            QVERIFY2(shownWhole(box), qPrintable(box->text()));
+        }
+        QCOMPARE(box->text(), typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        fx().app->pump().waitFor(100);
+        // Stored, or refused (out of range) and shown as before: whole.
+        box = boxOf(param.toStdString());
+        QVERIFY2(shownWhole(box), qPrintable(box->text()));
+        QVERIFY(kv::test::checkLayout(&editor()).isEmpty());
+    }
+
+    // A commit refused on the focus loss a tab's click causes (off-line a
+    // value out of its range; on-line the instrument in Run mode): the old
+    // tab stays selected and the box keeps the focus with its value back,
+    // selected. A second click, nothing typed, changes the page.
+    void aRefusedCommitKeepsItsPage_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("off-line, out of range") << false << "Acceptable values between 0 and 99.999 ! ";
+        QTest::newRow("on-line in Run mode") << true << kv::editor::ParamCommit::kProgramModeNeeded;
+    }
+    void aRefusedCommitKeepsItsPage() {
+        QFETCH(bool, online);
+        QFETCH(QString, refusal);
+        QVERIFY(start("RHT 300", "rht300.cfg"));
+        if (online) {
+            fx().link_();
+            QVERIFY(fx().runUntilIdle());
+            QVERIFY(fx().tools().checked("mnuLive"));
+            // Going on-line leaves the instrument in program mode: back to Run.
+            if (fx().tools().checked("tlbRunCalToggle")) fx().main()->barMain_Click("tlbRunCalToggle");
+            QVERIFY(fx().runUntilIdle());
+            QVERIFY(!fx().tools().checked("tlbRunCalToggle"));
+        }
+        QLineEdit* box = boxOf("P012");
+        QVERIFY(box);
+        const QString before = box->text();
+        const int page = fx().app->paramsEditor()->flags().cur_tab;
+        const auto frames = fx().received().size();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QTest::keyClicks(box, "500");
+        QTabBar* tabs = editor().tabProps();
+        const int other = page == 1 ? 1 : 0;
+        // The refusal's box takes the activation from the main window while
+        // it is up, as a real one does; the window is active again after.
+        fx().ui.whileOpen[refusal.toStdString()] = [] { QApplication::setActiveWindow(nullptr); };
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        QApplication::setActiveWindow(fx().main());
+        fx().app->pump().waitFor(100);
+        QVERIFY(fx().shownBox(refusal.toStdString()));
+        QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), page);
+        QCOMPARE(tabs->currentIndex(), page - 1);
+        QCOMPARE(editor().txtValue(defs().dc[kv::getdynactlbyname("P012", defs().dc)].txtValue), box);
+        QCOMPARE(box->text(), before);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), before);
+        QCOMPARE(kv::fromAnsi(std::string(kv::trimBlanks(stored("P012")))), before);
+        for (std::size_t k = frames; k < fx().received().size(); ++k)
+            QVERIFY2(fx().received()[k].find("P012") == std::string::npos, fx().received()[k].c_str());
+        // Nothing typed now: the click changes the page.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        fx().app->pump().waitFor(100);
+        QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), other + 1);
+    }
+
+    // A click on the text part of an option list opens its list, as a click
+    // on its arrow does.
+    void aClickAnywhereOnAnOptionListOpensIt() {
+        QVERIFY(start("RHT 300", "rht300.cfg"));
+        const int p001 = kv::getdynactlbyname("P001", defs().dc);
+        editor().ShowFrame(defs().dc[p001].tabname);
+        QComboBox* list = editor().cmbValue(defs().dc[p001].cmbValue);
+        QVERIFY(list && list->lineEdit());
+        QVERIFY(!list->view()->isVisible());
+        // Through the window, as the pointer clicks: the press and the
+        // release of the click.
+        QWidget* window = list->window();
+        QApplication::setActiveWindow(window);
+        const QPoint at = list->lineEdit()->mapTo(window, QPoint(8, list->lineEdit()->height() / 2));
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        QVERIFY(list->view()->isVisible());
+        list->hidePopup();
+        QVERIFY(list->hasFocus() || list->lineEdit()->hasFocus());
+        QVERIFY(!fx().app->paramsEditor()->flags().edit_pending);
     }
 
     // "Find Parameter" with 201: the editor is the active window on that

@@ -16,6 +16,7 @@
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
 #include "views/ShellPictures.h"
+#include "views/FindParam.h"
 #include "StartupRules.h"
 #include "HelpLayer.h"
 #include "StatusPanels.h"
@@ -111,12 +112,28 @@ class ShellLayoutTest : public QObject {
                              .arg(w->height());
     }
 
+    // The window shows the program's icon in its title bar.
+    void verifyIcon(QWidget* w, const QString& name) {
+        const QImage want = programIcon().pixmap(QSize(16, 16)).toImage();
+        if (w->windowIcon().isNull() || w->windowIcon().pixmap(QSize(16, 16)).toImage() != want)
+            problems_ << name + QStringLiteral(": not the program's icon");
+    }
+    // A dialog of fixed size: no resizing, no minimise or maximise box.
+    void verifyFixedFrame(QWidget* d, const QString& name) {
+        const Qt::WindowFlags f = d->windowFlags();
+        if (!(f & Qt::CustomizeWindowHint) || (f & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)))
+            problems_ << name + QStringLiteral(": offers a minimise or maximise box");
+        if (d->minimumSize() != d->maximumSize()) problems_ << name + QStringLiteral(": can be resized");
+    }
+
     // Shows a modal dialog (with exec() stubbed out), checks it and closes it.
-    void verifyDialog(QDialog& d, const QString& name, bool centred) {
+    void verifyDialog(QDialog& d, const QString& name, bool centred, bool fixed = true) {
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         verify(&d, name);
         verifyOnScreen(&d, name);
+        verifyIcon(&d, name);
+        if (fixed) verifyFixedFrame(&d, name);
         if (centred) {
             const QRect screen = d.screen()->availableGeometry();
             if (std::abs(d.frameGeometry().center().x() - screen.center().x()) > 1 ||
@@ -196,6 +213,10 @@ private slots:
                 if (s->isVisible() && s->widget()) names << s->widget()->objectName();
             return names;
         }();
+        // The program's icon on the main window and on every child window's frame.
+        verifyIcon(main, tag);
+        for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+            if (s->isVisible()) verifyIcon(s, tag + QLatin1Char('-') + (s->widget() ? s->widget()->objectName() : QString()));
         if (level()) {
             for (const char* name : {"frmVertEcho", "frmHorizEcho", "frmReading"})
                 QVERIFY2(shown.contains(QString::fromLatin1(name)), name);
@@ -314,7 +335,7 @@ private slots:
             KavelinSplash splash(fx().app->shell().app_version);
             splash.showWarning();
             splash.SetProgres(1);
-            verifyDialog(splash, QStringLiteral("splash"), true);
+            verifyDialog(splash, QStringLiteral("splash"), true, false);  // no title bar at all
         }
         {
             AboutBox about(fx().app->shell().app_version, "", main);
@@ -350,7 +371,7 @@ private slots:
             EchoDisplayOptions display(p, st, [] {}, [] {}, main);
             for (int tab = 0; tab < 2; ++tab) {
                 display.tbsOptions->setCurrentIndex(tab);
-                verifyDialog(display, QStringLiteral("display-options-%1").arg(tab), true);
+                verifyDialog(display, QStringLiteral("display-options-%1").arg(tab), true, false);
             }
             EchoInfoEditor info(p.user_info, st, main);
             verifyDialog(info, QStringLiteral("echo-info"), true);
@@ -363,6 +384,17 @@ private slots:
             verifyOnScreen(&slider, QStringLiteral("tvt-slider"));
             slider.hide();
         }
+        {
+            main->barMain_Click("tlbFindParam");
+            QWidget* find = fx().app->paramsEditor()->params().findParamDialog();
+            QVERIFY(find);
+            QVERIFY(QTest::qWaitForWindowExposed(find));
+            verify(find, QStringLiteral("find-parameter"));
+            verifyOnScreen(find, QStringLiteral("find-parameter"));
+            verifyIcon(find, QStringLiteral("find-parameter"));
+            verifyFixedFrame(find, QStringLiteral("find-parameter"));
+            find->close();
+        }
         // The quick-start wizard of the model's family, every page it walks.
         bool seen = false;
         shelltest::whenModal([&](QWidget* w) {
@@ -370,6 +402,8 @@ private slots:
             auto* form = qobject_cast<kv::wizards::WizardForm*>(w);
             QVERIFY(form);
             verifyOnScreen(form, QStringLiteral("wizard"));
+            verifyIcon(form, QStringLiteral("wizard"));
+            verifyFixedFrame(form, QStringLiteral("wizard"));
             int page = form->host()->painter().Index();
             for (int guard = 0; guard < 20; ++guard) {
                 verify(form, QStringLiteral("wizard-page%1").arg(page, 2, 10, QLatin1Char('0')));

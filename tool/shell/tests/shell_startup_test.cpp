@@ -373,9 +373,15 @@ private slots:
         QVERIFY(!main->unloaded());
         QVERIFY(main->isVisible());
         QVERIFY(!app_->shell().app_closing);
-        // The title bar's close does not end the program.
-        main->close();
+        // The title bar's close box asks the same question; No keeps the
+        // program as it was.
+        ui_.answers.push_back(kv::MsgResult::No);
+        QVERIFY(!main->close());
+        QCOMPARE(ui_.shown.size(), std::size_t(2));
+        QCOMPARE(ui_.shown[1].text, std::string(MainWindow::kExitQuestion));
         QVERIFY(main->isVisible());
+        QVERIFY(!main->unloaded());
+        QVERIFY(!app_->shell().app_closing);
 
         port_.setCommPort(1);
         QVERIFY(port_.open() == kv::PortOpenResult::Ok);
@@ -387,6 +393,29 @@ private slots:
         QVERIFY(!port_.isOpen());
         QCOMPARE(modbus_.closes, 1);
         QVERIFY(online_.modes.empty());  // off-line: no switch to Run mode
+        QVERIFY(!main->isVisible());
+    }
+
+    // The title bar's close box answered Yes runs the exit: on-line in
+    // program mode the instrument goes back to Run mode, 3 s pass, the
+    // Modbus server is closed and the program ends.
+    void closeBoxRunsTheExit() {
+        ChooserScript script{{"RHT 300"}};
+        QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
+        auto* main = app_->mainWindow();
+        app_->tools().setChecked("mnuLive", true);
+        app_->link().run_cal_mode = 1;
+        const auto before = clock_.nowMs();
+        ui_.answers.push_back(kv::MsgResult::Yes);
+        main->close();
+        QCOMPARE(ui_.shown.size(), std::size_t(1));
+        QCOMPARE(ui_.shown[0].text, std::string(MainWindow::kExitQuestion));
+        QCOMPARE(online_.modes, std::vector<int>{0});
+        QVERIFY(clock_.nowMs() - before >= 3000);
+        QCOMPARE(modbus_.closes, 1);
+        QVERIFY(main->unloaded());
+        QCOMPARE(ends_, 1);
+        QVERIFY(app_->shell().app_closing);
         QVERIFY(!main->isVisible());
     }
 

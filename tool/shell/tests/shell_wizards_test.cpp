@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <map>
 
 using namespace kv::shell;
@@ -84,6 +85,113 @@ bool walkToFinish(kv::wizards::WizardForm* form, bool typing = true) {
         form->btnNext()->click();
     }
     return false;
+}
+
+// The keyboard as the user has it: every key goes to the widget that has
+// the focus.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY2(w, "no widget has the focus");
+    QTest::keyClick(w, static_cast<Qt::Key>(key), modifiers);
+}
+
+// The entry boxes of the page on show, in the order Tab reaches them.
+std::vector<QLineEdit*> boxesOnShow(kv::wizards::WizardForm* form) {
+    std::vector<QLineEdit*> out;
+    for (QLineEdit* b : form->findChildren<QLineEdit*>())
+        if (b->isEnabled() && b->isVisibleTo(form) && form->rect().contains(b->mapTo(form, QPoint(0, 0))))
+            out.push_back(b);
+    return out;
+}
+
+// What a walk by keyboard found.
+struct KeyWalk {
+    QStringList problems;
+    int boxes = 0;       // entry boxes typed into
+    bool finished = false;
+    bool escaped = false;
+};
+
+// Walks the wizard by keys alone: on each page Tab goes round the controls;
+// in every entry box it reaches a digit is typed (replacing the selected
+// value), Tab leaves the box, Shift+Tab comes back to it. Enter in the
+// page's last box, or Alt+N on a page without one, presses Next. On the
+// last page Return presses the focused Finish. With escape, Escape in the
+// first box reached closes the wizard instead.
+KeyWalk walkByKeys(kv::wizards::WizardForm* form, bool escape) {
+    KeyWalk walk;
+    static const char* const kDigits = "95321468";
+    int typed = 0;
+    auto where = [form] { return QStringLiteral("step %1").arg(form->pageWalk().index()); };
+    QApplication::setActiveWindow(form);
+    for (int guard = 0; guard < 25 && form->isVisible(); ++guard) {
+        if (form->btnCancel()->text() == QStringLiteral("&Finish")) {
+            if (QApplication::focusWidget() != form->btnCancel())
+                walk.problems << where() + QStringLiteral(": the focus is not on Finish");
+            press(Qt::Key_Return);
+            walk.finished = form->isHidden();
+            return walk;
+        }
+        const int step = form->pageWalk().index();
+        const std::vector<QLineEdit*> boxes = boxesOnShow(form);
+        std::vector<QLineEdit*> reached;
+        // Each page starts with the focus on Next; Tab goes into the page.
+        if (!boxes.empty()) {
+            form->btnNext()->setFocus(Qt::OtherFocusReason);
+            press(Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            const bool onPage = now && now->window() == form && !qobject_cast<QPushButton*>(now) &&
+                                form->rect().contains(now->mapTo(form, QPoint(0, 0)));
+            if (!onPage)
+                walk.problems << where() + QStringLiteral(": Tab from Next goes to ") +
+                                     (now ? now->metaObject()->className() + QStringLiteral(" ") + now->objectName()
+                                          : QStringLiteral("nothing"));
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        }
+        // Round the page's controls once: every box is reached.
+        for (int k = 0; k < 40 && reached.size() < boxes.size(); ++k) {
+            press(Qt::Key_Tab);
+            auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!box || std::find(reached.begin(), reached.end(), box) != reached.end()) continue;
+            reached.push_back(box);
+            const QString digit = QString(QLatin1Char(kDigits[typed++ % 8]));
+            QTest::keyClicks(box, digit);
+            if (box->text() != digit)
+                walk.problems << where() + QStringLiteral(": %1 holds \"%2\" after typing %3")
+                                               .arg(box->objectName(), box->text(), digit);
+            ++walk.boxes;
+            if (escape) {
+                const auto before = form->pageWalk().index();
+                press(Qt::Key_Escape);
+                walk.escaped = form->isHidden();
+                if (!walk.escaped) walk.problems << QStringLiteral("Escape left the wizard open at step %1").arg(before);
+                return walk;
+            }
+            press(Qt::Key_Tab);
+            if (QApplication::focusWidget() == box)
+                walk.problems << where() + QStringLiteral(": Tab stays in ") + box->objectName();
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            if (QApplication::focusWidget() != box)
+                walk.problems << where() + QStringLiteral(": Shift+Tab does not come back to ") + box->objectName();
+            if (box->text() != digit)
+                walk.problems << where() + QStringLiteral(": %1 lost its value").arg(box->objectName());
+        }
+        if (reached.size() != boxes.size())
+            walk.problems << where() + QStringLiteral(": Tab reached %1 of %2 boxes").arg(reached.size()).arg(boxes.size());
+        if (!reached.empty()) {
+            // Enter in a box presses Next.
+            reached.back()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Return);
+        } else {
+            press(Qt::Key_N, Qt::AltModifier);  // the mnemonic clicks after a short flash
+            (void)QTest::qWaitFor([&] { return form->pageWalk().index() != step || !form->isVisible(); }, 2000);
+        }
+        if (form->isVisible() && form->pageWalk().index() == step) {
+            walk.problems << where() + QStringLiteral(": Next not pressed");
+            return walk;
+        }
+    }
+    return walk;
 }
 
 std::string paramValue(kv::Definitions& defs, const std::string& name, int point = 1) {
@@ -355,6 +463,67 @@ private slots:
         // The table held padded values: the boxes had blanks to leave out.
         QVERIFY(padding);
         QCOMPARE(fx().tools().checked("mnuLive"), online);
+    }
+
+    // The keyboard alone walks the wizard of every sample model to Finish:
+    // Tab and Shift+Tab move in and out of every entry box, Enter in a box
+    // and Alt+N press Next, Return presses Finish; what was typed is
+    // written. Escape in an entry box ends the wizard as Cancel does,
+    // writing nothing.
+    void keyboardAloneWalksTheWizard_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("escape");
+        const auto models = shelltest::sampleModels();
+        QVERIFY(models.size() >= 8);
+        for (const auto& m : models)
+            for (bool escape : {false, true})
+                QTest::addRow("%s%s", m.name.c_str(), escape ? " Escape" : "")
+                    << QString::fromStdString(m.name) << QString::fromStdString(m.script) << escape;
+    }
+    void keyboardAloneWalksTheWizard() {
+        QFETCH(QString, model);
+        QFETCH(QString, script);
+        QFETCH(bool, escape);
+        shelltest::answerProductOptions(model);
+        QVERIFY(fx().startWith(model.toStdString(), script.toStdString()));
+        const kv::DynaTable before = fx().app->defs().dc;
+        bool ran = false;
+        KeyWalk walk;
+        std::map<QString, QString> typed;  // box -> text when the wizard ended
+        whenWizard(
+            [&](kv::wizards::WizardForm* form) {
+                QVERIFY(QTest::qWaitForWindowExposed(form));
+                // Finish asks a level model with points left whether to go on: no.
+                fx().ui.whileOpen[kv::wizards::LevelWizard::kContinueText] = [this] {
+                    fx().ui.answers.push_front(kv::MsgResult::No);
+                };
+                walk = walkByKeys(form, escape);
+                for (QLineEdit* b : form->findChildren<QLineEdit*>()) typed[b->objectName()] = b->text();
+                if (form->isVisible()) form->btnCancel()->click();
+            },
+            &ran);
+        fx().main()->barMain_Click("mnuQuickStartWiz");
+        QVERIFY(ran);
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(QLatin1Char('\n'))));
+        QVERIFY(walk.boxes >= 1);
+        auto& defs = fx().app->defs();
+        if (escape) {
+            QVERIFY(walk.escaped);
+            QVERIFY(defs.dc == before);
+        } else {
+            QVERIFY(walk.finished);
+            // The first box's digit is in the table (the level distance as
+            // its page formats it).
+            const bool level = defs.product_type != "QMI";
+            const char* param = level ? "P006" : "P011";
+            const QString box = level ? QStringLiteral("txtEmpty")
+                                      : defs.product_name == "ZA500" ? QStringLiteral("txtDesignRateZN")
+                                                                     : QStringLiteral("txtDesignRate");
+            QCOMPARE(QString::fromStdString(std::string(kv::trimBlanks(paramValue(defs, param)))), typed[box]);
+            QCOMPARE(QString::fromStdString(paramValue(defs, param)).toDouble(), 9.0);
+        }
+        QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
     }
 
     // On-line, Finish sends the "Basic Setup" page to the instrument.

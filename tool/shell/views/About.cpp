@@ -1,5 +1,7 @@
 #include "views/About.h"
 
+#include "ChildWindow.h"
+
 #include "views/ShellPictures.h"
 #include "ShellState.h"
 #include "StartupRules.h"
@@ -35,7 +37,7 @@ std::string supportEmailSetting() {
 AboutBox::AboutBox(const std::string& appVersion, const std::string& supportEmail, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    kv::makeFixedDialog(this);
     setWindowIcon(programIcon());
     setFixedSize(twipsToPixels(4905), twipsToPixels(3645));
 

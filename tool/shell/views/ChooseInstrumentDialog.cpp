@@ -1,5 +1,7 @@
 #include "views/ChooseInstrumentDialog.h"
 
+#include "ChildWindow.h"
+
 #include "ShellState.h"
 #include "StartupRules.h"
 
@@ -28,7 +30,7 @@ ChooseInstrumentDialog::ChooseInstrumentDialog(std::string datFile, IniKeyReader
       onLoad_(std::move(onLoad)), onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("frmStartUp"));
     setWindowTitle(QStringLiteral("Choose Instrument"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    kv::makeFixedDialog(this);
     setFixedSize(twipsToPixels(5610), twipsToPixels(3105));
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(9);

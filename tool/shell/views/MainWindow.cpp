@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -278,6 +279,46 @@ void MainWindow::RemoveEchoMenu() {
 
 // ---------------------------------------------------------------- status bar
 
+namespace {
+
+// The message panel: takes the room the other panels leave, never more (a
+// long message never widens the window); a message longer than the room
+// ends in "..." and shows whole as the panel's tip.
+class MessagePanel final : public QLabel {
+public:
+    MessagePanel(const QString& tip, QWidget* parent) : QLabel(parent), tip_(tip) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(tip_);
+    }
+    void setMessage(const QString& text) {
+        message_ = text;
+        fit();
+    }
+    const QString& message() const { return message_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        // As much of the message as the label's own measure of its text
+        // (frame, margin and indent counted) finds room for.
+        setText(message_);
+        if (minimumSizeHint().width() > width()) {
+            const int around = minimumSizeHint().width() - fontMetrics().horizontalAdvance(message_);
+            setText(fontMetrics().elidedText(message_, Qt::ElideRight, std::max(0, width() - around)));
+        }
+        setToolTip(text() == message_ ? tip_ : message_);
+    }
+    QString tip_;
+    QString message_;
+};
+
+} // namespace
+
 void MainWindow::buildStatusBar(QWidget* host) {
     auto* bar = new QWidget(host);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -285,10 +326,10 @@ void MainWindow::buildStatusBar(QWidget* host) {
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     auto panel = [&](int n, const char* tip, int width) {
-        auto* l = new QLabel(bar);
+        auto* l = n == 2 ? new MessagePanel(QString::fromLatin1(tip), bar) : new QLabel(bar);
         l->setObjectName(QStringLiteral("Panel%1").arg(n));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (tip) l->setToolTip(QString::fromLatin1(tip));
+        if (tip && n != 2) l->setToolTip(QString::fromLatin1(tip));
         if (width > 0) l->setMinimumWidth(width);
         panels_[n] = l;
         return l;
@@ -329,7 +370,8 @@ void MainWindow::refreshPanel(int panel) {
         progress_->setValue(ctx_.panels.progress());
         return;
     }
-    if (auto* l = panelLabel(panel)) l->setText(q(ctx_.panels.text(panel)));
+    if (auto* m = dynamic_cast<MessagePanel*>(panelLabel(panel))) m->setMessage(q(ctx_.panels.text(panel)));
+    else if (auto* l = panelLabel(panel)) l->setText(q(ctx_.panels.text(panel)));
     if (panel == 3) panel3Picture_->setPixmap(connectionPicture(ctx_.panels.picture(3)));
 }
 
@@ -503,12 +545,11 @@ void MainWindow::commMonitor() {
         if (!commMonitor_) {
             auto* w = new kv::CommMonitorWindow(ctx_.service, this);
             commMonitor_ = w;
-            connect(w, &QObject::destroyed, this, [this] { commMonitor_ = nullptr; });
             addChildWindow(w);
         }
         kv::showChildWindow(commMonitor_);
     } else if (commMonitor_) {
-        delete commMonitor_;  // its unload clears the open flag and unchecks the tool
+        delete commMonitor_.data();  // its unload clears the open flag and unchecks the tool
     }
 }
 
@@ -560,7 +601,7 @@ void MainWindow::unloadMain() {
     if (unloaded_) return;
     // Query-unload: from here on the child windows really unload.
     ctx_.shell.app_closing = true;
-    delete commMonitor_;
+    delete commMonitor_.data();
     if (ctx_.services.editor) ctx_.services.editor->unload();
     mdi_->closeAllSubWindows();
     // Unload: release what the process holds before it ends.
@@ -576,32 +617,96 @@ void MainWindow::unloadMain() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    // The title bar's Close is not a way out; the exit command is.
-    if (!ctx_.shell.app_closing) {
-        e->ignore();
+    if (ctx_.shell.app_closing || unloaded_) {
+        QMainWindow::closeEvent(e);
         return;
     }
-    QMainWindow::closeEvent(e);
+    // The window stays as it is; the exit decides whether the program ends.
+    e->ignore();
+    if (qApp->isSavingSession()) {
+        // The session is ending: no question, no instrument switch.
+        unloadMain();
+        return;
+    }
+    exitCommand();
 }
 
 bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
         if (tip.isEmpty()) refreshPanel(2);
-        else if (auto* l = panelLabel(2)) l->setText(tip);
+        else if (auto* m = dynamic_cast<MessagePanel*>(panelLabel(2))) m->setMessage(tip);
         return true;
     }
     return QMainWindow::event(e);
 }
 
-void MainWindow::disableSystemClose() {
-    Qt::WindowFlags f = windowFlags();
-    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-         Qt::WindowMaximizeButtonHint;
-    f &= ~Qt::WindowCloseButtonHint;
-    const bool wasVisible = isVisible();
-    setWindowFlags(f);
-    if (wasVisible) show();
+// ---------------------------------------------------------------- size and place
+
+QRect MainWindow::availableArea() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+namespace {
+
+// The window's frame around its client area (title bar and borders), as
+// far as the window system has told it; nothing before it is shown.
+QMargins frameMarginsOf(const QWidget* w) {
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    return {std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+            std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom())};
+}
+
+bool takesItsOwnSize(const QWidget* w) {
+    return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+} // namespace
+
+void MainWindow::placeOnScreen(QSize size) {
+    // A frame the window manager has put around the window by now counts.
+    QApplication::processEvents();
+    const QRect area = availableArea();
+    const QSize room = area.size().shrunkBy(frameMarginsOf(this));
+    resize(size.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+    move(area.topLeft());
+    placed_ = true;
+}
+
+void MainWindow::keepWithinScreenSoon() {
+    if (!placed_ || fitPending_ || unloaded_) return;
+    fitPending_ = true;
+    // After the events of the moment: a frame or a size the window system
+    // is still settling.
+    QTimer::singleShot(0, this, [this] {
+        fitPending_ = false;
+        keepWithinScreen();
+    });
+}
+
+void MainWindow::keepWithinScreen() {
+    if (!placed_ || unloaded_ || !isVisible() || !takesItsOwnSize(this)) return;
+    const QRect area = availableArea();
+    QRect frame = frameGeometry();
+    if (frame.width() <= area.width() && frame.height() <= area.height()) return;
+    const QSize room = area.size().shrunkBy(frameMarginsOf(this));
+    resize(size().boundedTo(room));
+    frame = frameGeometry();
+    // Moved as little as needed to lie inside the area.
+    const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    keepWithinScreenSoon();
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    keepWithinScreenSoon();
 }
 
 namespace {

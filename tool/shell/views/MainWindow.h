@@ -7,6 +7,7 @@
 #include "ToolStates.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <functional>
 #include <map>
@@ -100,8 +101,16 @@ public:
     void setProgramEndHandler(std::function<void()> h) { programEnd_ = std::move(h); }
     bool unloaded() const { return unloaded_; }
 
-    // Greys the title bar's Close: the exit command is the way out.
-    void disableSystemClose();
+    // ---- Size and place ----
+    // The part of the main window's screen that windows may take (without
+    // the desktop's panels).
+    QRect availableArea() const;
+    // Gives the window a size (client pixels) where that fits the available
+    // area with the window's frame, else the largest that does, and puts
+    // its frame at the area's top left corner. From then on the window
+    // never grows past the area: whatever asks it to be larger (a wider
+    // status text, a child window raised) leaves it as large as the area.
+    void placeOnScreen(QSize size);
 
     // ---- Dialog hooks (the program shows them modally; tests script them) ----
     void setModalRunner(std::function<int(QDialog&)> r) { modal_ = std::move(r); }
@@ -121,7 +130,12 @@ public:
     QProgressBar* progressPanel() const { return progress_; }
 
 protected:
+    // The title bar's close box runs the exit command (its question, then
+    // the exit); a close from the session manager ending the session runs
+    // the unload without asking.
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     // A tool's description shows in the message panel while the pointer is
     // on the tool; the panel's own message returns afterwards.
     bool event(QEvent* e) override;
@@ -141,6 +155,10 @@ private:
     void commMonitor();
     void printHorizontalProfile();
     void compareReport();
+    // A window that has become larger than the available area (its frame
+    // counted) shrinks to it and moves to lie inside it.
+    void keepWithinScreen();
+    void keepWithinScreenSoon();
     int runModal(QDialog& d);
     bool isQmi() const;
 
@@ -156,12 +174,16 @@ private:
     QProgressBar* progress_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
-    QWidget* commMonitor_ = nullptr;
+    // The Communication Monitor while it is open (cleared when it goes,
+    // also while the main window itself is being destroyed).
+    QPointer<QWidget> commMonitor_;
     QPrinter printer_;
     std::function<int(QDialog&)> modal_;
     std::function<bool(QPrinter&, bool)> printDialog_;
     std::function<void()> programEnd_;
     bool unloaded_ = false;
+    bool placed_ = false;       // placeOnScreen has run: the window keeps within the screen
+    bool fitPending_ = false;   // a keepWithinScreen is queued
     bool syncing_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -29,6 +30,30 @@ namespace {
 constexpr const char* kHelpProperty = "kvHelpContextId";
 constexpr const char* kFieldHelpProperty = "kvFieldHelp";
 constexpr const char* kNumericProperty = "kvNumericBox";
+
+// Whether a key press would put characters into a box: a printable
+// character (Shift and the keypad count), Backspace, or a paste. Keys that
+// move the focus (Tab, Shift+Tab), press a button (Enter), close the wizard
+// (Escape), move the cursor or delete, and the other shortcuts keep their
+// usual meaning.
+bool typesCharacter(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Paste)) return true;
+    if (key->key() == Qt::Key_Backspace) return true;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    if (text.isEmpty()) return false;
+    const char16_t c = text.at(0).unicode();
+    return c >= 32 && c != 127;
+}
+
+// The character code the numeric check sees for a typed key (a paste has
+// the clipboard key's code and is refused, as Ctrl+V always was).
+int typedCode(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Paste)) return 22;
+    if (key->key() == Qt::Key_Backspace) return 8;
+    const char16_t c = key->text().at(0).unicode();
+    return c > 255 ? -1 : static_cast<int>(c);
+}
 
 QFont pointFont(const QFont& base, double points, bool bold = false, bool italic = false) {
     QFont f(base);
@@ -69,6 +94,8 @@ WizardForm::WizardForm(const WizardContext& ctx, QWidget* owner)
       boxFocus_(new kv::editor::SelectOnFocus(this)) {
     setWindowTitle(kWizardCaption);
     setModal(true);
+    // A fixed frame: the painter gives the form its size.
+    kv::makeFixedDialog(this);
     host_->move(0, 0);
     host_->setInputForwarding(false);
     pages_.assign(18, nullptr);
@@ -81,9 +108,11 @@ WizardForm::WizardForm(const WizardContext& ctx, QWidget* owner)
     };
     btnHelp_ = button("Help");
     btnBack_ = button("< Back");
-    btnNext_ = button("Next >");
+    btnNext_ = button("&Next >");
     btnCancel_ = button(kCancelCaption);
     btnBack_->setEnabled(false);
+    // Enter in a box or a list presses Next, as in any wizard.
+    btnNext_->setDefault(true);
     // Return (or Enter) on a focused button presses it, as Space does.
     for (QPushButton* b : {btnHelp_, btnBack_, btnNext_, btnCancel_}) b->installEventFilter(this);
 }
@@ -194,6 +223,10 @@ void WizardForm::setUpPainter(const std::vector<int>& walkPages) {
     tab.TabButtonSet(host_->handleOf(btnBack_), 3);
     tab.TabButtonSet(host_->handleOf(btnHelp_), 4);
     setFixedSize(host_->size());
+    // Tab goes from Next into the fields of the page on show, and from its
+    // last field to Cancel: Help, Back, Next, the page, Cancel.
+    if (QWidget* last = btnHelp_->previousInFocusChain(); last && last != btnCancel_)
+        QWidget::setTabOrder(last, btnCancel_);
     host_->setPaintHandler([this] {
         host_->painter().WizardDraw();
         // Next takes the focus once per page shown. Not on every paint: a
@@ -320,9 +353,9 @@ bool WizardForm::eventFilter(QObject* watched, QEvent* event) {
             if (const int id = helpContextOf(w)) ctx_.host.showHelpContext(id);
             return true;
         }
-        if (w->property(kNumericProperty).toBool() && !key->text().isEmpty()) {
-            const char16_t c = key->text().at(0).unicode();
-            if (c > 255 || !NumericKeyAllowed(static_cast<int>(c))) return true;
+        if (w->property(kNumericProperty).toBool() && typesCharacter(key)) {
+            const int c = typedCode(key);
+            if (c < 0 || !NumericKeyAllowed(c)) return true;
         }
         break;
     }

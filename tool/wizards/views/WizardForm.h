@@ -3,8 +3,10 @@
 // area is a painter host (wizard mode) carrying the pages, the button row
 // "Help", "< Back", "Next >", "Cancel", the progress area and the sending
 // panel; the page-building helpers; the field help on focus and F1; the key
-// filter of the numeric boxes; and the mirroring of a wizard model's lists
-// and boxes into widgets. A value box shows its text from the first
+// filter of the numeric boxes, which judges only the keys that type a
+// character (Tab and Shift+Tab move on, Enter presses Next, Escape cancels,
+// in every box); and the mirroring of a wizard model's lists and boxes into
+// widgets. A value box shows its text from the first
 // character and selects it whenever it takes the focus, as the parameter
 // editor's boxes do.
 #include <QDialog>
