@@ -566,7 +566,8 @@ TEST(DefinitionsLoader, IndexOnBytesInMemoryAnswersLikeTheLibraryOnTheFile)
 {
     TempFolder dir;
     const std::string f = dir.file("memory.cfg");
-    const std::string script = "[Info]\r\nproduct_name=\"Fuzz 100\"\r\nnr_of_params=1\r\n[Params]\r\nprm1=P001\r\n"
+    const std::string script = "[Info]\r\nproduct_name=\"Fuzz 100\"\r\nnr_of_frames=1\r\nnr_of_params=1\r\n"
+                               "[Frames]\r\nfrm1=Page\r\n[Params]\r\nprm1=P001\r\n"
                                "[P001]\r\ntype=1\r\ndescription=A value of twenty-two bytes ; comment\r\n";
     writeBytes(f, script);
     ScriptIniIndex index;
