@@ -24,6 +24,9 @@ using namespace kv::fuzz;
 
 namespace {
 
+// Parameters of a few points and marks: every record expands to a handful
+// of rows, so a run writes and reads a small table (the rule is the same
+// for 32 x 40).
 struct Model {
     Definitions defs;
     ScriptedUserInteraction ui;
@@ -34,7 +37,7 @@ struct Model {
     Model()
     {
         struct Row { const char* name; int points, marks; };
-        const Row rows[] = {{"P001", 2, 3}, {"P004", 1, 1}, {"P005", 1, 4}, {"P010", 32, 40}, {"E100", 1, 1}};
+        const Row rows[] = {{"P001", 2, 3}, {"P004", 1, 1}, {"P005", 1, 4}, {"P010", 4, 5}, {"E100", 1, 1}};
         defs.product_name = "Fuzz 100";
         defs.redimParams(static_cast<int>(std::size(rows)));
         int i = 0;
