@@ -33,6 +33,10 @@ std::string folded(std::string_view name)
 
 } // namespace
 
+// Entries checked one by one: each check reads the whole text again, so a
+// long file would cost its length times its entries.
+constexpr std::size_t kChecked = 16;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view in(reinterpret_cast<const char*>(data), size);
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Entry> entries = Entries(text);
     std::map<std::pair<std::string, std::string>, const std::string*> first;
     for (const Entry& e : entries) first.emplace(std::pair(folded(e.section), folded(e.key)), &e.value);
-    for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
+    for (std::size_t i = 0; i < entries.size() && i < kChecked; ++i) {
         const auto found = FindValue(text, entries[i].section, entries[i].key);
         KV_FUZZ_CHECK(found.has_value());
         KV_FUZZ_CHECK(*found == *first.at(std::pair(folded(entries[i].section), folded(entries[i].key))));
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = SetValue(text, section, key, value);
     KV_FUZZ_CHECK(FindValue(written, section, key) == std::optional<std::string>(ReadBackForm(value)));
     // Every other key reads as before.
-    for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
+    for (std::size_t i = 0; i < entries.size() && i < kChecked; ++i) {
         const Entry& e = entries[i];
         if (FindValue("[" + e.section + "]\n" + e.key + "=1\n", section, key)) continue;  // the key written
         KV_FUZZ_CHECK(FindValue(written, e.section, e.key) == FindValue(text, e.section, e.key));
