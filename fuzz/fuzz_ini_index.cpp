@@ -1,7 +1,10 @@
 // The one-pass index of a definition script answers every section and key
-// exactly as the library's reader does: same result, same buffer.
+// exactly as the library's reader does: same result, same buffer, and the
+// lent value of lendKey is what the library's buffer holds, for buffers of
+// 1 to 19 bytes and the usual 256.
 #include "FuzzSupport.h"
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -10,6 +13,8 @@ using namespace kv::fuzz;
 
 namespace {
 
+constexpr std::size_t kMaxSections = 5, kMaxKeys = 6;
+
 // Names worth asking for: every bracketed text and every text before an "=",
 // with and without their blanks, and a few that occur in no script.
 void collectNames(std::string_view text, std::set<std::string>& sections, std::set<std::string>& keys)
@@ -17,14 +22,14 @@ void collectNames(std::string_view text, std::set<std::string>& sections, std::s
     sections = {"Info", "a", ""};
     keys = {"nr_of_params", "k", ""};
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < text.size() && (sections.size() < 8 || keys.size() < 8); ++i) {
+    for (std::size_t i = 0; i < text.size() && (sections.size() < kMaxSections || keys.size() < kMaxKeys); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') lineStart = i + 1;
         if (c == '[') {
             const std::size_t close = text.find(']', i);
-            if (close != std::string_view::npos && close - i <= 40 && sections.size() < 8)
+            if (close != std::string_view::npos && close - i <= 40 && sections.size() < kMaxSections)
                 sections.emplace(text.substr(i + 1, close - i - 1));
-        } else if (c == '=' && i - lineStart <= 40 && keys.size() < 7) {
+        } else if (c == '=' && i - lineStart <= 40 && keys.size() < kMaxKeys - 1) {
             std::string k(text.substr(lineStart, i - lineStart));
             keys.insert(k);
             while (!k.empty() && k.front() == ' ') k.erase(k.begin());
@@ -34,6 +39,10 @@ void collectNames(std::string_view text, std::set<std::string>& sections, std::s
     }
 }
 
+// The buffer sizes lendKey is compared at, one per key pair in turn.
+constexpr std::array<int32_t, 20> kLendSizes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                11, 12, 13, 14, 15, 16, 17, 18, 19, kIniBufferSize};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<std::string> sections, keys;
     collectNames(text, sections, keys);
 
-    const std::string file = (WorkFolder() / "script.cfg").string();
-    WriteFile(file, text);
+    const std::string file = "script.cfg";
     static ScriptIniIndex index;
-    index.reset();
+    index.useBytes(file, text);
     MemoryLibraryReader library(text);
     KV_FUZZ_CHECK(index.fileExists(file));
 
+    std::size_t pair = size;  // the first buffer size varies with the input
     for (const std::string& s : sections) {
         if (s.find('\0') != std::string::npos) continue;  // no C string holds it
         for (const std::string& k : keys) {
@@ -60,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int32_t rb = index.readKey(file, s, k, b, kIniBufferSize);
             KV_FUZZ_CHECK(ra == rb);
             KV_FUZZ_CHECK(std::memcmp(a, b, sizeof a) == 0);
+
+            const int32_t n = kLendSizes[pair++ % kLendSizes.size()];
+            char c[kIniBufferSize];
+            std::memset(c, '#', sizeof c);
+            const int32_t rc = library.readKey(file, s, k, c, n);
+            static const std::string_view unset = "(unset)";
+            std::string_view lent = unset;
+            const int32_t rl = index.lendKey(file, s, k, n, lent);
+            KV_FUZZ_CHECK(rl == rc);
+            if (rc > 0) KV_FUZZ_CHECK(lent == std::string_view(c, std::strlen(c)));
+            else KV_FUZZ_CHECK(lent.empty() || lent.data() == unset.data());
         }
     }
     return 0;

@@ -45,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    Definitions defs = model(mode & 0x20);
+    // The two models are built once; each run starts from a copy of one,
+    // which reuses the storage of the last run's tables.
+    static const Definitions models[2] = {model(false), model(true)};
+    static Definitions defs;
+    defs = models[(mode & 0x20) ? 1 : 0];
     ScriptedUserInteraction ui;
     FakeParamFileHost host;
     host.online = mode & 0x04;

@@ -3,7 +3,10 @@
 // the file, then a NUL, the section, a NUL, the key, a NUL and the value.
 #include "FuzzSupport.h"
 
+#include <AnsiFold.h>
 #include <IniFile.h>
+
+#include <map>
 
 #include <vector>
 
@@ -20,12 +23,19 @@ std::string_view part(std::string_view& in)
     return p;
 }
 
-bool sameName(const std::string& a, const std::string& b)
+// A name as the comparison sees it: letters folded to one case.
+std::string folded(std::string_view name)
 {
-    return FindValue("[" + a + "]\nx=1\n", b, "x").has_value();
+    std::string f(name);
+    for (char& c : f) c = static_cast<char>(kv::FoldAnsiByte(static_cast<unsigned char>(c)));
+    return f;
 }
 
 } // namespace
+
+// Entries checked one by one: each check reads the whole text again, so a
+// long file would cost its length times its entries.
+constexpr std::size_t kChecked = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,14 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every entry is found, and the first of its name wins.
     const std::vector<Entry> entries = Entries(text);
-    for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
+    std::map<std::pair<std::string, std::string>, const std::string*> first;
+    for (const Entry& e : entries) first.emplace(std::pair(folded(e.section), folded(e.key)), &e.value);
+    for (std::size_t i = 0; i < entries.size() && i < kChecked; ++i) {
         const auto found = FindValue(text, entries[i].section, entries[i].key);
         KV_FUZZ_CHECK(found.has_value());
-        std::size_t first = 0;
-        while (!(sameName(entries[first].section, entries[i].section) &&
-                 FindValue("[s]\n" + entries[first].key + "=1\n", "s", entries[i].key)))
-            ++first;
-        KV_FUZZ_CHECK(*found == entries[first].value);
+        KV_FUZZ_CHECK(*found == *first.at(std::pair(folded(entries[i].section), folded(entries[i].key))));
         IntegerOf(*found);
     }
 
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = SetValue(text, section, key, value);
     KV_FUZZ_CHECK(FindValue(written, section, key) == std::optional<std::string>(ReadBackForm(value)));
     // Every other key reads as before.
-    for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
+    for (std::size_t i = 0; i < entries.size() && i < kChecked; ++i) {
         const Entry& e = entries[i];
         if (FindValue("[" + e.section + "]\n" + e.key + "=1\n", section, key)) continue;  // the key written
         KV_FUZZ_CHECK(FindValue(written, e.section, e.key) == FindValue(text, e.section, e.key));

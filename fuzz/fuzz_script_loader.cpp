@@ -47,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Definitions a;
     const bool okA = load(library, file, a);
 
-    WriteFile(file, text);
     static ScriptIniIndex index;
-    index.reset();
+    index.useBytes(file, text);
     Definitions b;
     const bool okB = load(index, file, b);
     KV_FUZZ_CHECK(okA == okB);

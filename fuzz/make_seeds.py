@@ -145,8 +145,60 @@ for name, body in {"plain": b"[Communication]\r\nComport=3\r\nDevice1=/dev/pts/4
     put("fuzz_program_ini", name, body + b"\0Communication\0Comport\0" + b"7")
 put("fuzz_program_ini", "reports", b"[UserInfo]\r\ncompany=A\r\n\0UserInfo\0plant\0 Plant 7 ")
 
-# Flash ROM lines.
-put("fuzz_flash_file", "hex", b":10000000AB\r\n:10001000CD\r\n:00000001FF\r\n")
+# Flash ROM download: the number of step bytes, the steps (packets asked
+# for; high bit: the same block again), then the .hex file.
+hexfile = b"".join(b":10%04X00%s\r\n" % (i * 16, b"%032X" % (i * 7919)) for i in range(45)) + b":00000001FF\r\n"
+put("fuzz_flash_file", "hex", bytes([2, 20, 0x80]) + hexfile)
+put("fuzz_flash_file", "small_steps", bytes([4, 1, 0x81, 7, 0]) + hexfile[:400])
+put("fuzz_flash_file", "no_final_lf", bytes([0]) + b":10000000AB\n:00000001FF")
+put("fuzz_flash_file", "refused", bytes([1, 20]) + b":10000000AB\r\n:1000\\1000CD\r\n")
+
+# Modbus firmware download: repeat count, two length bytes, the file's
+# bytes, then one answer byte per request (see the target).
+image = bytes((i * 37 + 11) & 0xFF for i in range(700))
+put("fuzz_modbus_download", "one_block", bytes([0, 0, 5]) + b"\x01\x02\x03\x04\x05")
+put("fuzz_modbus_download", "readback", bytes([6, 700 >> 8, 700 & 0xFF]) + image)
+put("fuzz_modbus_download", "faults", bytes([6, 700 >> 8, 700 & 0xFF]) + image
+    + b"\0\0\0\0\0\xc4\0\xd4\0" + b"\0" * 20 + b"\xf9\0\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0")
+put("fuzz_modbus_download", "silent", bytes([0, 0, 3]) + b"abc" + b"\0\0\0\0\0\0\xe0")
+put("fuzz_modbus_download", "wrong_id", bytes([0, 0, 3]) + b"abc" + b"\0\0\0\xf1\0\2")
+
+# Report export rows: form byte, then a parameter file.
+for mode, width, hdr_point in ((0, 10, 0), (1, 20, 2)):
+    body = record(b"Fuzz 100", hdr_point, 0, b"1.00", b"1.00", width)
+    body += record(b"P001", 1, 2, b"m", b"1.5", width) + record(b"P005", -1, -1, b"", b"4", width)
+    body += record(b"P001", 0, 5, b"m", b"2", width) + record(b"P004", 0, -1, b"", b"3", width)
+    body += record(b"P005", 0, 2, b"", b"x", width) + record(b"P999", 0, 0, b"", b"9", width)
+    body += record(b"E100", 1, 1, b"", b"7", width) + record(b"P001", 2, 3, b"", b"after", width)
+    put("fuzz_prm_rows", "form%d" % mode, bytes([mode]) + body)
+
+# Transducer limits: separator and units byte, then trnsduc.cfg.
+limits = b"[BNV-12-RHT]\r\nmax=12.5\r\nblank=0.3\r\n[XPS-10]\r\nmax = 10 ; m\r\nblank=abc\r\n[XPS-15]\r\nmax=1,5\r\n"
+put("fuzz_transducer_limits", "metres", bytes([2]) + limits)
+put("fuzz_transducer_limits", "feet_comma", bytes([9]) + limits)
+
+# The INI file wrappers: as the program INI seeds.
+put("fuzz_ini_files", "plain", b"[Communication]\r\nComport=3\r\n\0Communication\0Comport\0" + b"7")
+put("fuzz_ini_files", "titles", b"[UserInfo]\r\ncompany=A\r\ntag = ' T '\r\n\0UserInfo\0tag\0 Plant 7 ")
+put("fuzz_ini_files", "bad_name", b"[a]\nk=1\n\0a]\0k\0v")
+
+# The reports program's command line: flags byte, arguments split by NUL.
+put("fuzz_rpt_command_line", "main_program", b"\x02-d01.02.2024 10:00\0-n/data/my-set.prm\0-iRHT 300\0-z1")
+put("fuzz_rpt_command_line", "debug", b"\x01-x1\0stray\0-\0-cAcme\0-c\0-tTag")
+
+# The report database: which tables, then each table with two length bytes.
+def sized(b):
+    return struct.pack(">H", len(b)) + b
+values_table = dbf([(b"PRMNAME", b"C", 15), (b"POINT", b"N", 8), (b"MARK", b"N", 8), (b"VALUE", b"C", 15),
+                    (b"UNITS", b"C", 8)],
+                   [b" P001                  1       2" + b"1.5".ljust(15) + b"m".ljust(8),
+                    b" P005                  1       1" + b"2".ljust(15) + b"".ljust(8)])
+options_table = dbf([(b"PRMNAME", b"C", 15), (b"OPTVALUE", b"N", 8), (b"OPTDESC", b"C", 20)],
+                    [b" P005                  2" + b"metres".ljust(20)])
+desc_table = dbf([(b"PRMNAME", b"C", 15), (b"PRMDESC", b"C", 20)], [b" P001           " + b"Level".ljust(20)])
+put("fuzz_report_database", "all", bytes([0x1F]) + sized(values_table) + sized(values_table) + sized(values_table)
+    + sized(options_table) + sized(desc_table))
+put("fuzz_report_database", "required", bytes([0x1C]) + sized(values_table) + sized(options_table) + sized(desc_table))
 
 # Report templates: one as shipped.
 put("fuzz_report_template", "memory",

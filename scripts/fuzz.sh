@@ -1,23 +1,83 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (into build-sanitize/, the
-# folder of scripts/test.sh SANITIZE=1) and runs
-# each one over its corpus for the given number of seconds (default 60):
-#   scripts/fuzz.sh [seconds]
-# FUZZ_JOBS targets run at once (default 2); FUZZ_TARGETS="a b" runs only
-# those. Each target's corpus grows in build-sanitize/corpus/<target>, seeded from
-# fuzz/corpus/<target> and the sample files of data/. A finding (crash, leak,
-# sanitizer report, time-out, failed cross-check) fails the script and names
-# the input left in build-sanitize/findings/.
+# folder of scripts/test.sh SANITIZE=1) and runs each one over its corpus:
+#   scripts/fuzz.sh [seconds]        each target for that long (default 60)
+# The environment chooses the rest:
+#   FUZZ_JOBS=n        targets run at once (default 2); each is one process
+#   FUZZ_TARGETS="a b" only those targets
+#   FUZZ_RUNS=n        each target stops after n executions instead (the long
+#                      run: FUZZ_RUNS=10000000, seconds then only bound a target)
+#   FUZZ_MERGE=1       afterwards each target's corpus is minimised
+#                      (-merge=1) back into fuzz/corpus/<target>, to commit
+# Each target starts from its committed corpus fuzz/corpus/<target> (and the
+# sample files of data/) and grows its corpus in build-sanitize/corpus/<target>.
+# A finding (crash, leak, sanitizer report, time-out, failed cross-check)
+# fails the script and names the input left in build-sanitize/findings/.
+# The last line of each target's log (build-sanitize/logs/<target>.log) and
+# the summary give executions, executions per second and coverage.
+#
+# The dBASE targets compile shapelib's dbfopen.c and safileio.c with the
+# sanitizers and coverage when Debian's source package of the installed
+# shapelib can be fetched (see shapelib_source below); otherwise they use the
+# system library, which the fuzzer cannot see into, and say so.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_EACH="${1:-60}"
 BUILD_DIR="${FUZZ_BUILD_DIR:-$ROOT/build-sanitize}"
 JOBS="${JOBS:-$(nproc)}"
 FUZZ_JOBS="${FUZZ_JOBS:-2}"
+FUZZ_RUNS="${FUZZ_RUNS:-}"
+FUZZ_MERGE="${FUZZ_MERGE:-0}"
 
 bash "$ROOT/scripts/deps.sh" clang
+
+# shapelib's source as Debian ships it for the installed libshp-dev, unpacked
+# into $BUILD_DIR/shapelib-src (fetched once): the machine's own Debian
+# archives, asked for source packages through a private apt list, so the
+# system's apt configuration stays as it is. Prints the folder holding
+# dbfopen.c, or nothing when the source cannot be had.
+shapelib_source() {
+  local dest="$BUILD_DIR/shapelib-src" apt="$BUILD_DIR/apt-src"
+  local found
+  found="$(find "$dest" -name dbfopen.c -print -quit 2>/dev/null || true)"
+  if [ -n "$found" ]; then dirname "$found"; return; fi
+  local version
+  version="$(dpkg-query -W -f='${source:Package}=${source:Version}' libshp-dev 2>/dev/null || true)"
+  [ -n "$version" ] || return 0
+  # Asked once per build folder: remove $apt/unavailable to ask again.
+  if [ "$(cat "$apt/unavailable" 2>/dev/null)" = "$version" ]; then
+    echo "note: the dBASE targets use the system shapelib (no source of $version, see $apt/log)" >&2
+    return 0
+  fi
+  rm -rf "$apt" && mkdir -p "$apt/lists/partial" "$apt/parts" "$apt/download"
+  : >"$apt/sources.list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && grep -E '^deb\s' "$f" | sed -E 's/^deb(\s)/deb-src\1/' >>"$apt/sources.list"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
+  done
+  local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+    -o "Dir::State::Lists=$apt/lists" -o Debug::NoLocking=1 -qq)
+  if timeout 60 apt-get "${opts[@]}" update >"$apt/log" 2>&1 &&
+    (cd "$apt/download" && timeout 60 apt-get "${opts[@]}" source --download-only "$version") >>"$apt/log" 2>&1; then
+    rm -rf "$dest" && mkdir -p "$dest"
+    if command -v dpkg-source >/dev/null; then
+      (cd "$apt/download" && dpkg-source -x ./*.dsc "$dest/src") >>"$apt/log" 2>&1 || true
+    else
+      tar -xf "$apt/download"/*.orig.tar.* -C "$dest" >>"$apt/log" 2>&1 || true
+    fi
+    found="$(find "$dest" -name dbfopen.c -print -quit 2>/dev/null || true)"
+    if [ -n "$found" ]; then dirname "$found"; return; fi
+  fi
+  echo "$version" >"$apt/unavailable"
+  echo "note: Debian's source of $version could not be fetched (see $apt/log);" \
+    "the dBASE targets use the system shapelib, without coverage inside it" >&2
+}
+SHAPELIB_SRC="$(shapelib_source)"
+
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_FUZZ=ON \
-  >/dev/null
+  -DKV_SHAPELIB_SOURCE_DIR="$SHAPELIB_SRC" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target kv_fuzz_all
 
 # Every target of fuzz/: each is built from the source file of its name.
@@ -25,7 +85,7 @@ ALL_TARGETS=()
 for src in "$ROOT"/fuzz/fuzz_*.cpp; do ALL_TARGETS+=("$(basename "$src" .cpp)"); done
 read -r -a TARGETS <<<"${FUZZ_TARGETS:-${ALL_TARGETS[*]}}"
 
-# Sample files that seed a target beside its own seeds.
+# Sample files that seed a target beside its own corpus.
 data_seeds() {
   case "$1" in
     fuzz_ini_index) echo "$ROOT/data/rht300.cfg $ROOT/data/trnsduc.cfg $ROOT/data/products.dat" ;;
@@ -38,14 +98,17 @@ data_seeds() {
 # Longest input worth trying: scripts are scanned once per key.
 max_len() {
   case "$1" in
-    fuzz_ini_index | fuzz_script_loader) echo 4096 ;;
     fuzz_products) echo 16384 ;;
     fuzz_echo_files | fuzz_echo_stream) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# A smaller quarantine than the default 256 MB: freed memory is reused while
+# still in the cache instead of fresh pages faulted in for every run (twice
+# the executions per second for targets that build objects per run), and a
+# use after free within a run is still caught.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 export QT_QPA_PLATFORM=offscreen
 
@@ -55,14 +118,29 @@ run_one() {
   rm -f "$seeds"/*
   if [ -d "$ROOT/fuzz/corpus/$t" ]; then cp "$ROOT/fuzz/corpus/$t"/* "$seeds"/ 2>/dev/null || true; fi
   for f in $(data_seeds "$t"); do cp "$f" "$seeds"/; done
-  local status=0
+  local limit=(-max_total_time="$SECONDS_EACH")
+  if [ -n "$FUZZ_RUNS" ]; then limit+=(-runs="$FUZZ_RUNS"); fi
+  local status=0 started=$SECONDS
   (cd "$BUILD_DIR/findings/$t" &&
-    "$BUILD_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
+    "$BUILD_DIR/fuzz/$t" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
       -print_final_stats=1 "$corpus" "$seeds") >"$log" 2>&1 || status=$?
-  local execs
+  local took=$((SECONDS - started)) execs rate cov
   execs="$(grep -ao "stat::number_of_executed_units: *[0-9]*" "$log" | grep -o '[0-9]*$' || echo "?")"
+  rate="$(grep -ao "stat::average_exec_per_sec: *[0-9]*" "$log" | grep -o '[0-9]*$' || echo "?")"
+  cov="$(grep -ao "cov: [0-9]* ft: [0-9]*" "$log" | tail -n 1 || echo "cov: ?")"
+  if [ "$status" -eq 0 ] && [ "$FUZZ_MERGE" = 1 ]; then
+    local merged="$BUILD_DIR/merged/$t"
+    rm -rf "$merged" && mkdir -p "$merged"
+    "$BUILD_DIR/fuzz/$t" -merge=1 -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
+      "$merged" "$corpus" "$seeds" >>"$log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+      # Regression inputs of fixed findings stay under their own names.
+      find "$ROOT/fuzz/corpus/$t" -maxdepth 1 -name 'regression_*' -exec cp {} "$merged"/ \; 2>/dev/null || true
+      rm -rf "${ROOT:?}/fuzz/corpus/$t" && mkdir -p "$ROOT/fuzz/corpus/$t" && cp "$merged"/* "$ROOT/fuzz/corpus/$t"/
+    fi
+  fi
   if [ "$status" -eq 0 ]; then
-    echo "PASS $t: $execs executions in ${SECONDS_EACH} s"
+    echo "PASS $t: $execs executions in $took s, $rate exec/s, $cov"
   else
     echo "FAIL $t (exit $status): see $log; inputs in $BUILD_DIR/findings/$t"
     tail -n 30 "$log" | sed "s/^/  $t: /"
@@ -70,7 +148,7 @@ run_one() {
   return "$status"
 }
 export -f run_one data_seeds max_len
-export ROOT BUILD_DIR SECONDS_EACH
+export ROOT BUILD_DIR SECONDS_EACH FUZZ_RUNS FUZZ_MERGE
 
 results="$(printf '%s\n' "${TARGETS[@]}" | xargs -P "$FUZZ_JOBS" -I{} bash -c 'run_one {}' || true)"
 echo "$results"

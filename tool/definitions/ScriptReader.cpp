@@ -315,6 +315,7 @@ struct ScriptIniIndex::Index {
     };
 
     std::string file;
+    bool given = false;            // the caller's bytes (useBytes), not read from disk
     bool exists = false;
     bool tooLarge = false;         // not indexed: read through the library
     std::unique_ptr<char[]> bytes;  // the file as read
@@ -617,7 +618,7 @@ ScriptIniIndex::~ScriptIniIndex() = default;
 
 void ScriptIniIndex::reset()
 {
-    index_.reset();
+    if (index_ && !index_->given) index_.reset();
 }
 
 namespace {
@@ -676,11 +677,32 @@ const ScriptIniIndex::Index* ScriptIniIndex::indexFor(const std::string& file)
             readWholeFile(file, ec ? 0 : static_cast<std::size_t>(expected), idx->bytes, size) == ReadOutcome::TooLarge)
             idx->tooLarge = true;
         idx->data = std::string_view(idx->bytes.get(), size);
-        idx->hasNul = idx->data.find('\0') != std::string_view::npos;
-        if (!idx->tooLarge) idx->build();
+        indexBytes(*idx);
     }
     index_ = std::move(idx);
     return index_.get();
+}
+
+void ScriptIniIndex::indexBytes(Index& idx)
+{
+    idx.hasNul = idx.data.find('\0') != std::string_view::npos;
+    if (!idx.tooLarge) idx.build();
+}
+
+void ScriptIniIndex::useBytes(const std::string& file, std::string_view bytes)
+{
+    auto idx = std::make_unique<Index>();
+    idx->file = file;
+    idx->given = true;
+    idx->exists = true;
+    idx->tooLarge = bytes.size() > kMaxIndexedSize;
+    if (!idx->tooLarge) {
+        idx->bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+        std::memcpy(idx->bytes.get(), bytes.data(), bytes.size());
+        idx->data = std::string_view(idx->bytes.get(), bytes.size());
+    }
+    indexBytes(*idx);
+    index_ = std::move(idx);
 }
 
 bool ScriptIniIndex::fileExists(const std::string& file)

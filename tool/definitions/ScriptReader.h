@@ -74,10 +74,15 @@ public:
                     int32_t bufferSize, std::string_view& value) override;
     // Forget the file read, so the next call reads it again.
     void reset() override;
+    // Takes bytes the caller holds as the content of file: later calls for
+    // file answer from them without looking at the disk, also after reset(),
+    // until a call for another file.
+    void useBytes(const std::string& file, std::string_view bytes);
 
 private:
     struct Index;
     const Index* indexFor(const std::string& file);
+    void indexBytes(Index& idx);
     std::unique_ptr<Index> index_;
 };
 

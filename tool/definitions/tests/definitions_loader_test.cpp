@@ -561,3 +561,41 @@ TEST(DefinitionsLoader, IndexReadsTheFileOncePerLoad)
     EXPECT_FALSE(NLoadConfigFile(ini, f, gone));  // a new load: the file is missing
     EXPECT_FALSE(ini.fileExists(f));
 }
+
+TEST(DefinitionsLoader, IndexOnBytesInMemoryAnswersLikeTheLibraryOnTheFile)
+{
+    TempFolder dir;
+    const std::string f = dir.file("memory.cfg");
+    const std::string script = "[Info]\r\nproduct_name=\"Fuzz 100\"\r\nnr_of_frames=1\r\nnr_of_params=1\r\n"
+                               "[Frames]\r\nfrm1=Page\r\n[Params]\r\nprm1=P001\r\n"
+                               "[P001]\r\ntype=1\r\ndescription=A value of twenty-two bytes ; comment\r\n";
+    writeBytes(f, script);
+    ScriptIniIndex index;
+    index.useBytes(f, script);
+    std::filesystem::remove(f);  // answered from memory: the disk is not looked at
+    IniReader& library = libraryIniReader();
+    EXPECT_TRUE(index.fileExists(f));
+    Definitions d;
+    ASSERT_TRUE(NLoadConfigFile(index, f, d));  // the load's reset keeps the bytes given
+    EXPECT_EQ(d.product_name, "Fuzz 100");
+
+    // lendKey lends what the library's buffer of each size holds.
+    writeBytes(f, script);
+    for (int32_t size : {1, 2, 3, 5, 8, 13, 19, 20, 21, 256})
+        for (const char* key : {"description", "type", "missing"}) {
+            SCOPED_TRACE(std::to_string(size) + " " + key);
+            char buffer[kIniBufferSize];
+            std::memset(buffer, '#', sizeof buffer);
+            const int32_t expected = library.readKey(f, "P001", key, buffer, size);
+            std::string_view lent;
+            EXPECT_EQ(index.lendKey(f, "P001", key, size, lent), expected);
+            if (expected > 0) EXPECT_EQ(lent, std::string_view(buffer, std::strlen(buffer)));
+        }
+
+    // Another file is read from disk again.
+    const std::string g = dir.file("other.cfg");
+    writeScript(g, {"[Info]", "product_name=Other"});
+    std::string value;
+    EXPECT_EQ(NReadIniString(index, g, "Info", "product_name", value), 5);
+    EXPECT_EQ(value, "Other");
+}

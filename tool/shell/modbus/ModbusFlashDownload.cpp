@@ -38,6 +38,7 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     auto& kit = conn_.kit();
     ended_ = false;
     writeFailed_ = false;
+    checksumWritten_ = false;
 
     // Going to Modbus.
     st_.mb_check_ok = false;
@@ -218,7 +219,10 @@ void ModbusFlashDownload::ModbusDataCtrl2_WriteFinished() {
         break;
     case 1: dataStep(); break;
     case 2: writeChecksumBlock(); break;
-    case 3: EndModbusOperation(); break;
+    case 3:
+        checksumWritten_ = true;
+        EndModbusOperation();
+        break;
     default: break;
     }
 }
@@ -299,6 +303,7 @@ void ModbusFlashDownload::nextDataBlock() {
         EndModbusOperation();
         return;
     }
+    nameDataBlock();
     const auto words = packBlockWords(flash_block.data(), flash_block_len);
     for (std::size_t i = 0; i < words.size(); ++i) ctrl2_.Register(9 + static_cast<int>(i)) = words[i];
     for (std::uint8_t b : flash_block) flash_checksum += b;
@@ -311,6 +316,7 @@ void ModbusFlashDownload::nextDataBlock() {
 void ModbusFlashDownload::writeChecksumBlock() {
     host_.UpdateProgress(100);
     host_.UpdateStatusMsg("Writing checksum...");
+    nameDataBlock();
     ctrl2_.Register(2) = highOfLong(flash_checksum);
     ctrl2_.Register(3) = lowOfLong(flash_checksum);
     ctrl2_.Register(8) = 0;
@@ -319,6 +325,14 @@ void ModbusFlashDownload::writeChecksumBlock() {
     st_.mb_request_pending = true;
     ctrl2_.WriteBlock();
     st_.mb_download_state = 3;
+}
+
+void ModbusFlashDownload::nameDataBlock() {
+    // A read-back answer lands in the same registers: whatever its first two
+    // words held, the block goes out with the identity word and the data
+    // block code, never with words the instrument sent.
+    ctrl2_.Register(0) = st_.mb_id_result;
+    ctrl2_.Register(1) = static_cast<std::int16_t>(kDataCode);
 }
 
 void ModbusFlashDownload::restartDownload() {
@@ -362,7 +376,9 @@ void ModbusFlashDownload::EndModbusOperation() {
     conn_.CloseModbus();
     if (st_.mb_download_state > 0) {
         file_.close();
-        if (st_.mb_download_state == 3 && !writeFailed_) showMessage(kComplete);
+        // Only a checksum block the instrument took completes the download;
+        // the watchdog also ends here while that block still waits.
+        if (st_.mb_download_state == 3 && checksumWritten_ && !writeFailed_) showMessage(kComplete);
     }
     st_.mb_download_state = 0;
     st_.mb_request_pending = false;

@@ -75,6 +75,7 @@ private:
     bool readBack();  // false: the handler must return (restart, abort, ended)
     void nextDataBlock();
     void writeChecksumBlock();
+    void nameDataBlock();  // registers 0 and 1 of a data or checksum block
     void restartDownload();
     void abortDownload();
     void showMessage(const std::string& text);
@@ -86,6 +87,7 @@ private:
     std::ifstream file_;
     bool ended_ = false;        // EndModbusOperation ran for this command
     bool writeFailed_ = false;  // a block write failed with every repeat spent
+    bool checksumWritten_ = false;  // the checksum block's write completed without error
 };
 
 } // namespace kv::shell

@@ -42,6 +42,7 @@ struct Download : ::testing::Test {
     kvtest::TempFolder folder;
     // Fault hooks: a status for the next reads of the block control.
     int failedReadbacks = 0;
+    bool foreignReadbackWords = false;  // a read-back answers other words 0 and 1
     std::vector<std::int32_t> readbackExpectations;  // flash_file_pos at each read-back
     std::vector<bool> linkBusyAtWrites;
 
@@ -63,6 +64,10 @@ struct Download : ::testing::Test {
                     }
                 }
                 rc = sim.readHolding(pdu, r.length, a.words);
+                if (r.address == 49000 && foreignReadbackWords && a.words.size() >= 2) {
+                    a.words[0] = 9;
+                    a.words[1] = 12345;
+                }
             } else {
                 if (r.address == 49000) linkBusyAtWrites.push_back(host.linkBusy);
                 rc = sim.writeHolding(pdu, r.words);
@@ -322,6 +327,35 @@ TEST_F(Download, FailedReadBackIsNoAnswerNotAMismatch) {
     EXPECT_NE(std::find(host.statusMessages.begin(), host.statusMessages.end(),
                         "No response to Modbus update request!"),
               host.statusMessages.end());
+    EXPECT_EQ(sim.image, image);
+    EXPECT_TRUE(sim.checksumOk);
+    EXPECT_TRUE(shown("Firmware download complete."));
+}
+
+TEST_F(Download, UnansweredChecksumWriteEndsByTheWatchdogNotAsComplete) {
+    const auto image = testImage(300);
+    auto inner = kit.responder;
+    kit.responder = [&](const FakeModbusKit::Request& r) -> std::optional<FakeModbusKit::Answer> {
+        if (!r.read && r.address == 49000 && r.words.size() == 9 && r.words[8] == 0) return std::nullopt;
+        return inner(r);
+    };
+    run(writeFile(image));
+    EXPECT_TRUE(shown("Modbus communications inactivity timeout!"));
+    EXPECT_FALSE(shown("Firmware download complete."));
+    EXPECT_TRUE(host.consistentlyOffline());
+}
+
+TEST_F(Download, ReadBackWordsNeverNameTheBlocksThatFollow) {
+    foreignReadbackWords = true;
+    const auto image = testImage(8200);
+    run(writeFile(image));
+    ASSERT_GT(sim.readbacks, 0);
+    ASSERT_EQ(sim.blockWrites.size(), 43u);  // header, 41 data blocks, checksum
+    for (std::size_t i = 1; i < sim.blockWrites.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sim.blockWrites[i][0], 1);
+        EXPECT_EQ(sim.blockWrites[i][1], 30005);
+    }
     EXPECT_EQ(sim.image, image);
     EXPECT_TRUE(sim.checksumOk);
     EXPECT_TRUE(shown("Firmware download complete."));
