@@ -27,16 +27,30 @@ inline void ensureCoreApplication() {
 }
 
 // Time for the program's side of a link to the simulator on a real device:
-// ten times faster than the wall clock, so the link's time-outs pass quickly
-// while the simulator still answers in real time.
-class FastClock final : public kv::Clock {
+// the wall clock, or a given number of times faster. Faster suits the waits
+// on a line known to be silent (time-outs, a box held open); while the
+// simulator is to answer, scale 1 keeps the program's reply time-outs as long
+// as on a real line, so a busy machine never turns a late reply into none.
+class ScaledClock final : public kv::Clock {
 public:
-    static constexpr std::int64_t kScale = 10;
-    std::int64_t nowMs() const override {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * kScale;
-    }
+    explicit ScaledClock(int scale = 1) : scale_(scale) {}
+    std::int64_t nowMs() const override { return base_ + (wallMs() - wallBase_) * scale_; }
     void idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    // From now on the clock runs scale times as fast as the wall clock.
+    void setScale(int scale) {
+        base_ = nowMs();
+        wallBase_ = wallMs();
+        scale_ = scale;
+    }
+
+private:
+    static std::int64_t wallMs() {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    std::int64_t base_ = 0;
+    std::int64_t wallBase_ = wallMs();
+    int scale_;
 };
 
 class SimPty {

@@ -37,7 +37,7 @@ class TransfersPty : public TransferRig {
 protected:
     kvtest::SimPty sim;
     std::unique_ptr<QtSerialPortControl> port;
-    kvtest::FastClock clock;
+    kvtest::ScaledClock clock{10};
     EventPump pump{clock};
 
     void SetUp() override {

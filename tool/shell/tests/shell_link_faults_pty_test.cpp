@@ -40,23 +40,6 @@ std::int64_t wallMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Wall time, or ten times faster while the test says so.
-class MatrixClock final : public kv::Clock {
-public:
-    std::int64_t nowMs() const override { return base_ + (wallMs() - wallBase_) * scale_; }
-    void idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-    void setScale(int scale) {
-        base_ = nowMs();
-        wallBase_ = wallMs();
-        scale_ = scale;
-    }
-
-private:
-    std::int64_t base_ = 0;
-    std::int64_t wallBase_ = wallMs();
-    int scale_ = 1;
-};
-
 // The program's processor time (user and system) against the wall clock.
 class CpuWindow {
 public:
@@ -86,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
-    MatrixClock clock;
+    kvtest::ScaledClock clock;
     kvtest::SimPty sim;
     std::string slave;              // the pseudo-terminal the program opens
     std::vector<std::string> messages;  // every status-bar message, in order

@@ -51,7 +51,7 @@ class ShellOnlinePtyTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ShellAppFixture> fx_;
-    kvtest::FastClock clock_;
+    kvtest::ScaledClock clock_{10};
     kvtest::SimPty sim_;
 
     ShellAppFixture& fx() { return *fx_; }

@@ -7,8 +7,9 @@
 // (nothing started, nothing half-written) and is told once, after the box;
 // Quit still works. A port that will not open names the system's reason.
 //
-// The program's clock runs ten times faster than the wall clock, so its
-// waits pass quickly while the simulator answers in real time.
+// The program's clock runs at wall speed: the scenarios hang on replies
+// arriving within the program's own time-outs, which a faster clock would
+// shorten below what a busy machine can promise.
 #include "ShellAppFixture.h"
 
 #include "ConnectionController.h"
@@ -55,7 +56,7 @@ protected:
     }
 
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
-    kvtest::FastClock clock;
+    kvtest::ScaledClock clock;
     kvtest::SimPty sim;
     std::vector<std::string> messages;  // every status-bar message, in order
 
