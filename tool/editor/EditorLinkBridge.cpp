@@ -36,20 +36,6 @@ void LinkEditorHost::showHelpContext(int contextId) {
     if (hooks_.showHelpContext) hooks_.showHelpContext(contextId);
 }
 
-namespace {
-
-PARAMVALUE toWire(const ParamRequest& r) {
-    PARAMVALUE pv;
-    pv.name = r.name;
-    pv.point = r.point;
-    pv.mark = r.mark;
-    pv.units = r.units;
-    pv.value = r.value;
-    return pv;
-}
-
-} // namespace
-
 LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), hooks_(std::move(hooks)) {}
 
 bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
@@ -63,18 +49,16 @@ void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on
 bool LinkEditorLink::noSend() const { return link_.state().no_send; }
 void LinkEditorLink::setNoSend(bool on) { link_.state().no_send = on; }
 
-ReplyOutcome LinkEditorLink::writeAndWait(const ParamRequest& r, double limitSecs, const std::string& sentStatus) {
-    return link_.wire().writeAndWait(toWire(r), limitSecs, LinkWire::Asker::User, sentStatus);
+ReplyOutcome LinkEditorLink::writeAndWait(const PARAMVALUE& r, double limitSecs, const std::string& sentStatus) {
+    return link_.wire().writeAndWait(r, limitSecs, LinkWire::Asker::User, sentStatus);
 }
 
-ReplyOutcome LinkEditorLink::readAndWait(const ParamRequest& r, double limitSecs) {
-    return link_.wire().readAndWait(toWire(r), limitSecs, LinkWire::Asker::User);
+ReplyOutcome LinkEditorLink::readAndWait(const PARAMVALUE& r, double limitSecs) {
+    return link_.wire().readAndWait(r, limitSecs, LinkWire::Asker::User);
 }
 
-void LinkEditorLink::RequestValue(const ParamRequest& r) { link_.RequestValue(toWire(r), LinkWire::Asker::Periodic); }
-void LinkEditorLink::PacedRequestValue(const ParamRequest& r) {
-    link_.PacedRequestValue(toWire(r), LinkWire::Asker::Periodic);
-}
+void LinkEditorLink::RequestValue(const PARAMVALUE& r) { link_.RequestValue(r, LinkWire::Asker::Periodic); }
+void LinkEditorLink::PacedRequestValue(const PARAMVALUE& r) { link_.PacedRequestValue(r, LinkWire::Asker::Periodic); }
 
 void LinkEditorLink::UploadAllParams() {
     if (hooks_.UploadAllParams) hooks_.UploadAllParams();

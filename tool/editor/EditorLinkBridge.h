@@ -74,10 +74,10 @@ public:
     void setGetallWarned(bool on) override;
     bool noSend() const override;
     void setNoSend(bool on) override;
-    ReplyOutcome writeAndWait(const ParamRequest& pv, double limitSecs, const std::string& sentStatus) override;
-    ReplyOutcome readAndWait(const ParamRequest& pv, double limitSecs) override;
-    void RequestValue(const ParamRequest& pv) override;
-    void PacedRequestValue(const ParamRequest& pv) override;
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double limitSecs, const std::string& sentStatus) override;
+    ReplyOutcome readAndWait(const PARAMVALUE& pv, double limitSecs) override;
+    void RequestValue(const PARAMVALUE& pv) override;
+    void PacedRequestValue(const PARAMVALUE& pv) override;
     void UploadAllParams() override;
     void UpdateGraphs() override;
     void SetGauges() override;

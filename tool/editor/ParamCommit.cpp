@@ -19,7 +19,7 @@ constexpr const char* kTitle = kv::kProgramTitle;
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-void traceCommit(const ParamRequest& pv) {
+void traceCommit(const PARAMVALUE& pv) {
     qCDebug(lcEditor).noquote() << "commit" << fromAnsi(pv.name) << "point" << pv.point << "mark" << pv.mark << "value"
                                 << fromAnsi(pv.value);
 }
@@ -110,7 +110,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     const bool masterReset = name == "P999";
     const std::string& product = defs.product_name;
     const bool always = product == "VQK 500" || (product == "VE300" && !masterReset);
-    ParamRequest pv;
+    PARAMVALUE pv;
     pv.name = d.name;
     pv.units = d.units;
     pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);
@@ -318,7 +318,7 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     defs.dc[idyna].values.set(point, mark, std::to_string(data));
     const std::string& product = defs.product_name;
     const bool always = product == "VQK 500" || product == "VE300";
-    ParamRequest pv;
+    PARAMVALUE pv;
     pv.name = d.name;
     pv.units = d.units;
     pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);

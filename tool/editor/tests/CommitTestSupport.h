@@ -68,7 +68,7 @@ public:
     bool getall = false;
     Reply reply = Reply::Accept;
     std::string replyValue;  // empty: the value written
-    std::vector<ParamRequest> writes;
+    std::vector<PARAMVALUE> writes;
     std::vector<double> waits;
     int uploads = 0;
     std::function<void()> duringWait;
@@ -86,7 +86,7 @@ public:
     bool no_send = false;
     // The link's exchange: the write, the wait (duringWait runs in it), the
     // reply shown by the window, whose verdict is the outcome.
-    ReplyOutcome writeAndWait(const ParamRequest& pv, double secs, const std::string& sentStatus) override {
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double secs, const std::string& sentStatus) override {
         if (refuseSend) return ReplyOutcome::NotSent;
         writes.push_back(pv);
         if (host) host->setParamXfrInProgress(true);
@@ -105,9 +105,9 @@ public:
         w->UpdateControl(i, point, mark);
         return w->flags().change_rejected ? ReplyOutcome::Refused : ReplyOutcome::Accepted;
     }
-    ReplyOutcome readAndWait(const ParamRequest&, double) override { return ReplyOutcome::NoReply; }
-    void RequestValue(const ParamRequest&) override {}
-    void PacedRequestValue(const ParamRequest&) override {}
+    ReplyOutcome readAndWait(const PARAMVALUE&, double) override { return ReplyOutcome::NoReply; }
+    void RequestValue(const PARAMVALUE&) override {}
+    void PacedRequestValue(const PARAMVALUE&) override {}
     void UploadAllParams() override { ++uploads; }
     void UpdateGraphs() override {}
     void SetGauges() override {}

@@ -239,7 +239,7 @@ private slots:
         {
             Rig r;
             r.sim.setValue("P005", 1, 1, "4");
-            ParamRequest pv{"P005", 0, 0, "", ""};
+            PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
             QCOMPARE(r.w->curUnits(), std::string("ft"));
@@ -249,7 +249,7 @@ private slots:
             Rig r("QMI");
             r.w->setUnitsCode(1);
             r.sim.setValue("P005", 1, 1, "2");
-            ParamRequest pv{"P005", 0, 0, "", ""};
+            PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
             // The family's caption, not the reply's short form.
@@ -257,7 +257,7 @@ private slots:
             QCOMPARE(r.d("P011").units, std::string("kg/hr"));
             // A P004 reply sets the units system.
             r.sim.setValue("P004", 1, 1, "1");
-            ParamRequest p4{"P004", 0, 0, "", ""};
+            PARAMVALUE p4{"P004", 0, 0, "", ""};
             r.editorLink->RequestValue(p4);
             r.pump.waitFor(300);
             QCOMPARE(int(r.w->unitsCode()), 1);
