@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "EditorLink.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 
 namespace kv::editor::test {
 
@@ -102,7 +108,7 @@ public:
         if (reply == Reply::OtherMark) mark += 1;
         if (trimBlanks(pv.name) != "P999")
             defs.dc[i].values.set(point, mark, replyValue.empty() ? pv.value : replyValue);
-        w->UpdateControl(i, point, mark);
+        w->values().UpdateControl(i, point, mark);
         return w->flags().change_rejected ? ReplyOutcome::Refused : ReplyOutcome::Accepted;
     }
     ReplyOutcome readAndWait(const PARAMVALUE&, double) override { return ReplyOutcome::NoReply; }

@@ -18,7 +18,13 @@
 #include "EventPump.h"
 #include "InstrumentSim.h"
 #include "ParamCommit.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"
@@ -45,7 +51,7 @@ struct Rig {
     std::unique_ptr<LinkEditorLink> editorLink;
     EditorFlags flags;
     std::unique_ptr<frmParams> w;
-    std::unique_ptr<ParamsLinkServices> services;
+    std::unique_ptr<ReplyDisplay> services;
     kv::sim::InstrumentSim sim;
     std::deque<std::string> pieces;
     int uploads = 0;
@@ -64,8 +70,8 @@ struct Rig {
                                editorLink.get(), nullptr};
         w = std::make_unique<frmParams>(std::move(ctx));
         if (!w->load()) throw std::runtime_error("load failed");
-        w->setCurUnits("m");
-        services = std::make_unique<ParamsLinkServices>(*w);
+        w->values().setCurUnits("m");
+        services = std::make_unique<ReplyDisplay>(defs, flags, w->values());
         link->setEditor(services.get());
 
         if (!sim.loadDefinition(dir / "model.cfg")) throw std::runtime_error("sim definition");
@@ -89,16 +95,16 @@ struct Rig {
     }
     int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
     const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
-    QLineEdit* box(const char* n) const { return w->txtValue(d(n).txtValue); }
+    QLineEdit* box(const char* n) const { return w->controls().txtValue(d(n).txtValue); }
     std::string value(const char* n, int p = 1, int m = 1) const {
         return std::string(trimBlanks(d(n).values.get(p, m)));
     }
     // The user has typed text into the box of n, which remembered old.
     bool commit(const char* n, const std::string& old, const std::string& text) {
         const int k = d(n).txtValue;
-        w->setTag(kTxtValue, k, old);
+        w->values().setTag(kTxtValue, k, old);
         box(n)->setText(QString::fromStdString(text));
-        return w->ProcessTextChange(k, idx(n));
+        return w->commit().ProcessTextChange(k, idx(n));
     }
     bool sawStatus(const std::string& m) const {
         return std::find(status.messages.begin(), status.messages.end(), m) != status.messages.end();
@@ -204,9 +210,9 @@ private slots:
         r.sim.setValue("P006", 1, 1, "3.5");
         r.sim.setValue("P030", 1, 1, "12");
         for (const char* n : {"P030", "P006"}) {
-            QCheckBox* box = r.w->chkAuto(r.d(n).chkAuto);
+            QCheckBox* box = r.w->controls().chkAuto(r.d(n).chkAuto);
             box->setChecked(true);
-            r.w->chkAuto_Click(r.d(n).chkAuto);
+            r.w->values().chkAuto_Click(r.d(n).chkAuto);
         }
         auto drain = [&] { r.pump.waitFor(200); };
         for (int k = 0; k < 5; ++k) {
@@ -242,25 +248,25 @@ private slots:
             PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
-            QCOMPARE(r.w->curUnits(), std::string("ft"));
+            QCOMPARE(r.w->values().curUnits(), std::string("ft"));
             QCOMPARE(r.flags.units_per_usec, 0.001134062);
         }
         {
             Rig r("QMI");
-            r.w->setUnitsCode(1);
+            r.flags.units_code = 1;
             r.sim.setValue("P005", 1, 1, "2");
             PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
             // The family's caption, not the reply's short form.
-            QCOMPARE(r.w->curUnits(), std::string("kg/hr"));
+            QCOMPARE(r.w->values().curUnits(), std::string("kg/hr"));
             QCOMPARE(r.d("P011").units, std::string("kg/hr"));
             // A P004 reply sets the units system.
             r.sim.setValue("P004", 1, 1, "1");
             PARAMVALUE p4{"P004", 0, 0, "", ""};
             r.editorLink->RequestValue(p4);
             r.pump.waitFor(300);
-            QCOMPARE(int(r.w->unitsCode()), 1);
+            QCOMPARE(int(r.flags.units_code), 1);
         }
     }
 };
