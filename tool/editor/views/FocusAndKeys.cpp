@@ -159,8 +159,10 @@ void FocusAndKeys::focusIn(QWidget* w, int kind, int number, const QFocusEvent* 
         if (!AutoFocus()) w_.host().setHelpFile(w_.productHelpFile());
     } else if (kind == kChkAuto) {
         AutoFocus();
-    } else if (kind == kTxtValue || kind == kCmbValue) {
-        valueGotFocus(kind, number);
+    } else if (kind == kTxtValue) {
+        txtValueGotFocus(number);
+    } else if (kind == kCmbValue) {
+        cmbValueGotFocus(number);
     }
     // Typing replaces the value, however the box took the focus.
     if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.gotFocus(t, reason);
@@ -175,8 +177,11 @@ bool FocusAndKeys::focusOut(QPointer<QWidget> w, int kind, int number, const QFo
     if (auto* t = qobject_cast<QLineEdit*>(w)) boxFocus_.released(t);
     refusedBox_ = nullptr;
     commitRefused_ = false;
-    if (kind == kCmbPoint || kind == kCmbMark) w_.host().setHelpFile(frmParams::kGeneralHelpFile);
-    else if (kind == kTxtValue || kind == kCmbValue) valueLostFocus(kind, number);
+    // A value box commits what was typed; every other control puts the
+    // general help file back.
+    if (kind == kTxtValue) TxtValue_LostFocus(number);
+    else if (kind == kCmbPoint || kind == kCmbMark || kind == kCmbValue)
+        w_.host().setHelpFile(frmParams::kGeneralHelpFile);
     if (!w) return true;  // the commit rebuilt the page
     // A refused commit: a mouse press that moved the focus away is not
     // passed on (see the tab strip above); the note lasts until the events
@@ -227,11 +232,6 @@ bool FocusAndKeys::keyPress(QWidget* w, int kind, int number, QKeyEvent* key) {
 
 // ---------------------------------------------------------------------------
 // Focus
-
-void FocusAndKeys::valueGotFocus(int kind, int number) {
-    if (kind == kTxtValue) txtValueGotFocus(number);
-    else cmbValueGotFocus(number);
-}
 
 // A value is on its way to the instrument and a page control took the
 // focus: a move made by the program (after Enter, when afterEnter counts,
@@ -318,14 +318,6 @@ void FocusAndKeys::cmbValueGotFocus(int Index) {
     }
     if (QComboBox* c = w_.controls().cmbValue(Index)) c->setProperty(kTagProperty, QString::number(c->currentIndex()));
     host.setHelpFile(w_.productHelpFile());
-}
-
-void FocusAndKeys::valueLostFocus(int kind, int number) {
-    if (kind == kTxtValue) {
-        TxtValue_LostFocus(number);
-        return;
-    }
-    w_.host().setHelpFile(frmParams::kGeneralHelpFile);
 }
 
 bool FocusAndKeys::AutoFocus() {

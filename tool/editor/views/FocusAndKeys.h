@@ -57,10 +57,8 @@ private:
     bool keyPress(QWidget* w, int kind, int number, QKeyEvent* key);
     bool mouseRelease(int kind, int number, const QMouseEvent* event);
 
-    void valueGotFocus(int kind, int number);
     void txtValueGotFocus(int Index);
     void cmbValueGotFocus(int Index);
-    void valueLostFocus(int kind, int number);
     bool settleFocusWhileSending(bool afterEnter, const char* userMessage);
     void queueTab();
 
