@@ -13,7 +13,7 @@ void AutoRefresh::tick() {
     const int i = flags_.refresh_index;
     if (defs_.dc.valid(i)) {
         const DynaControl& d = defs_.dc[i];
-        ParamRequest pv;
+        PARAMVALUE pv;
         pv.name = d.name;
         const auto [point, mark] = shown_ ? shown_(i) : std::pair<int, int>{1, 1};
         pv.point = static_cast<std::int16_t>(point);

@@ -2,24 +2,17 @@
 // What the editor's commit and auto-refresh need of the service link beyond
 // EditorHost: the port's use, the instrument's mode, the link-busy flag, the
 // value requests and the message-pumping wait, the full upload and the echo
-// views' redraw. The bridge (EditorLinkBridge.h) answers it with the
-// ServiceLink; tests use FakeEditorLink or the bridge on a simulator.
+// views' redraw. A request is the link's own PARAMVALUE (ParamValue.h);
+// point or mark 0 leaves that field out. The bridge (EditorLinkBridge.h)
+// answers it with the ServiceLink; tests use FakeEditorLink or the bridge on
+// a simulator.
+#include <ParamValue.h>
 #include <ReplyOutcome.h>
 
 #include <cstdint>
 #include <string>
 
 namespace kv::editor {
-
-// One value request as the editor builds it; point or mark 0 leaves that
-// field out.
-struct ParamRequest {
-    std::string name;
-    std::int16_t point = 0;
-    std::int16_t mark = 0;
-    std::string units;
-    std::string value;
-};
 
 class EditorLink {
 public:
@@ -49,14 +42,14 @@ public:
     // became of it. sentStatus is shown once the request has gone out.
     // NotSent: the link has said why (a value that cannot travel) or there
     // was nothing to say (port not usable).
-    virtual ReplyOutcome writeAndWait(const ParamRequest& pv, double limitSecs, const std::string& sentStatus) = 0;
+    virtual ReplyOutcome writeAndWait(const PARAMVALUE& pv, double limitSecs, const std::string& sentStatus) = 0;
     // The same for a read request, paced a character each 0.1 s unless the
     // instrument is in program mode.
-    virtual ReplyOutcome readAndWait(const ParamRequest& pv, double limitSecs) = 0;
+    virtual ReplyOutcome readAndWait(const PARAMVALUE& pv, double limitSecs) = 0;
     // Auto-refresh reads, not waited for: skipped when the wire is busy.
-    virtual void RequestValue(const ParamRequest& pv) = 0;
+    virtual void RequestValue(const PARAMVALUE& pv) = 0;
     // One character at a time, 0.1 s apart, pumping events meanwhile.
-    virtual void PacedRequestValue(const ParamRequest& pv) = 0;
+    virtual void PacedRequestValue(const PARAMVALUE& pv) = 0;
     virtual void UploadAllParams() = 0;
     // Redraws the open echo views, then their gauges.
     virtual void UpdateGraphs() = 0;

@@ -1,6 +1,6 @@
 #include "EditorLinkBridge.h"
 
-#include "views/Params.h"
+#include "views/ValueDisplay.h"
 #include "PageRules.h"
 #include "UnitsConversion.h"
 #include "ServiceLink.h"
@@ -36,20 +36,6 @@ void LinkEditorHost::showHelpContext(int contextId) {
     if (hooks_.showHelpContext) hooks_.showHelpContext(contextId);
 }
 
-namespace {
-
-PARAMVALUE toWire(const ParamRequest& r) {
-    PARAMVALUE pv;
-    pv.name = r.name;
-    pv.point = r.point;
-    pv.mark = r.mark;
-    pv.units = r.units;
-    pv.value = r.value;
-    return pv;
-}
-
-} // namespace
-
 LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), hooks_(std::move(hooks)) {}
 
 bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
@@ -63,18 +49,16 @@ void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on
 bool LinkEditorLink::noSend() const { return link_.state().no_send; }
 void LinkEditorLink::setNoSend(bool on) { link_.state().no_send = on; }
 
-ReplyOutcome LinkEditorLink::writeAndWait(const ParamRequest& r, double limitSecs, const std::string& sentStatus) {
-    return link_.wire().writeAndWait(toWire(r), limitSecs, LinkWire::Asker::User, sentStatus);
+ReplyOutcome LinkEditorLink::writeAndWait(const PARAMVALUE& r, double limitSecs, const std::string& sentStatus) {
+    return link_.wire().writeAndWait(r, limitSecs, LinkWire::Asker::User, sentStatus);
 }
 
-ReplyOutcome LinkEditorLink::readAndWait(const ParamRequest& r, double limitSecs) {
-    return link_.wire().readAndWait(toWire(r), limitSecs, LinkWire::Asker::User);
+ReplyOutcome LinkEditorLink::readAndWait(const PARAMVALUE& r, double limitSecs) {
+    return link_.wire().readAndWait(r, limitSecs, LinkWire::Asker::User);
 }
 
-void LinkEditorLink::RequestValue(const ParamRequest& r) { link_.RequestValue(toWire(r), LinkWire::Asker::Periodic); }
-void LinkEditorLink::PacedRequestValue(const ParamRequest& r) {
-    link_.PacedRequestValue(toWire(r), LinkWire::Asker::Periodic);
-}
+void LinkEditorLink::RequestValue(const PARAMVALUE& r) { link_.RequestValue(r, LinkWire::Asker::Periodic); }
+void LinkEditorLink::PacedRequestValue(const PARAMVALUE& r) { link_.PacedRequestValue(r, LinkWire::Asker::Periodic); }
 
 void LinkEditorLink::UploadAllParams() {
     if (hooks_.UploadAllParams) hooks_.UploadAllParams();
@@ -89,28 +73,26 @@ void LinkEditorLink::SetGauges() {
     if (hooks_.SetGauges) hooks_.SetGauges();
 }
 
-bool ParamsLinkServices::UpdateControl(int i, int point, int mark) {
-    Definitions& defs = params_.defs();
-    if (defs.product_type == "QMI" && defs.dc.valid(i) && trimBlanks(defs.dc[i].name) == "P004") {
+bool ReplyDisplay::UpdateControl(int i, int point, int mark) {
+    if (defs_.product_type == "QMI" && defs_.dc.valid(i) && trimBlanks(defs_.dc[i].name) == "P004") {
         int16_t code = 0;
         const int p = ValueTable::inRange(point, mark) ? point : 1;
         const int m = ValueTable::inRange(point, mark) ? mark : 1;
-        if (ToInteger16(defs.dc[i].values.get(p, m), defs.decsep, code) == IntegerConversion::Ok)
-            params_.setUnitsCode(code);
+        if (ToInteger16(defs_.dc[i].values.get(p, m), defs_.decsep, code) == IntegerConversion::Ok)
+            flags_.units_code = code;
     }
-    params_.UpdateControl(i, point, mark);
-    return !params_.flags().change_rejected;
+    display_.UpdateControl(i, point, mark);
+    return !flags_.change_rejected;
 }
 
-void ParamsLinkServices::setCurUnits(const std::string& units) {
-    const Definitions& defs = params_.defs();
-    const int code = UnitsCodeOfReplyCaption(defs.product_type, units);
+void ReplyDisplay::setCurUnits(const std::string& units) {
+    const int code = UnitsCodeOfReplyCaption(defs_.product_type, units);
     if (code == 0) {
-        params_.setCurUnits(units);
+        display_.setCurUnits(units);
         return;
     }
-    params_.UpdateGlobalUnits(code);
-    if (defs.product_type == "QMI") params_.UpdateQmiUnits();
+    display_.UpdateGlobalUnits(code);
+    if (defs_.product_type == "QMI") display_.UpdateQmiUnits();
 }
 
 } // namespace kv::editor

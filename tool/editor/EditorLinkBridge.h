@@ -1,12 +1,15 @@
 #pragma once
 // The parameter editor on the service link: an EditorHost that reads and
-// writes the link's state (LinkState, the tool states, the status bar), and
-// the link's EditorServices answered by the editor window.
+// writes the link's state (LinkState, the tool states, the status bar), the
+// EditorLink that hands the editor's requests to the link's wire, and the
+// link's EditorServices answered by the editor's value display.
 #include <functional>
 #include <string>
 
+#include "Definitions.h"
 #include "EditorHost.h"
 #include "EditorLink.h"
+#include "EditorState.h"
 #include "LinkNeighbours.h"
 #include "LinkState.h"
 
@@ -16,7 +19,7 @@ class ServiceLink;
 
 namespace kv::editor {
 
-class frmParams;
+class ValueDisplay;
 
 class LinkEditorHost final : public EditorHost {
 public:
@@ -74,10 +77,10 @@ public:
     void setGetallWarned(bool on) override;
     bool noSend() const override;
     void setNoSend(bool on) override;
-    ReplyOutcome writeAndWait(const ParamRequest& pv, double limitSecs, const std::string& sentStatus) override;
-    ReplyOutcome readAndWait(const ParamRequest& pv, double limitSecs) override;
-    void RequestValue(const ParamRequest& pv) override;
-    void PacedRequestValue(const ParamRequest& pv) override;
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double limitSecs, const std::string& sentStatus) override;
+    ReplyOutcome readAndWait(const PARAMVALUE& pv, double limitSecs) override;
+    void RequestValue(const PARAMVALUE& pv) override;
+    void PacedRequestValue(const PARAMVALUE& pv) override;
     void UploadAllParams() override;
     void UpdateGraphs() override;
     void SetGauges() override;
@@ -87,10 +90,12 @@ private:
     Hooks hooks_;
 };
 
-// The link's view of the editor: a value reply and the units caption.
-class ParamsLinkServices final : public EditorServices {
+// The link's view of the editor: a value reply and the units caption, shown
+// by the editor window's value display. The link calls it directly.
+class ReplyDisplay final : public EditorServices {
 public:
-    explicit ParamsLinkServices(frmParams& params) : params_(params) {}
+    ReplyDisplay(Definitions& defs, EditorFlags& flags, ValueDisplay& display)
+        : defs_(defs), flags_(flags), display_(display) {}
     // Shows the reply; a mass-integration model's "P004" reply also sets
     // the units system. The window's verdict on the reply goes back to the
     // link (false: a refused change).
@@ -101,7 +106,9 @@ public:
     void setCurUnits(const std::string& units) override;
 
 private:
-    frmParams& params_;
+    Definitions& defs_;
+    EditorFlags& flags_;
+    ValueDisplay& display_;
 };
 
 } // namespace kv::editor

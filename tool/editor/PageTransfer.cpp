@@ -33,7 +33,7 @@ bool PageTransfer::RefreshSendPage(bool bdirection, const std::vector<int>& para
         ++handled_;
         const auto [listPoint, listMark] = shown ? shown(idyna) : std::pair<int, int>{0, 0};
         const auto& d = s_.defs.dc[idyna];
-        ParamRequest pv;
+        PARAMVALUE pv;
         pv.name = d.name;
         if (point_request > 0 && listPoint > 0) pv.point = static_cast<std::int16_t>(point_request);
         else pv.point = static_cast<std::int16_t>(listPoint > 0 ? listPoint : 1);

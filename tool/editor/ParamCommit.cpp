@@ -1,13 +1,11 @@
 #include "ParamCommit.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-
 #include "Ansi.h"
 #include "PageRules.h"
-#include "views/Params.h"
+#include "ScriptReader.h"
 #include "UnitsConversion.h"
 #include "UserInteraction.h"
+#include "Validation.h"
 
 #include <LogCategories.h>
 
@@ -19,7 +17,7 @@ constexpr const char* kTitle = kv::kProgramTitle;
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-void traceCommit(const ParamRequest& pv) {
+void traceCommit(const PARAMVALUE& pv) {
     qCDebug(lcEditor).noquote() << "commit" << fromAnsi(pv.name) << "point" << pv.point << "mark" << pv.mark << "value"
                                 << fromAnsi(pv.value);
 }
@@ -40,11 +38,22 @@ std::string ParamCommit::MasterResetValueQuestion(const std::string& product_typ
            ".\r\n\r\nDo you want to proceed with the master reset?";
 }
 
+bool ParamCommit::IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value,
+                                      std::string& serrmsg) {
+    IniReader& ini = ctx_.transducerIni ? *ctx_.transducerIni : libraryIniReader();
+    ValidationContext vc{ctx_.defs, ini, ctx_.programDir, [this]() -> std::string {
+                             const int p004 = getdynactlbyname("P004", ctx_.defs.dc);
+                             if (p004 <= 0) return {};
+                             return view_.listText(kCmbValue, ctx_.defs.dc[p004].cmbValue).value_or(std::string());
+                         }};
+    return kv::editor::IsInvalidParamValue(vc, ctl_indx, point, mark, Value, serrmsg);
+}
+
 int ParamCommit::listNumber(int kind, int number, int fallback) const {
-    QComboBox* list = kind == kCmbPoint ? w_.cmbPoint(number) : w_.cmbMark(number);
-    if (!list) return fallback;
+    const std::optional<std::string> text = view_.listText(kind, number);
+    if (!text) return fallback;
     int16_t v = 0;
-    if (ToInteger16(toAnsi(list->currentText()), w_.defs().decsep, v) != IntegerConversion::Ok) return fallback;
+    if (ToInteger16(*text, ctx_.defs.decsep, v) != IntegerConversion::Ok) return fallback;
     return v;
 }
 
@@ -56,52 +65,53 @@ std::pair<int, int> ParamCommit::textPointMark(const DynaControl& d) const {
 
 std::pair<int, int> ParamCommit::optionPointMark(const DynaControl& d) const {
     const bool lists = (d.nr_of_points != 0 && d.nr_of_points != 1) ||
-                       (w_.defs().product_name == "VQK 500" && d.nr_of_points == 1);
+                       (ctx_.defs.product_name == "VQK 500" && d.nr_of_points == 1);
     if (lists) return {listNumber(kCmbPoint, d.cmbPoint, 1), listNumber(kCmbMark, d.cmbMark, 1)};
     return {1, 1};
 }
 
 void ParamCommit::refuseTyped(int Index) {
-    if (QLineEdit* box = w_.txtValue(Index)) {
-        w_.setBoxText(Index, w_.tag(kTxtValue, Index));
-        if (box->isVisible()) w_.focusValueControl(kTxtValue, Index);
+    if (view_.boxText(Index)) {
+        view_.setBoxText(Index, view_.tag(kTxtValue, Index));
+        if (view_.controlShown(kTxtValue, Index)) view_.focusValueControl(kTxtValue, Index);
     }
-    w_.flags().edit_pending = false;
+    ctx_.flags.edit_pending = false;
 }
 
 void ParamCommit::adviseGetAll() {
-    EditorLink* link = w_.link();
+    EditorLink* link = ctx_.link;
     if (link && link->getallWarned()) return;
-    w_.setGetAllHighlight(true);
-    w_.ui().beep();
-    w_.ui().message(kGetAllAdvice, kTitle, MsgButtons::Ok);
+    view_.setGetAllHighlight(true);
+    ctx_.ui.beep();
+    ctx_.ui.message(kGetAllAdvice, kTitle, MsgButtons::Ok);
     if (link) link->setGetallWarned(true);
 }
 
 bool ParamCommit::ProcessTextChange(int Index, int idyna) {
-    Definitions& defs = w_.defs();
-    EditorFlags& f = w_.flags();
-    EditorHost& host = w_.host();
-    QLineEdit* box = w_.txtValue(Index);
-    if (!box || !defs.dc.valid(idyna)) return false;
+    Definitions& defs = ctx_.defs;
+    EditorFlags& f = ctx_.flags;
+    EditorHost& host = ctx_.host;
+    UserInteraction& ui = ctx_.ui;
+    const std::optional<std::string> typed = view_.boxText(Index);
+    if (!typed || !defs.dc.valid(idyna)) return false;
     const auto [point, mark] = textPointMark(defs.dc[idyna]);
-    const std::string text = toAnsi(box->text());
+    const std::string& text = *typed;
 
     if (!host.online()) {
         std::string msg;
-        const bool invalid = w_.IsInvalidParamValue(idyna, point, mark, text, msg);
+        const bool invalid = IsInvalidParamValue(idyna, point, mark, text, msg);
         if (!msg.empty()) {
             if (invalid) {
-                w_.ui().message(msg, "Error", MsgButtons::Ok);
+                ui.message(msg, "Error", MsgButtons::Ok);
                 refuseTyped(Index);
                 return false;
             }
-            w_.ui().message(msg, "Warning", MsgButtons::Ok);
+            ui.message(msg, "Warning", MsgButtons::Ok);
         }
         defs.dc[idyna].values.set(point, mark, text);
         // The box's committed value is now the stored one: a later refusal
         // puts this back, not what the box showed before this commit.
-        w_.setTag(kTxtValue, Index, text);
+        view_.setTag(kTxtValue, Index, text);
         return true;
     }
 
@@ -110,22 +120,22 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     const bool masterReset = name == "P999";
     const std::string& product = defs.product_name;
     const bool always = product == "VQK 500" || (product == "VE300" && !masterReset);
-    ParamRequest pv;
+    PARAMVALUE pv;
     pv.name = d.name;
     pv.units = d.units;
     pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);
     pv.mark = static_cast<int16_t>(always || d.nr_of_marks > 1 ? mark : 0);
     pv.value = cut(text, 20);
 
-    EditorLink* link = w_.link();
+    EditorLink* link = ctx_.link;
     if (!link || !link->portUsable()) {
         // Nothing can be written: show the stored value again rather than
         // leave the typed text looking committed.
-        w_.UpdateControl(idyna, 0, 0);
+        view_.UpdateControl(idyna, 0, 0);
         return true;
     }
     if (!link->programModeChecked()) {
-        w_.ui().message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
+        ui.message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
         refuseTyped(Index);
         return false;
     }
@@ -133,10 +143,10 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     // cell of the table, so nothing is read from or written there.
     f.old_value = defs.dc[idyna].values.get(point, mark);
     if (masterReset) {
-        if (!w_.ui().askYesNo(kMasterReset, kTitle)) return false;
+        if (!ui.askYesNo(kMasterReset, kTitle)) return false;
         const std::string q =
             MasterResetValueQuestion(defs.product_type, product, std::string(trimBlanks(text)));
-        if (!q.empty() && !w_.ui().askYesNo(q, kTitle)) return true;
+        if (!q.empty() && !ui.askYesNo(q, kTitle)) return true;
     }
 
     // The reply to this write is judged against the page, whatever a
@@ -148,7 +158,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
         defs.dc[idyna].values.set(point, mark, text);
     } else {
         limit = kMasterResetWait;
-        w_.ui().setMousePointer(11);
+        ui.setMousePointer(11);
         if (!link->linkBusy()) {
             link->setLinkBusy(true);
             ownBusy = true;
@@ -156,7 +166,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     }
     traceCommit(pv);
     const ReplyOutcome outcome = link->writeAndWait(pv, limit, kSent);
-    w_.ui().setMousePointer(0);
+    ui.setMousePointer(0);
     if (ownBusy) link->setLinkBusy(false);
 
     if (outcome == ReplyOutcome::NotSent) {
@@ -175,28 +185,28 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
         adviseGetAll();
     if (!answered(outcome)) {
         if (outcome == ReplyOutcome::NoReply) {
-            w_.ui().beep();
+            ui.beep();
             host.UpdateStatusMsg(kNoResponse);
         }
         if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
-        w_.UpdateControl(idyna, 0, 0);
+        view_.UpdateControl(idyna, 0, 0);
         return false;
     }
     if (outcome == ReplyOutcome::Refused) {
         f.change_rejected = false;
         if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
-        w_.UpdateControl(idyna, 0, 0);
+        view_.UpdateControl(idyna, 0, 0);
     } else {
-        if (QLineEdit* now = w_.txtValue(Index)) w_.setTag(kTxtValue, Index, toAnsi(now->text()));
+        if (const auto now = view_.boxText(Index)) view_.setTag(kTxtValue, Index, *now);
     }
     if (masterReset) link->UploadAllParams();
     return true;
 }
 
 void ParamCommit::unitsFollowUp(const std::string& name, int selected) {
-    Definitions& defs = w_.defs();
-    EditorFlags& f = w_.flags();
-    f.prev_units = w_.curUnits();
+    Definitions& defs = ctx_.defs;
+    EditorFlags& f = ctx_.flags;
+    f.prev_units = view_.curUnits();
     prevUnitsCode_ = f.units_code;
     unitsTouched_ = false;
     const bool qmi = defs.product_type == "QMI";
@@ -206,7 +216,7 @@ void ParamCommit::unitsFollowUp(const std::string& name, int selected) {
         if (f.units_code != prevUnitsCode_) {
             // The rate units as the page shows them; without P005 on the
             // page, as the table holds them.
-            std::optional<int> units = w_.selectedOptionValue("P005");
+            std::optional<int> units = view_.selectedOptionValue("P005");
             if (!units) {
                 std::string v;
                 int16_t n = 0;
@@ -215,75 +225,76 @@ void ParamCommit::unitsFollowUp(const std::string& name, int selected) {
                     units = n;
             }
             if (units) {
-                w_.UpdateGlobalUnits(*units);
-                w_.UpdateQmiUnits();
+                view_.UpdateGlobalUnits(*units);
+                view_.UpdateQmiUnits();
             }
         }
     }
     if (name == "P005") {
         unitsTouched_ = true;
-        w_.UpdateGlobalUnits(selected);
-        if (qmi) w_.UpdateQmiUnits();
+        view_.UpdateGlobalUnits(selected);
+        if (qmi) view_.UpdateQmiUnits();
     }
 }
 
 void ParamCommit::restoreUnits() {
     if (!unitsTouched_) return;
     unitsTouched_ = false;
-    EditorFlags& f = w_.flags();
+    EditorFlags& f = ctx_.flags;
     f.units_code = prevUnitsCode_;
-    if (w_.curUnits() == f.prev_units) return;
-    w_.setCurUnits(f.prev_units);
-    if (w_.defs().product_type == "QMI") {
-        const int p011 = getdynactlbyname("P011", w_.defs().dc);
-        if (p011 != 0) w_.setParamUnits(p011, f.prev_units);
-        w_.UpdateQmiUnits();
+    if (view_.curUnits() == f.prev_units) return;
+    view_.setCurUnits(f.prev_units);
+    if (ctx_.defs.product_type == "QMI") {
+        const int p011 = getdynactlbyname("P011", ctx_.defs.dc);
+        if (p011 != 0) view_.setParamUnits(p011, f.prev_units);
+        view_.UpdateQmiUnits();
     }
 }
 
 void ParamCommit::OptionChosen(int Index, int idyna) {
-    Definitions& defs = w_.defs();
-    EditorFlags& f = w_.flags();
-    EditorHost& host = w_.host();
-    EditorLink* link = w_.link();
-    QComboBox* list = w_.cmbValue(Index);
-    if (!list || !defs.dc.valid(idyna)) return;
-    const std::string tag = w_.tag(kCmbValue, Index);
+    Definitions& defs = ctx_.defs;
+    EditorFlags& f = ctx_.flags;
+    EditorHost& host = ctx_.host;
+    UserInteraction& ui = ctx_.ui;
+    EditorLink* link = ctx_.link;
+    const std::optional<int> shown = view_.optionPosition(Index);
+    if (!shown || !defs.dc.valid(idyna)) return;
+    const std::string tag = view_.tag(kCmbValue, Index);
     if (tag.empty()) {
         host.UpdateStatusMsg(kEmptyTag);
         return;
     }
     int16_t tagPos = 0;
     if (ToInteger16(tag, defs.decsep, tagPos) != IntegerConversion::Ok) tagPos = -1;
-    const int position = list->currentIndex();
+    const int position = *shown;
     if (tagPos == position) return;
     if (link && link->noSend()) {
-        w_.setListPosition(Index, tagPos);
-        w_.ui().beep();
-        host.UpdateStatusMsg(frmParams::kBeingTransferred);
+        view_.setListPosition(Index, tagPos);
+        ui.beep();
+        host.UpdateStatusMsg(kBeingTransferred);
         return;
     }
     if (host.online() && host.paramXfrInProgress()) {
-        w_.setListPosition(Index, tagPos);
+        view_.setListPosition(Index, tagPos);
         host.UpdateStatusMsg(kSent);
         return;
     }
     const DynaControl& d = defs.dc[idyna];
     const std::string name(trimBlanks(d.name));
     const auto [point, mark] = optionPointMark(d);
-    const int data = position >= 0 ? list->itemData(position).toInt() : 0;
+    const int data = position >= 0 ? view_.optionData(Index, position) : 0;
     if (position >= 0) unitsFollowUp(name, data);
     else unitsTouched_ = false;
 
     if (!host.online()) {
         if (position >= 0) {
             defs.dc[idyna].values.set(point, mark, std::to_string(data));
-            w_.setTag(kCmbValue, Index, std::to_string(position));
+            view_.setTag(kCmbValue, Index, std::to_string(position));
         }
-        const std::string now = w_.curUnits();
+        const std::string now = view_.curUnits();
         if (defs.product_type != "QMI" && now != f.prev_units && unitsTouched_) {
-            for (int i : ConvertParamUnits(defs, f.prev_units, now)) w_.setParamUnits(i, defs.dc[i].units);
-            w_.UpdateControls();
+            for (int i : ConvertParamUnits(defs, f.prev_units, now)) view_.setParamUnits(i, defs.dc[i].units);
+            view_.UpdateControls();
         }
         unitsTouched_ = false;
         return;
@@ -292,24 +303,24 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     if (!link || !link->portUsable()) {
         // Nothing can be written: the list shows the stored option again.
         restoreUnits();
-        w_.UpdateControl(idyna, 0, 0);
+        view_.UpdateControl(idyna, 0, 0);
         return;
     }
     if (!link->programModeChecked()) {
-        w_.ui().message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
+        ui.message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
         restoreUnits();
-        w_.setListPosition(Index, tagPos);
+        view_.setListPosition(Index, tagPos);
         return;
     }
     if (name == "P005" && d.refresh_all != 0 && defs.product_type != "QMI") {
-        if (w_.ui().message(kUnitsUploadWarning, "Warning", MsgButtons::YesNo) != MsgResult::Yes) {
+        if (ui.message(kUnitsUploadWarning, "Warning", MsgButtons::YesNo) != MsgResult::Yes) {
             restoreUnits();
-            w_.UpdateControl(idyna, 0, 0);
+            view_.UpdateControl(idyna, 0, 0);
             return;
         }
     }
     if (position < 0) {
-        w_.ui().beep();
+        ui.beep();
         host.UpdateStatusMsg(kNoSelection);
         restoreUnits();
         return;
@@ -318,7 +329,7 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     defs.dc[idyna].values.set(point, mark, std::to_string(data));
     const std::string& product = defs.product_name;
     const bool always = product == "VQK 500" || product == "VE300";
-    ParamRequest pv;
+    PARAMVALUE pv;
     pv.name = d.name;
     pv.units = d.units;
     pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);
@@ -332,20 +343,20 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
         // Not sent, unanswered or refused: the stored option again.
         if (outcome == ReplyOutcome::Refused) f.change_rejected = false;
         if (outcome == ReplyOutcome::NoReply) {
-            w_.ui().beep();
+            ui.beep();
             host.UpdateStatusMsg(kNoResponse);
         }
         defs.dc[idyna].values.set(point, mark, f.old_value);
         restoreUnits();
-        w_.UpdateControl(idyna, 0, 0);
+        view_.UpdateControl(idyna, 0, 0);
         return;
     }
     unitsTouched_ = false;
-    if (QComboBox* now = w_.cmbValue(Index)) w_.setTag(kCmbValue, Index, std::to_string(now->currentIndex()));
+    if (const auto now = view_.optionPosition(Index)) view_.setTag(kCmbValue, Index, std::to_string(*now));
     if (defs.dc[idyna].refresh_all != 0) {
         if (name == "P005" || (defs.product_type == "QMI" && name == "P004")) {
-            w_.ui().beep();
-            w_.ui().message(kUploadAll, kTitle, MsgButtons::Ok);
+            ui.beep();
+            ui.message(kUploadAll, kTitle, MsgButtons::Ok);
             link->UploadAllParams();
         } else {
             adviseGetAll();
@@ -355,12 +366,12 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
 
 void ParamCommit::txtValue_Change(int Index) {
     if (Index < 1) return;
-    const int i = FindDynaStruct(Index, kTxtValue, w_.defs().dc);
+    const int i = FindDynaStruct(Index, kTxtValue, ctx_.defs.dc);
     if (i < 1) return;
-    const std::string name(trimBlanks(w_.defs().dc[i].name));
+    const std::string name(trimBlanks(ctx_.defs.dc[i].name));
     if (name != "P911" && name != "P923" && name != "P006" && name != "P203") return;
-    if (!w_.host().online() || !w_.host().windowFlag(4)) return;
-    if (EditorLink* link = w_.link()) {
+    if (!ctx_.host.online() || !ctx_.host.windowFlag(4)) return;
+    if (EditorLink* link = ctx_.link) {
         link->UpdateGraphs();
         link->SetGauges();
     }

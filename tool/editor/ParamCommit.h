@@ -4,14 +4,69 @@
 // and stored in the parameter table; on-line it is written to the
 // instrument and the editor waits for the reply, putting the old value back
 // when none comes or the instrument refuses it.
+//
+// The commit sees the page through CommitView, which the editor window's
+// value display answers; it knows no widget.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "Definitions.h"
+#include "EditorHost.h"
+#include "EditorLink.h"
+#include "EditorState.h"
+
+namespace kv {
+class IniReader;
+class UserInteraction;
+} // namespace kv
 
 namespace kv::editor {
 
-class frmParams;
+// What a commit needs of the page on display: the value controls' texts and
+// committed values (tags), the option lists' entries, the units captions and
+// the "Get All" highlight. Controls are addressed by kind (kv::ControlKind)
+// and element number, as the parameter table names them.
+class CommitView {
+public:
+    virtual ~CommitView() = default;
+    // The text of value box number; nullopt when the page has none.
+    virtual std::optional<std::string> boxText(int number) const = 0;
+    // The text a point, mark or option list shows; nullopt when the page has none.
+    virtual std::optional<std::string> listText(int kind, int number) const = 0;
+    // The position selected in option list number (-1: none); nullopt when
+    // the page has none.
+    virtual std::optional<int> optionPosition(int number) const = 0;
+    // The instrument value of the entry at a position of option list number.
+    virtual int optionData(int number, int position) const = 0;
+    // The control is visible to the user.
+    virtual bool controlShown(int kind, int number) const = 0;
+    // The committed value a control remembers.
+    virtual std::string tag(int kind, int number) const = 0;
+    virtual void setTag(int kind, int number, const std::string& text) = 0;
+    // A text put into a value box as the program does.
+    virtual void setBoxText(int number, const std::string& text) = 0;
+    // An option list back at a position (-1: no entry).
+    virtual void setListPosition(int number, int position) = 0;
+    virtual void focusValueControl(int kind, int number) = 0;
+    // Shows parameter i's stored value again (point and mark 0: no reply check).
+    virtual void UpdateControl(int i, int point, int mark) = 0;
+    // Every value control of the page again from the table.
+    virtual void UpdateControls() = 0;
+    // The instrument value of the option selected in a parameter's option
+    // list on the page; nullopt when it has none there.
+    virtual std::optional<int> selectedOptionValue(const std::string& paramName) const = 0;
+    // The units label (lblCurUnits) and what follows from it.
+    virtual std::string curUnits() const = 0;
+    virtual void setCurUnits(const std::string& units) = 0;
+    virtual void UpdateGlobalUnits(int units_value) = 0;
+    virtual void UpdateQmiUnits() = 0;
+    // A parameter's units in the table and on its units label.
+    virtual void setParamUnits(int idyna, const std::string& units) = 0;
+    virtual void setGetAllHighlight(bool on) = 0;
+};
 
 class ParamCommit {
 public:
@@ -19,6 +74,8 @@ public:
         "Instrument must be in 'Program Mode' to change parameter, when 'On-line' - click on 'Hand Programmer' "
         "icon in the toolbar.";
     static constexpr const char* kSent = "Parameter sent to instrument";
+    // A value is on its way and the user types, picks or moves on.
+    static constexpr const char* kBeingTransferred = "Parameter(s) being transferred - please wait...";
     static constexpr const char* kNoResponse = "No response from instrument - try again!";
     static constexpr const char* kGetAllAdvice = "Other parameters have been affected - click [Get All] to refresh!";
     static constexpr const char* kUploadAll = "Other parameters have been affected - all parameters will be uploaded.";
@@ -36,7 +93,20 @@ public:
     static constexpr double kReplyWait = 3.0;
     static constexpr double kMasterResetWait = 60.0;
 
-    explicit ParamCommit(frmParams& w) : w_(w) {}
+    struct Context {
+        Definitions& defs;
+        EditorFlags& flags;
+        EditorHost& host;
+        UserInteraction& ui;
+        // The service link; null: the port is never usable.
+        EditorLink* link = nullptr;
+        // Reader of the transducer limits; null: the Tabrel library's.
+        IniReader* transducerIni = nullptr;
+        // Where trnsduc.cfg lies.
+        std::filesystem::path programDir;
+    };
+
+    ParamCommit(Context context, CommitView& view) : ctx_(std::move(context)), view_(view) {}
 
     // Commits the text of value box Index as the value of parameter idyna.
     // True when the edit is complete, false when it was refused or not
@@ -54,6 +124,8 @@ public:
                                                 const std::string& trimmedValue);
 
 private:
+    // The off-line check of a typed value (Validation.h).
+    bool IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value, std::string& serrmsg);
     std::pair<int, int> textPointMark(const DynaControl& d) const;
     std::pair<int, int> optionPointMark(const DynaControl& d) const;
     int listNumber(int kind, int number, int fallback) const;
@@ -62,7 +134,8 @@ private:
     void refuseTyped(int Index);
     void adviseGetAll();
 
-    frmParams& w_;
+    Context ctx_;
+    CommitView& view_;
     std::int16_t prevUnitsCode_ = 0;
     bool unitsTouched_ = false;
 };

@@ -14,6 +14,7 @@
 #include "LinkState.h"
 
 #include <Definitions.h>
+#include <ParamValue.h>
 #include <UserInteraction.h>
 
 #include <cstdint>
@@ -24,21 +25,6 @@ namespace kv {
 class Clock;
 class EventPump;
 class MonitorSink;
-
-// One parameter value as it travels to and from the instrument. name, units
-// and value are fixed-length texts (20, 10 and 20 characters); FixedText()
-// gives that form. point and mark: 1..32 and 1..40; 0 or below in a request
-// means "no index", -1 in a split record means "field empty".
-struct PARAMVALUE {
-    static constexpr std::size_t kNameLen = 20;
-    static constexpr std::size_t kUnitsLen = 10;
-    static constexpr std::size_t kValueLen = 20;
-    std::string name;
-    std::int16_t point = 0;
-    std::int16_t mark = 0;
-    std::string units;
-    std::string value;
-};
 
 // Connection status codes of IndicateCommsStatus.
 enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };

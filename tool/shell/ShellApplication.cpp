@@ -4,9 +4,9 @@
 #include "views/KavelinSplash.h"
 #include "views/MainWindow.h"
 #include "ConnectionController.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "ProductOptionsService.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
 #include "views/ShellPictures.h"
 #include "StartupRules.h"
 #include "ModbusLayer.h"
@@ -184,7 +184,7 @@ ShellApplication::Outcome ShellApplication::start() {
     MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, service_->ui(), tools_, panels_, help_,
                              services_};
     if (!services_.editor) {
-        ParamsEditorWindow::Context ectx{defs_,
+        ShellParameterEditor::Context ectx{defs_,
                                          *service_,
                                          shell_,
                                          service_->ui(),
@@ -204,7 +204,7 @@ ShellApplication::Outcome ShellApplication::start() {
         ectx.initPackets = [this](const std::string& f) {
             if (services_.online) services_.online->InitPackets(f);
         };
-        editorWindow_ = std::make_unique<ParamsEditorWindow>(std::move(ectx));
+        editorWindow_ = std::make_unique<ShellParameterEditor>(std::move(ectx));
         if (options) options->controller().setEditor(&editorWindow_->optionsView());
         services_.editor = editorWindow_.get();
         mctx.services.editor = editorWindow_.get();
@@ -219,7 +219,6 @@ ShellApplication::Outcome ShellApplication::start() {
         main_->unloadMain();
     });
     service_->setMainWindow(main_.get());
-    service_->setEditor(services_.editor);
     if (auto* qport = dynamic_cast<kv::QtSerialPortControl*>(&port_)) {
         QObject::connect(qport->port(), &QSerialPort::readyRead, main_.get(), [this] { main_->Comm1_OnComm(); });
     }

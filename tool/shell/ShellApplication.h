@@ -37,7 +37,7 @@ namespace kv::shell {
 
 class KavelinSplash;
 class MainWindow;
-class ParamsEditorWindow;
+class ShellParameterEditor;
 
 struct ShellOptions {
     kv::UserInteraction* ui = nullptr;     // null: Qt message boxes
@@ -85,7 +85,7 @@ public:
     KavelinSplash* splash() const { return splash_; }
     ParameterEditor* editor() const { return services_.editor; }
     // The program's own parameter editor (null when a test gave its own).
-    ParamsEditorWindow* paramsEditor() const { return editorWindow_.get(); }
+    ShellParameterEditor* paramsEditor() const { return editorWindow_.get(); }
     int chooserShowings() const { return chooserShowings_; }
     // The modal placeholder the start-up showed for the wizard (tests).
     int wizardPlaceholders() const { return wizardPlaceholders_; }
@@ -120,7 +120,7 @@ private:
     ShellServices services_;
     QPointer<KavelinSplash> splash_;
     std::unique_ptr<MainWindow> main_;
-    std::unique_ptr<ParamsEditorWindow> editorWindow_;
+    std::unique_ptr<ShellParameterEditor> editorWindow_;
     int chooserShowings_ = 0;
     int wizardPlaceholders_ = 0;
     // Last: it refers to most of the above.

@@ -21,8 +21,9 @@ class PrintJob;
 namespace kv::shell {
 
 // The parameter editor window "Instrument Parameters Display/Edit".
-class ParameterEditor : public kv::EditorServices {
+class ParameterEditor {
 public:
+    virtual ~ParameterEditor() = default;
     // The window, a child of the main window's workspace.
     virtual QWidget* window() = 0;
     // Its load: the model's definitions from the binary cache when newer than
@@ -43,6 +44,9 @@ public:
     virtual std::optional<int> selectedOptionValue(const std::string& paramName) const = 0;
     virtual void UpdateGlobalUnits(int units_value) = 0;
     virtual void UpdateQmiUnits() = 0;
+    // The units caption as a value reply sets it (a "P005" caption also sets
+    // the captions that follow it).
+    virtual void setCurUnits(const std::string& units) = 0;
     // units_code, the mass-integration family's rate measurement system (the
     // value of "P004"): the editor keeps it, as UpdateGlobalUnits reads it.
     virtual void setUnitsCode(std::int16_t units_code) { (void)units_code; }

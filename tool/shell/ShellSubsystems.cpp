@@ -4,8 +4,8 @@
 #include "HelpLayer.h"
 #include "views/MainWindow.h"
 #include "ParamFileCommands.h"
-#include "ParamsEditorWindow.h"
-#include "views/Params.h"
+#include "ShellParameterEditor.h"
+#include "views/EditorWindow.h"
 #include "ProductOptionsService.h"
 #include "ShellEchoCommands.h"
 #include "ShellModbusHost.h"
@@ -162,7 +162,7 @@ void ShellSubsystems::attachMainWindow(MainWindow* main) {
     // The editor exists by now: its commits of the gauges' parameters
     // refresh the vertical view's gauges.
     if (echo_) {
-        if (auto* editor = dynamic_cast<ParamsEditorWindow*>(ctx_.editor ? ctx_.editor() : nullptr)) {
+        if (auto* editor = dynamic_cast<ShellParameterEditor*>(ctx_.editor ? ctx_.editor() : nullptr)) {
             ShellEchoCommands* echo = echo_.get();
             editor->setGaugeFollowUp([echo] { echo->SetGauges(); });
         }

@@ -3,14 +3,16 @@
 #include "ConnectionController.h"
 #include "HelpLayer.h"
 #include "views/MainWindow.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "ShellState.h"
 #include "ToolStates.h"
 
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 #include "EventPump.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/QuickStartWizard.h"
+#include "views/ValueDisplay.h"
 #include "ProductOptions.h"
 #include "ProgramDirectory.h"
 #include "RunCalMode.h"
@@ -22,7 +24,7 @@
 namespace kv::shell {
 
 ShellWizardHost::ShellWizardHost(ShellWizardContext context, kv::editor::frmParams& editor)
-    : EditorWizardHost(editor), ctx_(std::move(context)) {}
+    : ctx_(std::move(context)), editor_(editor) {}
 
 bool ShellWizardHost::online() const { return ctx_.tools.checked("mnuLive"); }
 
@@ -93,7 +95,18 @@ void ShellWizardHost::focusMainWindow() {
     }
 }
 
+void ShellWizardHost::setParamsChanged(bool on) { editor_.flags().params_changed = on; }
+void ShellWizardHost::setBuildingPage(bool on) { editor_.flags().building_page = on; }
+void ShellWizardHost::showFrame(const std::string& frameName) { editor_.ShowFrame(frameName); }
 void ShellWizardHost::refreshSendPage(bool send, int pointRequest) { editor_.RefreshSendPage(send, pointRequest); }
+void ShellWizardHost::showPoint(int idyna, int point) { editor_.values().ShowPoint(idyna, point); }
+void ShellWizardHost::updateGlobalUnits(int unitsCode) { editor_.values().UpdateGlobalUnits(unitsCode); }
+std::string ShellWizardHost::curUnits() const { return editor_.values().curUnits(); }
+void ShellWizardHost::setPrevUnits(const std::string& units) { editor_.flags().prev_units = units; }
+void ShellWizardHost::setUnitsLabel(int idyna, const std::string& units) {
+    editor_.values().setUnitsLabel(idyna, units);
+}
+void ShellWizardHost::updateControls() { editor_.values().UpdateControls(); }
 
 void ShellWizardHost::setHelpFile(const std::string& path) { ctx_.help.setHelpFile(path); }
 
@@ -107,7 +120,7 @@ QuickStartService::QuickStartService(ShellWizardContext context, std::function<P
 QuickStartService::~QuickStartService() = default;
 
 void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
-    auto* window = dynamic_cast<ParamsEditorWindow*>(editor_ ? editor_() : nullptr);
+    auto* window = dynamic_cast<ShellParameterEditor*>(editor_ ? editor_() : nullptr);
     if (!window) {
         kv::ErrorReporter::log(kv::lcShell(), "Quick Start Wizard not shown: the parameter editor window is not installed");
         ctx_.service.SetMousePointer(0);

@@ -5,13 +5,16 @@
 // WizardLauncher service that shows the wizard of the model's family.
 #include "ShellServices.h"
 
-#include "QuickStart.h"
+#include "WizardHost.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace kv {
+namespace editor {
+class frmParams;
+}
 struct Definitions;
 struct LinkState;
 class ProductOptionsController;
@@ -24,7 +27,7 @@ namespace kv::shell {
 class ConnectionController;
 class HelpLayer;
 class MainWindow;
-class ParamsEditorWindow;
+class ShellParameterEditor;
 class ToolStateModel;
 struct ShellState;
 
@@ -48,7 +51,9 @@ struct ShellWizardContext {
     std::function<EchoCommands*()> echo;
 };
 
-class ShellWizardHost final : public kv::wizards::EditorWizardHost {
+// The wizards' host: the main window, the link and the parameter editor
+// window, whose page, point and units operations it calls.
+class ShellWizardHost final : public kv::wizards::WizardHost {
 public:
     ShellWizardHost(ShellWizardContext context, kv::editor::frmParams& editor);
 
@@ -69,8 +74,17 @@ public:
     bool windowFlag(int index) const override;
     void setWindowFlag(int index, bool on) override;
     void focusMainWindow() override;
-    // the editor's page transfer
+    // parameter editor
+    void setParamsChanged(bool on) override;
+    void setBuildingPage(bool on) override;
+    void showFrame(const std::string& frameName) override;
     void refreshSendPage(bool send, int pointRequest) override;
+    void showPoint(int idyna, int point) override;
+    void updateGlobalUnits(int unitsCode) override;
+    std::string curUnits() const override;
+    void setPrevUnits(const std::string& units) override;
+    void setUnitsLabel(int idyna, const std::string& units) override;
+    void updateControls() override;
     // help
     void setHelpFile(const std::string& path) override;
     std::string helpFile() const override;
@@ -78,6 +92,7 @@ public:
 
 private:
     ShellWizardContext ctx_;
+    kv::editor::frmParams& editor_;
 };
 
 // The quick-start tool and the start-up wizard. The wizard needs the

@@ -76,6 +76,7 @@ double LimitScale(int position) {
 // ---- the wizard ----
 
 LevelWizard::LevelWizard(WizardContext ctx, WizardPages& pages) : WizardModelBase(std::move(ctx), pages) {
+    focusMainWindowOnClose = true;
     cmbUnits.placeholder = "Units";
     cmbOperation.placeholder = "Operation";
     cmbMaterial.placeholder = "12345678901234567890123456789012345678901234567890";
@@ -454,33 +455,9 @@ void LevelWizard::btnBack_Click() {
     stepBack();
 }
 
-void LevelWizard::closeWizard() {
-    unload();
-    ctx_.host.focusMainWindow();
-    changed();
-}
+int LevelWizard::pointToSend() const { return point(); }
 
-void LevelWizard::btnCancel_Click() {
-    if (cancelCaption != kFinishCaption) return closeWizard();
-    WizardHost& host = ctx_.host;
-    cancelEnabled = false;
-    backEnabled = false;
-    focusCancel = false;
-    changed();
-    if (host.portEnabled()) {
-        host.setRunCalMode(1);
-        host.setParamsChanged(true);
-        host.showFrame(kBasicSetupPage);
-        CommitChangesToMemory();
-        sendingPanelVisible = true;
-        changed();
-        host.refreshSendPage(true, point());
-        sendingPanelVisible = false;
-    } else {
-        host.setParamsChanged(true);
-        host.showFrame(kBasicSetupPage);
-        CommitChangesToMemory();
-    }
+void LevelWizard::finished(bool) {
     if (closed) return;
     cancelEnabled = true;
     backEnabled = true;
@@ -501,7 +478,7 @@ void LevelWizard::btnCancel_Click() {
     } else {
         ctx_.ui.message(kAppliedText, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     }
-    host.uploadAllParams();
+    ctx_.host.uploadAllParams();
     closeWizard();
 }
 

@@ -94,8 +94,8 @@ public:
 
     void btnNext_Click();
     void btnBack_Click();
-    void btnCancel_Click();
-    void CommitChangesToMemory();
+    // At the point chosen on the point page.
+    void CommitChangesToMemory() override;
     // Unload: window_flags(9) cleared, the general help file in effect.
 
     int point() const { return cmbPoint.selected + 1; }
@@ -108,7 +108,12 @@ private:
     bool checkEmpty();
     bool checkSpan();
     void finishState();
-    void closeWizard();
+    // Finish sends the chosen point's page.
+    int pointToSend() const override;
+    // Finish: with several points the offer to configure another one, else
+    // "Your new settings have been succesfully applied!"; then the full
+    // read-back.
+    void finished(bool sent) override;
 
 };
 

@@ -213,34 +213,12 @@ void QmiWizard::btnBack_Click() {
     stepBack();
 }
 
-void QmiWizard::closeWizard() {
-    unload();
-    changed();
-}
-
-void QmiWizard::btnCancel_Click() {
-    if (cancelCaption != kFinishCaption) return closeWizard();
-    WizardHost& host = ctx_.host;
-    cancelEnabled = false;
-    backEnabled = false;
-    focusCancel = false;
-    changed();
-    if (host.portEnabled()) {
-        host.setRunCalMode(1);
-        host.setParamsChanged(true);
-        host.showFrame(kBasicSetupPage);
-        CommitChangesToMemory();
-        sendingPanelVisible = true;
-        changed();
-        host.refreshSendPage(true, 0);
-        sendingPanelVisible = false;
+void QmiWizard::finished(bool sent) {
+    if (sent) {
         changed();
         ctx_.ui.message(kSentText, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
-        host.uploadAllParams();
+        ctx_.host.uploadAllParams();
     } else {
-        host.setParamsChanged(true);
-        host.showFrame(kBasicSetupPage);
-        CommitChangesToMemory();
         ctx_.ui.message(kLocalText, kProgramTitle, MsgButtons::Ok, MsgIcon::None);
     }
     cancelEnabled = true;

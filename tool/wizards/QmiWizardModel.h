@@ -68,8 +68,8 @@ public:
 
     void btnNext_Click();
     void btnBack_Click();
-    void btnCancel_Click();
-    void CommitChangesToMemory();
+    // At point 1, mark 1.
+    void CommitChangesToMemory() override;
 
     int page() const;  // the page (1..17) of the step shown
 
@@ -79,7 +79,9 @@ private:
     void fillBox(std::string& box, const char* name);
     void loadRI500Options();
     void loadZA500Options();
-    void closeWizard();
+    // Finish: "Your changes have been succesfuly sent to the instrument."
+    // and the full read-back, or "Your changes have been applied locally.".
+    void finished(bool sent) override;
 
 };
 

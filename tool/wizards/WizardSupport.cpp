@@ -243,6 +243,36 @@ int WizardModelBase::ConnectToProduct() {
 
 void WizardModelBase::btnHelp_Click() { ctx_.host.showHelpContext(kWizardHelpContext); }
 
+void WizardModelBase::btnCancel_Click() {
+    if (cancelCaption != kFinishCaption) return closeWizard();
+    cancelEnabled = false;
+    backEnabled = false;
+    focusCancel = false;
+    changed();
+    finished(applyChanges());
+}
+
+bool WizardModelBase::applyChanges() {
+    WizardHost& host = ctx_.host;
+    const bool send = host.portEnabled();
+    if (send) host.setRunCalMode(1);
+    host.setParamsChanged(true);
+    host.showFrame(kBasicSetupPage);
+    CommitChangesToMemory();
+    if (!send) return false;
+    sendingPanelVisible = true;
+    changed();
+    host.refreshSendPage(true, pointToSend());
+    sendingPanelVisible = false;
+    return true;
+}
+
+void WizardModelBase::closeWizard() {
+    unload();
+    if (focusMainWindowOnClose) ctx_.host.focusMainWindow();
+    changed();
+}
+
 void WizardModelBase::unload() {
     if (closed) return;
     closed = true;

@@ -144,9 +144,11 @@ int ConnectToProduct(WizardHost& host, const std::function<void(bool)>& setNextE
                      const std::function<bool()>& closed);
 
 // What both wizards share: the button row and progress the form shows, the
-// page walk, help and the unload.
+// page walk, help, Cancel and Finish, and the unload.
 class WizardModelBase {
 public:
+    virtual ~WizardModelBase() = default;
+
     bool nextEnabled = true;
     bool backEnabled = false;
     bool cancelEnabled = true;
@@ -162,6 +164,15 @@ public:
 
     int ConnectToProduct();
     void btnHelp_Click();
+    // Cancel ends the wizard. While its caption is "&Finish" it applies the
+    // wizard's values first: the editor shows "Basic Setup" (params_changed
+    // set), the values go into the parameter table and, with the port
+    // usable, the instrument is switched to program mode and the page is
+    // sent for pointToSend() while the sending panel shows; then the wizard
+    // ends its own way (finished).
+    void btnCancel_Click();
+    // The wizard's values into the parameter table.
+    virtual void CommitChangesToMemory() = 0;
     void unload();
 
     WizardPages& pages() { return pages_; }
@@ -173,9 +184,21 @@ protected:
     // The page walk of Next (after the page validated) and of Back.
     void stepNext();
     void stepBack();
+    // The unload by Cancel and at the end of Finish; the level wizard gives
+    // the main window the focus back (focusMainWindowOnClose).
+    void closeWizard();
+    // The point whose "Basic Setup" page Finish sends (0: none requested).
+    virtual int pointToSend() const { return 0; }
+    // The end of Finish once the values are applied; sent: they went to the
+    // instrument.
+    virtual void finished(bool sent) = 0;
 
     WizardContext ctx_;
     WizardPages& pages_;
+    bool focusMainWindowOnClose = false;
+
+private:
+    bool applyChanges();
 };
 
 } // namespace kv::wizards

@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "EditorLink.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 
 namespace kv::editor::test {
 
@@ -68,7 +74,7 @@ public:
     bool getall = false;
     Reply reply = Reply::Accept;
     std::string replyValue;  // empty: the value written
-    std::vector<ParamRequest> writes;
+    std::vector<PARAMVALUE> writes;
     std::vector<double> waits;
     int uploads = 0;
     std::function<void()> duringWait;
@@ -86,7 +92,7 @@ public:
     bool no_send = false;
     // The link's exchange: the write, the wait (duringWait runs in it), the
     // reply shown by the window, whose verdict is the outcome.
-    ReplyOutcome writeAndWait(const ParamRequest& pv, double secs, const std::string& sentStatus) override {
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double secs, const std::string& sentStatus) override {
         if (refuseSend) return ReplyOutcome::NotSent;
         writes.push_back(pv);
         if (host) host->setParamXfrInProgress(true);
@@ -102,12 +108,12 @@ public:
         if (reply == Reply::OtherMark) mark += 1;
         if (trimBlanks(pv.name) != "P999")
             defs.dc[i].values.set(point, mark, replyValue.empty() ? pv.value : replyValue);
-        w->UpdateControl(i, point, mark);
+        w->values().UpdateControl(i, point, mark);
         return w->flags().change_rejected ? ReplyOutcome::Refused : ReplyOutcome::Accepted;
     }
-    ReplyOutcome readAndWait(const ParamRequest&, double) override { return ReplyOutcome::NoReply; }
-    void RequestValue(const ParamRequest&) override {}
-    void PacedRequestValue(const ParamRequest&) override {}
+    ReplyOutcome readAndWait(const PARAMVALUE&, double) override { return ReplyOutcome::NoReply; }
+    void RequestValue(const PARAMVALUE&) override {}
+    void PacedRequestValue(const PARAMVALUE&) override {}
     void UploadAllParams() override { ++uploads; }
     void UpdateGraphs() override {}
     void SetGauges() override {}

@@ -18,7 +18,13 @@
 #include "CommitTestSupport.h"
 #include "views/FindParam.h"
 #include "ParamCommit.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 
@@ -45,13 +51,13 @@ struct Ed {
         link.w = w.get();
         link.host = &host;
         QVERIFY(w->load());
-        w->setCurUnits("m");
+        w->values().setCurUnits("m");
         activate();
     }
     int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
     const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
-    QLineEdit* box(const char* n) const { return w->txtValue(d(n).txtValue); }
-    QComboBox* list(const char* n) const { return w->cmbValue(d(n).cmbValue); }
+    QLineEdit* box(const char* n) const { return w->controls().txtValue(d(n).txtValue); }
+    QComboBox* list(const char* n) const { return w->controls().cmbValue(d(n).cmbValue); }
     std::string value(const char* n, int p = 1, int m = 1) const { return d(n).values.get(p, m); }
     // Shows the window active, so that focus events flow.
     void activate() {
@@ -114,7 +120,7 @@ private slots:
 
         // Read only: no key, no Delete, no paste changes it.
         e.defs.dc[e.idx("P040")].values.set(1, 1, "42");
-        e.w->UpdateControl(e.idx("P040"), 0, 0);
+        e.w->values().UpdateControl(e.idx("P040"), 0, 0);
         QLineEdit* ro = e.box("P040");
         e.focus(ro);
         ro->setCursorPosition(0);
@@ -197,9 +203,9 @@ private slots:
         e.host.isOnline = true;
         e.host.param_xfr_in_progress = true;
         // An auto-refresh box: back to the value box.
-        e.focus(e.w->chkAuto(e.d("P007").chkAuto));
+        e.focus(e.w->controls().chkAuto(e.d("P007").chkAuto));
         QVERIFY(b->hasFocus());
-        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        QVERIFY(e.host.sawStatus(ParamCommit::kBeingTransferred));
         // An option list: back with "Parameter sent to instrument".
         e.host.statusMessages.clear();
         e.focus(e.list("P001"));
@@ -215,7 +221,7 @@ private slots:
         e.host.statusMessages.clear();
         QTest::keyClick(b, Qt::Key_7);
         QCOMPARE(b->text(), QStringLiteral("5"));
-        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        QVERIFY(e.host.sawStatus(ParamCommit::kBeingTransferred));
         QVERIFY(!e.flags.edit_pending);
 
         // An option being sent: another option list beeps and returns.
@@ -228,7 +234,7 @@ private slots:
         e.focus(e.list("P004"));
         QVERIFY(e.list("P001")->hasFocus());
         QCOMPARE(e.ui.beeps, beeps + 1);
-        QVERIFY(e.host.sawStatus(frmParams::kBeingTransferred));
+        QVERIFY(e.host.sawStatus(ParamCommit::kBeingTransferred));
         e.host.statusMessages.clear();
         e.focus(e.box("P007"));
         QVERIFY(e.list("P001")->hasFocus());
@@ -250,7 +256,7 @@ private slots:
         QTest::keyClick(b, Qt::Key_Return);
         QCoreApplication::processEvents();
         QVERIFY(e.host.sawStatus(ParamCommit::kNoResponse));
-        QVERIFY(!e.host.sawStatus(frmParams::kBeingTransferred));
+        QVERIFY(!e.host.sawStatus(ParamCommit::kBeingTransferred));
     }
 
     // An option pick is committed whatever brought the list the focus: a
@@ -301,7 +307,7 @@ private slots:
     void aUnitsPickAfterARefusedCommitIsStored() {
         Ed e(dir_);
         e.defs.dc[e.idx("P006")].values.set(1, 1, "10");
-        e.w->UpdateControls();
+        e.w->values().UpdateControls();
         QLineEdit* span = e.box("P007");
         e.focus(span);
         span->setText("1:2");  // not a number
@@ -314,7 +320,7 @@ private slots:
         emit units->activated(3);
         QVERIFY(!e.host.sawStatus(ParamCommit::kEmptyTag));
         QCOMPARE(e.value("P005"), std::string("4"));
-        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.w->values().curUnits(), std::string("ft"));
         QCOMPARE(e.value("P006"), std::string("32.808"));
         QCOMPARE(e.box("P006")->text(), QStringLiteral("32.808"));
     }
@@ -334,7 +340,7 @@ private slots:
         QFETCH(int, reason);
         Ed e(dir_);
         e.defs.dc[e.idx("P030")].values.set(1, 1, "42");
-        e.w->UpdateControls();
+        e.w->values().UpdateControls();
         QLineEdit* b = e.box("P030");
         b->setFocus(Qt::FocusReason(reason));
         QCoreApplication::processEvents();
@@ -357,7 +363,7 @@ private slots:
     void displayAndMemoryAgreeAfterEveryCommit() {
         Ed e(dir_);
         e.defs.dc[e.idx("P030")].values.set(1, 1, "10        ");  // as a file record pads it
-        e.w->UpdateControls();
+        e.w->values().UpdateControls();
         QLineEdit* b = e.box("P030");
         QCOMPARE(b->text(), QStringLiteral("10"));
         QCOMPARE(b->cursorPosition(), 0);
@@ -397,21 +403,21 @@ private slots:
         e.pick("P004", 0);  // BNV-3: 10 m
         QCOMPARE(e.value("P004"), std::string("100"));
         QLineEdit* b = e.box("P006");
-        e.w->setTag(kTxtValue, e.d("P006").txtValue, "5");
+        e.w->values().setTag(kTxtValue, e.d("P006").txtValue, "5");
         b->setText("abc");
-        QVERIFY(!e.w->ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
+        QVERIFY(!e.w->commit().ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
         QCOMPARE(e.ui.shown.back().title, std::string("Error"));
         QCOMPARE(e.ui.shown.back().text,
                  std::string("The only acceptable values for P006 are numeric ones !\rPlease try again."));
         QCOMPARE(b->text(), QStringLiteral("5"));
         QCOMPARE(e.value("P006"), std::string());
         b->setText("11");
-        QVERIFY(e.w->ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
+        QVERIFY(e.w->commit().ProcessTextChange(e.d("P006").txtValue, e.idx("P006")));
         QCOMPARE(e.ui.shown.back().title, std::string("Warning"));
         QCOMPARE(e.ui.shown.back().text, std::string("Max. value for chosen transducer is 10"));
         QCOMPARE(e.value("P006"), std::string("11"));
         e.box("P030")->setText("150");
-        QVERIFY(!e.w->ProcessTextChange(e.d("P030").txtValue, e.idx("P030")));
+        QVERIFY(!e.w->commit().ProcessTextChange(e.d("P030").txtValue, e.idx("P030")));
         QVERIFY(e.ui.sawText("Acceptable values between 0 and 100 ! "));
 
         // m -> ft converts the whole set and the captions.
@@ -419,15 +425,15 @@ private slots:
         e.defs.dc[e.idx("P006")].values.set(2, 1, "4");
         e.defs.dc[e.idx("P010")].values.set(1, 1, "1");
         e.defs.dc[e.idx("P100")].values.set(1, 1, "7");  // on the other page, no units
-        e.w->UpdateControls();
+        e.w->values().UpdateControls();
         e.pick("P005", 0);
         e.pick("P005", 3);
-        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.w->values().curUnits(), std::string("ft"));
         QCOMPARE(e.flags.units_per_usec, 0.001134062);
         QCOMPARE(e.value("P006"), std::string("32.808"));
         QCOMPARE(e.value("P006", 2), std::string("13.123"));
         QCOMPARE(e.d("P006").units, std::string("ft"));
-        QCOMPARE(e.w->lblUnits(e.d("P006").lblUnits)->text(), QStringLiteral("ft"));
+        QCOMPARE(e.w->controls().lblUnits(e.d("P006").lblUnits)->text(), QStringLiteral("ft"));
         QCOMPARE(e.value("P010"), std::string("3.281"));
         QCOMPARE(e.d("P010").units, std::string("ft/S"));
         QCOMPARE(e.value("P100"), std::string("7"));
@@ -444,7 +450,7 @@ private slots:
         e.pick("P004", 0);
         e.box("P007")->setText("0,5");
         e.defs.dc[e.idx("P001")].values.set(1, 1, "3");
-        QVERIFY(e.w->ProcessTextChange(e.d("P007").txtValue, e.idx("P007")));
+        QVERIFY(e.w->commit().ProcessTextChange(e.d("P007").txtValue, e.idx("P007")));
         QCOMPARE(e.ui.shown.back().text, std::string("Value should not be less than blanking ( 0,9843 ) in Distance mode! "));
         QCOMPARE(e.value("P007"), std::string("0,5"));
     }
@@ -455,13 +461,13 @@ private slots:
         const int n = e.d("P030").txtValue;
         QLineEdit* b = e.box("P030");
         e.defs.dc[e.idx("P030")].values.set(1, 1, "10");
-        e.w->UpdateControl(e.idx("P030"), 0, 0);
-        e.w->setTag(kTxtValue, n, "10");
+        e.w->values().UpdateControl(e.idx("P030"), 0, 0);
+        e.w->values().setTag(kTxtValue, n, "10");
 
         // Not in program mode: refused, nothing sent.
         e.link.programMode = false;
         b->setText("20");
-        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(!e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(e.ui.shown.back().text, std::string(ParamCommit::kProgramModeNeeded));
         QCOMPARE(b->text(), QStringLiteral("10"));
         QVERIFY(e.link.writes.empty());
@@ -470,7 +476,7 @@ private slots:
         // Port not usable: the stored value is shown again.
         e.link.usable = false;
         b->setText("20");
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(b->text(), QStringLiteral("10"));
         QCOMPARE(e.value("P030"), std::string("10"));
         e.link.usable = true;
@@ -484,7 +490,7 @@ private slots:
             statusBeforeAdvice = e.host.sawStatus(ParamCommit::kNoResponse);
         };
         b->setText("20");
-        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(!e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(e.link.waits.back(), 3.0);
         QVERIFY(e.ui.sawText(ParamCommit::kGetAllAdvice));
         QVERIFY(!statusBeforeAdvice);
@@ -502,7 +508,7 @@ private slots:
         e.link.reply = FakeEditorLink::Reply::OtherMark;
         e.host.keepalive_sent = true;  // an earlier keep-alive does not excuse this reply
         b->setText("30");
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QVERIFY(e.host.sawStatus("Parameter change not accepted!"));
         QCOMPARE(e.value("P030"), std::string("10"));
         QVERIFY(!e.flags.change_rejected);
@@ -512,15 +518,15 @@ private slots:
         e.link.reply = FakeEditorLink::Reply::Accept;
         e.link.replyValue = "40.0";
         b->setText("40");
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(b->text(), QStringLiteral("40.0"));
-        QCOMPARE(e.w->tag(kTxtValue, n), std::string("40.0"));
+        QCOMPARE(e.w->values().tag(kTxtValue, n), std::string("40.0"));
         QVERIFY(e.ui.sawText(ParamCommit::kGetAllAdvice));
         QVERIFY(e.link.getall);
         QVERIFY(e.w->button("cmdRefreshAll")->font().bold());
         const auto shown = e.ui.shown.size();
         b->setText("41");
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P030")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P030")));
         QCOMPARE(e.ui.shown.size(), shown);
         QCOMPARE(e.link.writes.back().point, int16_t(0));  // single point: no index fields
         QCOMPARE(e.link.writes.back().mark, int16_t(0));
@@ -532,13 +538,13 @@ private slots:
         const DynaControl& d = e.d("P006");
         e.defs.dc[e.idx("P006")].values.set(1, 1, "1.500");
         e.defs.dc[e.idx("P006")].values.set(2, 1, "2.500");
-        QComboBox* points = e.w->cmbPoint(d.cmbPoint);
+        QComboBox* points = e.w->controls().cmbPoint(d.cmbPoint);
         QVERIFY(points && points->count() >= 2);
         for (const bool before : {false, true}) {  // true: a page transfer holds no_send
             e.link.no_send = before;
             for (const int position : {1, 0}) {
                 points->setCurrentIndex(position);
-                e.w->cmbPoint_Click(d.cmbPoint);
+                e.w->values().cmbPoint_Click(d.cmbPoint);
                 QCOMPARE(e.box("P006")->text(), position == 1 ? QStringLiteral("2.500") : QStringLiteral("1.500"));
                 QCOMPARE(e.link.no_send, before);
             }
@@ -550,19 +556,19 @@ private slots:
         Ed e(dir_);
         e.host.isOnline = true;
         const int n = e.d("P999").txtValue;
-        QComboBox* points = e.w->cmbPoint(e.d("P999").cmbPoint);
+        QComboBox* points = e.w->controls().cmbPoint(e.d("P999").cmbPoint);
         QCOMPARE(points->currentText(), QStringLiteral("0"));
         QLineEdit* b = e.box("P999");
 
         // Declined at the first question: nothing sent.
         e.ui.answers = {MsgResult::No};
         b->setText("");
-        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(!e.w->commit().ProcessTextChange(n, e.idx("P999")));
         QVERIFY(e.link.writes.empty());
         // A value: both questions; No at the second ends as complete.
         e.ui.answers = {MsgResult::Yes, MsgResult::No};
         b->setText("3");
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P999")));
         QVERIFY(e.link.writes.empty());
         QVERIFY(e.ui.sawText("The value for a Testmodel master reset should be blank.\r\nThe value you entered = 3.\r\n\r\n"
                              "Do you want to proceed with the master reset?"));
@@ -570,7 +576,7 @@ private slots:
         e.ui.answers = {MsgResult::Yes};
         e.link.reply = FakeEditorLink::Reply::Silent;
         b->setText("");
-        QVERIFY(!e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(!e.w->commit().ProcessTextChange(n, e.idx("P999")));
         QCOMPARE(e.link.writes.back().point, int16_t(0));
         QCOMPARE(e.link.waits.back(), 60.0);
         QCOMPARE(e.ui.pointer, 0);
@@ -580,7 +586,7 @@ private slots:
         // Answered: everything is uploaded.
         e.ui.answers = {MsgResult::Yes};
         e.link.reply = FakeEditorLink::Reply::Accept;
-        QVERIFY(e.w->ProcessTextChange(n, e.idx("P999")));
+        QVERIFY(e.w->commit().ProcessTextChange(n, e.idx("P999")));
         QCOMPARE(e.link.uploads, 1);
         QCOMPARE(e.d("P999").values.count(), 0);
     }
@@ -595,19 +601,19 @@ private slots:
         e.pick("P005", 3);
         QVERIFY(!e.link.writes.empty());
         QCOMPARE(e.link.writes.back().value, std::string("4"));
-        QCOMPARE(e.w->curUnits(), std::string("m"));
+        QCOMPARE(e.w->values().curUnits(), std::string("m"));
         QCOMPARE(e.value("P005"), std::string("1"));
         QCOMPARE(e.list("P005")->currentIndex(), 0);
         // Declined warning: the same.
         e.ui.answers = {MsgResult::No};
         e.pick("P005", 3);
-        QCOMPARE(e.w->curUnits(), std::string("m"));
+        QCOMPARE(e.w->values().curUnits(), std::string("m"));
         QCOMPARE(e.list("P005")->currentIndex(), 0);
         // Accepted: the caption stays, everything is uploaded.
         e.link.reply = FakeEditorLink::Reply::Accept;
         e.ui.answers = {MsgResult::Yes, MsgResult::Ok};
         e.pick("P005", 3);
-        QCOMPARE(e.w->curUnits(), std::string("ft"));
+        QCOMPARE(e.w->values().curUnits(), std::string("ft"));
         QCOMPARE(e.link.uploads, 1);
         QVERIFY(e.ui.sawText(ParamCommit::kUploadAll));
         // Picking the option shown: nothing.
@@ -621,16 +627,16 @@ private slots:
         const fs::path dir = d.path();
         writeCommitModel(dir, "QMI", "ZA500");
         Ed e(dir);
-        e.w->setUnitsCode(2);
-        e.w->UpdateGlobalUnits(4);
-        QCOMPARE(e.w->curUnits(), std::string(" "));
+        e.flags.units_code = 2;
+        e.w->values().UpdateGlobalUnits(4);
+        QCOMPARE(e.w->values().curUnits(), std::string(" "));
         QVERIFY(e.ui.sawText("Units are invalid for Units System!"));
         QCOMPARE(e.d("P011").units, std::string(" "));
-        e.w->setUnitsCode(1);
+        e.flags.units_code = 1;
         e.pick("P005", 1);  // off-line: no conversion for the family
-        QCOMPARE(e.w->curUnits(), std::string("LT/hr"));
+        QCOMPARE(e.w->values().curUnits(), std::string("LT/hr"));
         QCOMPARE(e.d("P011").units, std::string("LT/hr"));
-        QCOMPARE(e.w->lblUnits(e.d("P011").lblUnits)->text(), QStringLiteral("LT/hr"));
+        QCOMPARE(e.w->controls().lblUnits(e.d("P011").lblUnits)->text(), QStringLiteral("LT/hr"));
     }
 
     void everyPageOfTheSampleModelsTakesValuesOffline() {
@@ -651,22 +657,22 @@ private slots:
             for (int page = 1; page <= e.defs.fm.size(); ++page) {
                 e.w->selectTab(page);
                 QCOMPARE(int(e.flags.cur_tab), page);
-                for (int n = 1; n <= e.w->controlCount(kTxtValue); ++n) {
-                    QLineEdit* b = e.w->txtValue(n);
+                for (int n = 1; n <= e.w->controls().count(kTxtValue); ++n) {
+                    QLineEdit* b = e.w->controls().txtValue(n);
                     const int i = FindDynaStruct(n, kTxtValue, e.defs.dc);
                     if (!b || i < 1) continue;
                     e.ui.answers.clear();
                     b->setText("1");
-                    e.w->ProcessTextChange(n, i);
+                    e.w->commit().ProcessTextChange(n, i);
                     ++committed;
                 }
                 // Every option list takes its last option.
-                for (int n = 1; n <= e.w->controlCount(kCmbValue); ++n) {
-                    QComboBox* c = e.w->cmbValue(n);
+                for (int n = 1; n <= e.w->controls().count(kCmbValue); ++n) {
+                    QComboBox* c = e.w->controls().cmbValue(n);
                     if (!c || c->count() < 2) continue;
-                    e.w->setTag(kCmbValue, n, std::to_string(c->currentIndex()));
+                    e.w->values().setTag(kCmbValue, n, std::to_string(c->currentIndex()));
                     c->setCurrentIndex(c->count() - 1);
-                    e.w->cmbValue_Click(n, true);
+                    e.w->values().cmbValue_Click(n, true);
                     ++committed;
                 }
             }
@@ -687,7 +693,7 @@ private slots:
         f->txtParamNum()->setText("100");
         f->cmdOK_Click();
         QCOMPARE(int(e.flags.cur_tab), 2);
-        QCOMPARE(e.w->focusWidget(), e.w->txtValue(e.d("P100").txtValue));
+        QCOMPARE(e.w->focusWidget(), e.w->controls().txtValue(e.d("P100").txtValue));
         QVERIFY(!f->isVisible());
         f->FindParameter("P1234");
         QVERIFY(e.ui.sawText(frmFindParam::kNotFound));
@@ -698,7 +704,7 @@ private slots:
         f->helpOnParameter();
         QVERIFY(e.ui.sawText(frmFindParam::kNotFoundHelp));
         f->FindParameter("P101");
-        QComboBox* opt = e.w->cmbValue(e.d("P101").cmbValue);
+        QComboBox* opt = e.w->controls().cmbValue(e.d("P101").cmbValue);
         QVERIFY(e.w->focusWidget() == opt || e.w->focusWidget() == opt->lineEdit());
     }
 };

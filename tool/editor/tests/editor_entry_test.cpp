@@ -431,17 +431,17 @@ public:
     bool noSend() const override { return no_send; }
     void setNoSend(bool on) override { no_send = on; }
     bool no_send = false;
-    ReplyOutcome writeAndWait(const ParamRequest&, double, const std::string&) override { return ReplyOutcome::Accepted; }
-    ReplyOutcome readAndWait(const ParamRequest&, double) override { return ReplyOutcome::Accepted; }
-    void RequestValue(const ParamRequest& pv) override { requests.push_back("R " + text(pv)); }
-    void PacedRequestValue(const ParamRequest& pv) override {
+    ReplyOutcome writeAndWait(const PARAMVALUE&, double, const std::string&) override { return ReplyOutcome::Accepted; }
+    ReplyOutcome readAndWait(const PARAMVALUE&, double) override { return ReplyOutcome::Accepted; }
+    void RequestValue(const PARAMVALUE& pv) override { requests.push_back("R " + text(pv)); }
+    void PacedRequestValue(const PARAMVALUE& pv) override {
         requests.push_back("P " + text(pv));
         if (duringPaced) duringPaced();
     }
     void UploadAllParams() override {}
     void UpdateGraphs() override {}
     void SetGauges() override {}
-    static std::string text(const ParamRequest& pv) {
+    static std::string text(const PARAMVALUE& pv) {
         return pv.name + " " + std::to_string(pv.point) + " " + std::to_string(pv.mark);
     }
 };

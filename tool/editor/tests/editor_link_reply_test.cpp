@@ -8,7 +8,13 @@
 
 #include "EditorLinkBridge.h"
 #include "EventPump.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"
@@ -46,7 +52,7 @@ private slots:
                                {}, {}, dir, nullptr};
         frmParams w(std::move(ctx));
         QVERIFY(w.load());
-        ParamsLinkServices services(w);
+        ReplyDisplay services(defs, flags, w.values());
         link.setEditor(&services);
 
         st.comport.enabled = true;
@@ -54,7 +60,7 @@ private slots:
         tools.setChecked("mnuLive", true);
 
         const int i = getdynactlbyname("P006", defs.dc);
-        QLineEdit* box = w.txtValue(defs.dc[i].txtValue);
+        QLineEdit* box = w.controls().txtValue(defs.dc[i].txtValue);
         QVERIFY(box);
         // Point 1 is on display; a reply for point 2 is stored but rejected.
         st.param_xfr_in_progress = true;

@@ -10,113 +10,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <deque>
-#include <memory>
-
-#include "CommitTestSupport.h"
-#include "EditorLinkBridge.h"
-#include "EventPump.h"
-#include "InstrumentSim.h"
+#include "OnlineRig.h"
 #include "ParamCommit.h"
-#include "views/Params.h"
-#include "TempFolder.h"
-#include "UserInteraction.h"
-#include "ServiceLink.h"
 
 using namespace kv;
 using namespace kv::editor;
-namespace fs = std::filesystem;
-
-namespace {
-
-struct Rig {
-    kvtest::TempFolder tmp;
-    fs::path dir;
-    LinkState st;
-    Definitions defs;
-    FakeSerialPort port;
-    FakeClock clock{10};
-    EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    std::unique_ptr<ServiceLink> link;
-    std::unique_ptr<LinkEditorHost> host;
-    std::unique_ptr<LinkEditorLink> editorLink;
-    EditorFlags flags;
-    std::unique_ptr<frmParams> w;
-    std::unique_ptr<ParamsLinkServices> services;
-    kv::sim::InstrumentSim sim;
-    std::deque<std::string> pieces;
-    int uploads = 0;
-
-    explicit Rig(const std::string& type = "LEVEL") {
-        dir = tmp.path();
-        test::writeCommitModel(dir, type);
-        defs.decsep.win_dec_separator = ".";
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
-        host = std::make_unique<LinkEditorHost>(
-            st, tools,
-            LinkEditorHost::ShellHooks{[this](const std::string& m) { link->UpdateStatusMsg(m); },
-                                       [] { return false; }, {}, {}, {}});
-        editorLink = std::make_unique<LinkEditorLink>(*link, LinkEditorLink::Hooks{[this] { ++uploads; }, {}, {}});
-        frmParams::Context ctx{defs, flags, *host, ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir, nullptr,
-                               editorLink.get(), nullptr};
-        w = std::make_unique<frmParams>(std::move(ctx));
-        if (!w->load()) throw std::runtime_error("load failed");
-        w->setCurUnits("m");
-        services = std::make_unique<ParamsLinkServices>(*w);
-        link->setEditor(services.get());
-
-        if (!sim.loadDefinition(dir / "model.cfg")) throw std::runtime_error("sim definition");
-        sim.setStatus("S002", "1");
-        port.onWrite = [this](const std::string& b) { sim.feed(b); };
-        sim.setOutput([this](const std::string& b) { pieces.push_back(b); });
-        pump.setProcessQtEvents(false);
-        pump.setSerialDrain([this] {
-            if (!pieces.empty()) {
-                port.inject(pieces.front());
-                pieces.pop_front();
-            }
-            link->DrainPort();
-        });
-        pump.setMainTick([this] { link->CommTimer(); });
-        st.comport.enabled = true;
-        if (link->OpenCloseComm() != COMM_OPEN) throw std::runtime_error("port");
-        tools.setChecked("mnuLive", true);
-        tools.setChecked("tlbRunCalToggle", true);
-        st.run_cal_mode = 1;
-    }
-    int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
-    const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
-    QLineEdit* box(const char* n) const { return w->txtValue(d(n).txtValue); }
-    std::string value(const char* n, int p = 1, int m = 1) const {
-        return std::string(trimBlanks(d(n).values.get(p, m)));
-    }
-    // The user has typed text into the box of n, which remembered old.
-    bool commit(const char* n, const std::string& old, const std::string& text) {
-        const int k = d(n).txtValue;
-        w->setTag(kTxtValue, k, old);
-        box(n)->setText(QString::fromStdString(text));
-        return w->ProcessTextChange(k, idx(n));
-    }
-    bool sawStatus(const std::string& m) const {
-        return std::find(status.messages.begin(), status.messages.end(), m) != status.messages.end();
-    }
-    // The value requests (command 1) the simulator received, as "name point".
-    std::vector<std::string> reads() const {
-        std::vector<std::string> out;
-        for (const auto& f : sim.framesReceived()) {
-            const auto p = f.find("\\1\\");
-            if (p != 3) continue;
-            const auto e = f.find('\\', p + 3);
-            out.push_back(f.substr(p + 3, e - p - 3));
-        }
-        return out;
-    }
-};
-
-} // namespace
+using kv::editor::test::Rig;
 
 class EditorOnlineSimTest : public QObject {
     Q_OBJECT
@@ -204,9 +103,9 @@ private slots:
         r.sim.setValue("P006", 1, 1, "3.5");
         r.sim.setValue("P030", 1, 1, "12");
         for (const char* n : {"P030", "P006"}) {
-            QCheckBox* box = r.w->chkAuto(r.d(n).chkAuto);
+            QCheckBox* box = r.w->controls().chkAuto(r.d(n).chkAuto);
             box->setChecked(true);
-            r.w->chkAuto_Click(r.d(n).chkAuto);
+            r.w->values().chkAuto_Click(r.d(n).chkAuto);
         }
         auto drain = [&] { r.pump.waitFor(200); };
         for (int k = 0; k < 5; ++k) {
@@ -239,28 +138,28 @@ private slots:
         {
             Rig r;
             r.sim.setValue("P005", 1, 1, "4");
-            ParamRequest pv{"P005", 0, 0, "", ""};
+            PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
-            QCOMPARE(r.w->curUnits(), std::string("ft"));
+            QCOMPARE(r.w->values().curUnits(), std::string("ft"));
             QCOMPARE(r.flags.units_per_usec, 0.001134062);
         }
         {
             Rig r("QMI");
-            r.w->setUnitsCode(1);
+            r.flags.units_code = 1;
             r.sim.setValue("P005", 1, 1, "2");
-            ParamRequest pv{"P005", 0, 0, "", ""};
+            PARAMVALUE pv{"P005", 0, 0, "", ""};
             r.editorLink->RequestValue(pv);
             r.pump.waitFor(300);
             // The family's caption, not the reply's short form.
-            QCOMPARE(r.w->curUnits(), std::string("kg/hr"));
+            QCOMPARE(r.w->values().curUnits(), std::string("kg/hr"));
             QCOMPARE(r.d("P011").units, std::string("kg/hr"));
             // A P004 reply sets the units system.
             r.sim.setValue("P004", 1, 1, "1");
-            ParamRequest p4{"P004", 0, 0, "", ""};
+            PARAMVALUE p4{"P004", 0, 0, "", ""};
             r.editorLink->RequestValue(p4);
             r.pump.waitFor(300);
-            QCOMPARE(int(r.w->unitsCode()), 1);
+            QCOMPARE(int(r.flags.units_code), 1);
         }
     }
 };

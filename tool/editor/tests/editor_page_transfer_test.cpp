@@ -46,16 +46,16 @@ public:
     bool noSend() const override { return no_send; }
     void setNoSend(bool on) override { no_send = on; }
     bool no_send = false;
-    ReplyOutcome writeAndWait(const ParamRequest& pv, double, const std::string&) override {
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double, const std::string&) override {
         requests.push_back({pv.name, pv.point, pv.mark, pv.value, true, false});
         return answer();
     }
-    ReplyOutcome readAndWait(const ParamRequest& pv, double) override {
+    ReplyOutcome readAndWait(const PARAMVALUE& pv, double) override {
         requests.push_back({pv.name, pv.point, pv.mark, "", false, mode != 1});
         return answer();
     }
-    void RequestValue(const ParamRequest&) override {}
-    void PacedRequestValue(const ParamRequest&) override {}
+    void RequestValue(const PARAMVALUE&) override {}
+    void PacedRequestValue(const PARAMVALUE&) override {}
     // The wait of the exchange just sent: the reply stored, unless silent.
     ReplyOutcome answer() {
         busyDuringWait.push_back(busy);

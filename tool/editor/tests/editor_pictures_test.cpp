@@ -13,7 +13,13 @@
 
 #include "DefinitionsTestSupport.h"
 #include "ErrorReporter.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
@@ -36,7 +42,7 @@ struct Editor {
         frmParams::Context ctx{defs, flags, host, ui, "pics.cfg", "Pics", "pics.hlp", {}, {}, dir, nullptr};
         w = std::make_unique<frmParams>(std::move(ctx));
     }
-    QWidget* page(const char* name) const { return w->frame(getframebyname(name, defs.fm)); }
+    QWidget* page(const char* name) const { return w->pages().frame(getframebyname(name, defs.fm)); }
 };
 
 } // namespace
@@ -49,21 +55,21 @@ class EditorPicturesTest : public QObject {
 
     // What the user sees of the pictures and labels, whatever the source.
     void checkPages(Editor& e) {
-        QCOMPARE(int(e.w->pbPicture().size()), 4);
-        QLabel* tank = e.w->pbPicture()[1];
-        QLabel* vessel = e.w->pbPicture()[2];
+        QCOMPARE(int(e.w->pictures().pbPicture().size()), 4);
+        QLabel* tank = e.w->pictures().pbPicture()[1];
+        QLabel* vessel = e.w->pictures().pbPicture()[2];
         QVERIFY(tank && vessel);
         QCOMPARE(tank->parentWidget(), e.page("Basic Setup"));
         QCOMPARE(tank->pos(), QPoint(410, 227));
         // pict2 names no left edge: it stands at pict1's.
         QCOMPARE(vessel->parentWidget(), e.page("Test"));
         QCOMPARE(vessel->pos(), QPoint(410, 20));
-        QVERIFY(!e.w->pbPicture()[3]);  // its file is missing
+        QVERIFY(!e.w->pictures().pbPicture()[3]);  // its file is missing
 
-        QCOMPARE(int(e.w->lbLabel().size()), 5);
-        QLabel* first = e.w->lbLabel()[1];
-        QLabel* third = e.w->lbLabel()[3];
-        QLabel* fourth = e.w->lbLabel()[4];
+        QCOMPARE(int(e.w->pictures().lbLabel().size()), 5);
+        QLabel* first = e.w->pictures().lbLabel()[1];
+        QLabel* third = e.w->pictures().lbLabel()[3];
+        QLabel* fourth = e.w->pictures().lbLabel()[4];
         QVERIFY(first && third && fourth);
         // label3 gives only its page, text and top: the rest comes from label2,
         // which took what it lacks from label1.

@@ -18,7 +18,13 @@
 #include "Ansi.h"
 #include "ErrorReporter.h"
 #include "CommitTestSupport.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "UserInteraction.h"
@@ -45,7 +51,6 @@ struct Editor {
     int rangeMax = 0;
     bool splashWarned = false;
     bool splashUnloaded = false;
-    std::vector<std::pair<int, int>> chosen;  // optionChosen (index, idyna)
     // The link's shared flags (no_send, getall_warned), for the editors that
     // are given a link.
     kv::editor::test::FakeEditorLink link;
@@ -61,9 +66,8 @@ struct Editor {
         ctx.splash.progress.SetProgres = [this](int) { ++progressSteps; };
         ctx.splash.unload = [this] { splashUnloaded = true; };
         w = std::make_unique<frmParams>(std::move(ctx));
-        frmParams::ValueHooks hooks;
-        hooks.optionChosen = [this](int index, int idyna, bool) { chosen.emplace_back(index, idyna); };
-        w->setValueHooks(hooks);
+        link.w = w.get();
+        link.host = &host;
     }
     int param(const char* name) const { return getdynactlbyname(name, defs.dc); }
     const DynaControl& d(const char* name) const { return defs.dc[param(name)]; }
@@ -115,7 +119,7 @@ private slots:
             QCOMPARE(e.progressSteps, e.defs.dc.size());
             QVERIFY(e.progressSteps > 300);
             QCOMPARE(e.w->tabProps()->count(), e.defs.fm.size());
-            QCOMPARE(e.w->frameCount(), e.defs.fm.size());
+            QCOMPARE(e.w->pages().frameCount(), e.defs.fm.size());
             for (int i = 1; i <= e.defs.fm.size(); ++i)
                 QCOMPARE(e.w->tabProps()->tabText(i - 1), fromAnsi(e.defs.fm[i].name));
             QCOMPARE(e.w->tabProps()->currentIndex(), 0);
@@ -127,13 +131,13 @@ private slots:
             QCOMPARE(e.w->windowTitle(), QStringLiteral("Instrument Parameters Display/Edit"));
             // First page built, its first value control an option list.
             QCOMPARE(int(e.flags.first_value_kind), 2);
-            QVERIFY(e.w->cmbValue(1) != nullptr);
+            QVERIFY(e.w->controls().cmbValue(1) != nullptr);
             QCOMPARE(e.d("P001").cmbValue, int16_t(1));
             // Pictures and labels on their pages, each picture at its own size.
-            QCOMPARE(int(e.w->pbPicture().size()), 3);
-            QLabel* tank = e.w->pbPicture()[1];
+            QCOMPARE(int(e.w->pictures().pbPicture().size()), 3);
+            QLabel* tank = e.w->pictures().pbPicture()[1];
             QVERIFY(tank);
-            QCOMPARE(tank->parentWidget(), e.w->frame(e.page("Basic Setup")));
+            QCOMPARE(tank->parentWidget(), e.w->pages().frame(e.page("Basic Setup")));
             QPixmap pm;
             QVERIFY(pm.load(QString::fromStdString((dir_ / "tank.bmp").string())));
             QCOMPARE(tank->size(), pm.size());
@@ -141,12 +145,12 @@ private slots:
             // left of it, which have room for their values in millimetres.
             QCOMPARE(tank->y(), 227);
             QVERIFY(tank->x() >= 410);
-            QCOMPARE(e.w->pbPicture()[2]->parentWidget(), e.w->frame(e.page("Volume")));
-            QLabel* l1 = e.w->lbLabel()[1];
-            QLabel* l2 = e.w->lbLabel()[2];
+            QCOMPARE(e.w->pictures().pbPicture()[2]->parentWidget(), e.w->pages().frame(e.page("Volume")));
+            QLabel* l1 = e.w->pictures().lbLabel()[1];
+            QLabel* l2 = e.w->pictures().lbLabel()[2];
             QVERIFY(l1 && l2);
-            QCOMPARE(l1->parentWidget(), e.w->frame(e.page("Basic Setup")));
-            QCOMPARE(l2->parentWidget(), e.w->frame(e.page("Test")));
+            QCOMPARE(l1->parentWidget(), e.w->pages().frame(e.page("Basic Setup")));
+            QCOMPARE(l2->parentWidget(), e.w->pages().frame(e.page("Test")));
             QCOMPARE(l1->text(), QStringLiteral("Single point: one transducer serves the point"));
             QCOMPARE(l1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
             QCOMPARE(l2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -159,8 +163,8 @@ private slots:
             QVERIFY(!e.w->cacheWritten());
             QCOMPARE(e.progressSteps, 0);
             QCOMPARE(e.w->tabProps()->count(), e.defs.fm.size());
-            QVERIFY(e.w->pbPicture()[1] && e.w->lbLabel()[2]);
-            QCOMPARE(e.w->lbLabel()[1]->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+            QVERIFY(e.w->pictures().pbPicture()[1] && e.w->pictures().lbLabel()[2]);
+            QCOMPARE(e.w->pictures().lbLabel()[1]->palette().color(QPalette::WindowText), QColor(0, 0, 128));
         }
     }
 
@@ -198,7 +202,7 @@ private slots:
         QVERIFY(tall.w->load());
         auto* tallBody = tall.w->findChild<QFrame*>(QStringLiteral("tabPropsClientArea"));
         QVERIFY(tallBody);
-        QLabel* label = tall.w->lbLabel()[1];
+        QLabel* label = tall.w->pictures().lbLabel()[1];
         QVERIFY(label);
         QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
         const QRect cancel = tall.w->button("cmdCancel")->geometry();
@@ -212,27 +216,27 @@ private slots:
         QVERIFY(e);
         // P001 at 120, 240 twips: one point, one mark, an option list.
         // The description ends kFitGap before its auto-refresh box.
-        QCOMPARE(e->w->lblDescription(1)->geometry(), QRect(8, 19, 161 - kFitGap - 8, 15));
-        QCOMPARE(e->w->chkAuto(1)->geometry(),
-                 QRect(161, 19, std::max(13, e->w->chkAuto(1)->minimumSizeHint().width()), 15));
-        QCOMPARE(e->w->cmbValue(1)->geometry(), QRect(181, 16, 191, 21));
-        QCOMPARE(e->w->lblUnits(1)->geometry(), QRect(239, 19, 154, 13));
+        QCOMPARE(e->w->controls().lblDescription(1)->geometry(), QRect(8, 19, 161 - kFitGap - 8, 15));
+        QCOMPARE(e->w->controls().chkAuto(1)->geometry(),
+                 QRect(161, 19, std::max(13, e->w->controls().chkAuto(1)->minimumSizeHint().width()), 15));
+        QCOMPARE(e->w->controls().cmbValue(1)->geometry(), QRect(181, 16, 191, 21));
+        QCOMPARE(e->w->controls().lblUnits(1)->geometry(), QRect(239, 19, 154, 13));
         // P003: a point list, the option list one list further right.
-        QCOMPARE(e->w->cmbPoint(1)->geometry(), QRect(181, 72, 41, 21));
-        QCOMPARE(e->w->cmbValue(3)->geometry(), QRect(229, 72, 191, 21));
+        QCOMPARE(e->w->controls().cmbPoint(1)->geometry(), QRect(181, 72, 41, 21));
+        QCOMPARE(e->w->controls().cmbValue(3)->geometry(), QRect(229, 72, 191, 21));
         // The page container lies in the tab strip's client area.
-        QWidget* page = e->w->frame(1);
+        QWidget* page = e->w->pages().frame(1);
         QVERIFY(page->isVisibleTo(e->w.get()));
         QVERIFY(page->mapTo(e->w.get(), QPoint(0, 0)).y() > e->w->tabProps()->geometry().bottom());
         // Focus order: table order, and within a parameter box, lists, value.
         std::vector<QWidget*> expected = {
-            e->w->chkAuto(1), e->w->cmbValue(1), e->w->chkAuto(2), e->w->cmbValue(2), e->w->chkAuto(3),
-            e->w->cmbPoint(1), e->w->cmbValue(3), e->w->chkAuto(4), e->w->cmbValue(4), e->w->chkAuto(5),
-            e->w->cmbValue(5), e->w->chkAuto(6), e->w->cmbPoint(2), e->w->txtValue(1), e->w->chkAuto(7),
-            e->w->cmbPoint(3), e->w->txtValue(2), e->w->txtValue(3), e->w->txtValue(4), e->w->chkAuto(8),
-            e->w->cmbValue(6)};
+            e->w->controls().chkAuto(1), e->w->controls().cmbValue(1), e->w->controls().chkAuto(2), e->w->controls().cmbValue(2), e->w->controls().chkAuto(3),
+            e->w->controls().cmbPoint(1), e->w->controls().cmbValue(3), e->w->controls().chkAuto(4), e->w->controls().cmbValue(4), e->w->controls().chkAuto(5),
+            e->w->controls().cmbValue(5), e->w->controls().chkAuto(6), e->w->controls().cmbPoint(2), e->w->controls().txtValue(1), e->w->controls().chkAuto(7),
+            e->w->controls().cmbPoint(3), e->w->controls().txtValue(2), e->w->controls().txtValue(3), e->w->controls().txtValue(4), e->w->controls().chkAuto(8),
+            e->w->controls().cmbValue(6)};
         std::vector<QWidget*> chain;
-        QWidget* start = e->w->chkAuto(1);
+        QWidget* start = e->w->controls().chkAuto(1);
         QWidget* w = start;
         do {
             if (w->parentWidget() == page && (w->focusPolicy() & Qt::TabFocus)) chain.push_back(w);
@@ -253,35 +257,39 @@ private slots:
         dc[e->param("P006")].values.set(2, 1, "7.25");
         dc[e->param("P003")].values.set(1, 1, "1");
         dc[e->param("P003")].values.set(2, 1, "3");
-        e->w->UpdateControls();
+        e->w->values().UpdateControls();
         const DynaControl& p6 = e->d("P006");
-        QLineEdit* t = e->w->txtValue(p6.txtValue);
+        QLineEdit* t = e->w->controls().txtValue(p6.txtValue);
         QCOMPARE(t->text(), QStringLiteral("4.5"));
-        Editor::userPick(e->w->cmbPoint(p6.cmbPoint), 1);
+        Editor::userPick(e->w->controls().cmbPoint(p6.cmbPoint), 1);
         QCOMPARE(t->text(), QStringLiteral("7.25"));
         // An option parameter: the point pick selects the stored option, and
-        // that program-made selection is no choice to commit.
+        // that program-made selection is no choice to commit: on-line,
+        // nothing is written.
+        e->host.isOnline = true;
         const DynaControl& p3 = e->d("P003");
-        QComboBox* v = e->w->cmbValue(p3.cmbValue);
+        QComboBox* v = e->w->controls().cmbValue(p3.cmbValue);
         QCOMPARE(v->currentText(), QStringLiteral("Slow"));
-        e->chosen.clear();
-        Editor::userPick(e->w->cmbPoint(p3.cmbPoint), 1);
+        Editor::userPick(e->w->controls().cmbPoint(p3.cmbPoint), 1);
         QCOMPARE(v->currentText(), QStringLiteral("Fast"));
-        QVERIFY(e->chosen.empty());
+        QVERIFY(e->link.writes.empty());
         QVERIFY(!e->flags.ignore_value_click);
         QVERIFY(!e->link.no_send);
         QVERIFY(!e->host.param_xfr_in_progress);
-        // A user's choice right after is his.
-        Editor::userPick(v, 1);
-        QCOMPARE(int(e->chosen.size()), 1);
-        QCOMPARE(e->chosen[0].second, e->param("P003"));
+        // A user's choice right after is his: written for the point shown.
+        Editor::userPick(v, 0);
+        QCOMPARE(int(e->link.writes.size()), 1);
+        QCOMPARE(std::string(trimBlanks(e->link.writes[0].name)), std::string("P003"));
+        QCOMPARE(int(e->link.writes[0].point), 2);
+        QCOMPARE(v->currentText(), QStringLiteral("Slow"));
+        e->host.isOnline = false;
 
         // While a point list has the focus the model's help file is current.
         e->w->showEditor();
         QApplication::setActiveWindow(e->w.get());
-        e->w->cmbPoint(p3.cmbPoint)->setFocus();
+        e->w->controls().cmbPoint(p3.cmbPoint)->setFocus();
         QApplication::processEvents();
-        if (e->w->cmbPoint(p3.cmbPoint)->hasFocus()) {
+        if (e->w->controls().cmbPoint(p3.cmbPoint)->hasFocus()) {
             QCOMPARE(e->host.helpFile, std::string("vqk500p2.hlp"));
             e->w->button("cmdHelp")->setFocus();
             QApplication::processEvents();
@@ -293,14 +301,14 @@ private slots:
         QCOMPARE(int(e->flags.cur_tab), e->page("Volume"));
         auto& p56 = dc[e->param("P056")];
         p56.values.set(1, 5, "12.5");
-        QComboBox* marks = e->w->cmbMark(p56.cmbMark);
+        QComboBox* marks = e->w->controls().cmbMark(p56.cmbMark);
         QVERIFY(marks);
         QCOMPARE(marks->count(), 32);
         Editor::userPick(marks, 4);
-        QCOMPARE(e->w->txtValue(p56.txtValue)->text(), QStringLiteral("12.5"));
+        QCOMPARE(e->w->controls().txtValue(p56.txtValue)->text(), QStringLiteral("12.5"));
         QVERIFY(!e->host.param_xfr_in_progress);
         // UpdateControls returns the lists to their first entry.
-        e->w->UpdateControls();
+        e->w->values().UpdateControls();
         QCOMPARE(marks->currentIndex(), 0);
     }
 
@@ -309,41 +317,41 @@ private slots:
         QVERIFY(e);
         const int i = e->param("P006");
         auto& d = e->defs.dc[i];
-        QLineEdit* t = e->w->txtValue(d.txtValue);
+        QLineEdit* t = e->w->controls().txtValue(d.txtValue);
         d.values.set(1, 1, "3");
         d.values.set(2, 1, "9");
         // A reply for point 2 while point 1 is on display.
-        e->w->UpdateControl(i, 2, 1);
+        e->w->values().UpdateControl(i, 2, 1);
         QVERIFY(e->host.sawStatus("Parameter change not accepted!"));
         QCOMPARE(e->ui.beeps, 1);
         QVERIFY(e->flags.change_rejected);
         QCOMPARE(t->text(), QStringLiteral(""));
         // The matching reply shows the value and clears the verdict.
-        e->w->UpdateControl(i, 1, 1);
+        e->w->values().UpdateControl(i, 1, 1);
         QVERIFY(!e->flags.change_rejected);
         QCOMPARE(t->text(), QStringLiteral("3"));
         // After the keep-alive, a reply goes unchecked and consumes the flag.
         e->host.keepalive_sent = true;
-        e->w->UpdateControl(i, 2, 1);
+        e->w->values().UpdateControl(i, 2, 1);
         QVERIFY(!e->flags.change_rejected);
         QVERIFY(!e->host.keepalive_sent);
         // During a page transfer nothing is rejected.
         e->flags.page_xfer_active = true;
-        e->w->UpdateControl(i, 2, 1);
+        e->w->values().UpdateControl(i, 2, 1);
         QVERIFY(!e->flags.change_rejected);
         e->flags.page_xfer_active = false;
         // An option value that is not a number empties the list and leaves no
         // flag to swallow the user's next choice.
         const int o = e->param("P001");
         e->defs.dc[o].values.set(1, 1, "abc");
-        e->w->UpdateControl(o, 1, 1);
-        QComboBox* v = e->w->cmbValue(e->defs.dc[o].cmbValue);
+        e->w->values().UpdateControl(o, 1, 1);
+        QComboBox* v = e->w->controls().cmbValue(e->defs.dc[o].cmbValue);
         QCOMPARE(v->currentIndex(), -1);
         QCOMPARE(v->currentText(), QStringLiteral(""));
         QVERIFY(!e->flags.ignore_value_click);
         // A pending breakpoint write is answered only by the breakpoint reply.
         e->flags.tvt_update = true;
-        e->w->UpdateControl(i, 1, 1);
+        e->w->values().UpdateControl(i, 1, 1);
         QVERIFY(e->flags.tvt_update);
     }
 
@@ -358,55 +366,56 @@ private slots:
         QCOMPARE(int(e->flags.cur_tab), 1);
         QVERIFY(e->host.sawStatus("Data transfer in progress - please wait..."));
         e->host.param_xfr_in_progress = false;
-        // An uncommitted edit keeps the page and commits.
-        int committed = 0;
-        frmParams::ValueHooks hooks;
-        hooks.txtValueLostFocus = [&](int) { ++committed; };
-        e->w->setValueHooks(hooks);
+        // An uncommitted edit keeps the page and commits the value typed
+        // into the box that last had the focus.
+        const DynaControl& p6 = e->d("P006");
+        QLineEdit* box = e->w->controls().txtValue(p6.txtValue);
+        box->setText(QStringLiteral("3.25"));
+        e->flags.focus_index = p6.txtValue;
         e->flags.edit_pending = true;
         e->userTab("Volume");
         QCOMPARE(e->w->tabProps()->currentIndex(), 0);
         QVERIFY(e->host.sawStatus("Parameter has been changed."));
-        QCOMPARE(committed, 1);
-        e->flags.edit_pending = false;
+        QCOMPARE(std::string(trimBlanks(p6.values.get(1, 1))), std::string("3.25"));
+        QVERIFY(!e->flags.edit_pending);
         // Accepted: the new page is built, the old controls are gone.
         e->userTab("Volume");
         QCOMPARE(int(e->flags.cur_tab), e->page("Volume"));
-        QVERIFY(e->w->frame(e->page("Volume"))->isVisibleTo(e->w.get()));
-        QVERIFY(!e->w->frame(1)->isVisibleTo(e->w.get()));
+        QVERIFY(e->w->pages().frame(e->page("Volume"))->isVisibleTo(e->w.get()));
+        QVERIFY(!e->w->pages().frame(1)->isVisibleTo(e->w.get()));
         QCOMPARE(e->d("P001").cmbValue, int16_t(0));
         QVERIFY(e->d("P056").txtValue > 0);
         QVERIFY(!e->flags.building_page);
         // The page with no global index hides the frame.
         e->userTab("Display");
-        QVERIFY(!e->w->fGlobalIndex()->isVisibleTo(e->w.get()));
+        QVERIFY(!e->w->globalIndex().fGlobalIndex()->isVisibleTo(e->w.get()));
         // Rebuild while hidden: shown on "Basic Setup", built once.
         e->w->hideEditor();
         e->w->tabProps_Update();
         QVERIFY(e->w->editorVisible());
         QCOMPARE(int(e->flags.cur_tab), e->page("Basic Setup"));
-        QCOMPARE(e->w->controlCount(kLblDescription), 10);
-        QCOMPARE(e->w->pageLayout().count(kLblDescription), 10);
+        QCOMPARE(e->w->controls().count(kLblDescription), 10);
+        QCOMPARE(e->w->pages().pageLayout().count(kLblDescription), 10);
     }
 
     void globalIndexWithAndWithoutMemory() {
         auto e = loaded();
         QVERIFY(e);
         e->w->showEditor();
-        QComboBox* g = e->w->cmbGlobal();
-        QVERIFY(e->w->fGlobalIndex()->isVisibleTo(e->w.get()));
+        QComboBox* g = e->w->globalIndex().cmbGlobal();
+        QVERIFY(e->w->globalIndex().fGlobalIndex()->isVisibleTo(e->w.get()));
         QCOMPARE(g->count(), 2);
         QCOMPARE(g->currentText(), QStringLiteral("1"));
-        QCOMPARE(e->w->lblCaption()->text(), QStringLiteral("Point #"));
+        QCOMPARE(e->w->globalIndex().lblCaption()->text(), QStringLiteral("Point #"));
         // Choosing 2 moves every point list of the page.
         Editor::userPick(g, 1);
-        for (int n = 1; n <= e->w->controlCount(kCmbPoint); ++n) QCOMPARE(e->w->cmbPoint(n)->currentText(), QStringLiteral("2"));
+        for (int n = 1; n <= e->w->controls().count(kCmbPoint); ++n) QCOMPARE(e->w->controls().cmbPoint(n)->currentText(), QStringLiteral("2"));
         // Buttons: next at the top does nothing, previous goes back to 1.
-        e->w->cmdNext_Click();
+        e->w->globalIndex().cmdNext_Click();
         QCOMPARE(g->currentText(), QStringLiteral("2"));
-        e->w->cmdPrevious_Click();
+        e->w->globalIndex().cmdPrevious_Click();
         QCOMPARE(g->currentText(), QStringLiteral("1"));
-        QCOMPARE(e->w->cmbPoint(1)->currentText(), QStringLiteral("1"));
+        QCOMPARE(e->w->controls().cmbPoint(1)->currentText(), QStringLiteral("1"));
         // Typing: a letter is refused with a beep, "0" becomes "1".
         g->setFocus();
         const int beeps = e->ui.beeps;
@@ -422,17 +431,17 @@ private slots:
         QCOMPARE(int(e->flags.remembered_index), 2);
         QCOMPARE(g->currentText(), QStringLiteral("1"));
         // With "Memory" the number carries over ...
-        e->w->chkRememberIndex()->setChecked(true);
+        e->w->globalIndex().chkRememberIndex()->setChecked(true);
         Editor::userPick(g, 4);
         e->userTab("Fail-safe");  // count 2: too small for 5
         QCOMPARE(g->currentText(), QStringLiteral("1"));
-        QVERIFY(!e->w->chkRememberIndex()->isChecked());
+        QVERIFY(!e->w->globalIndex().chkRememberIndex()->isChecked());
         QVERIFY(e->host.sawStatus("Index too large for this tab - turning off 'Memory'"));
-        e->w->chkRememberIndex()->setChecked(true);
+        e->w->globalIndex().chkRememberIndex()->setChecked(true);
         Editor::userPick(g, 1);
         e->userTab("Relays");  // count 6
         QCOMPARE(g->currentText(), QStringLiteral("2"));
-        QVERIFY(e->w->chkRememberIndex()->isChecked());
+        QVERIFY(e->w->globalIndex().chkRememberIndex()->isChecked());
     }
 
     void closeHidesAndPageToolsShowAgain() {
@@ -441,7 +450,7 @@ private slots:
         e->w->showEditor();
         auto& other = e->defs.dc[e->param("P056")];
         other.autorefresh = -1;  // ticked on another page
-        QCheckBox* box = e->w->chkAuto(1);
+        QCheckBox* box = e->w->controls().chkAuto(1);
         box->click();
         QCOMPARE(e->d("P001").autorefresh, int16_t(-1));
         e->w->button("cmdCancel")->click();
@@ -478,16 +487,16 @@ private slots:
         dc[e->param("P006")].values.set(1, 1, "12.000");
         dc[e->param("P007")].values.set(1, 1, "10.5");
         dc[e->param("P001")].values.set(1, 1, "1");
-        e->w->UpdateControls();
+        e->w->values().UpdateControls();
         e->w->showEditor();
         for (const char* name : {"Basic Setup", "Volume"}) {
             e->w->ShowFrame(name);
             QApplication::processEvents();
-            QWidget* page = e->w->frame(e->page(name));
+            QWidget* page = e->w->pages().frame(e->page(name));
             // Inputs never overlap one another and lie inside their page.
             std::vector<QWidget*> inputs;
             for (int kind : {kChkAuto, kCmbPoint, kCmbMark, kCmbValue, kTxtValue})
-                for (int n = 1; n <= e->w->controlCount(kind); ++n) inputs.push_back(e->w->control(kind, n));
+                for (int n = 1; n <= e->w->controls().count(kind); ++n) inputs.push_back(e->w->controls().control(kind, n));
             for (std::size_t a = 0; a < inputs.size(); ++a) {
                 QVERIFY(page->rect().contains(inputs[a]->geometry()));
                 for (std::size_t b = a + 1; b < inputs.size(); ++b)
@@ -495,14 +504,14 @@ private slots:
                              qPrintable(inputs[a]->objectName() + " / " + inputs[b]->objectName()));
             }
             // The Global Index frame and its caption lie inside the window.
-            QWidget* gi = e->w->fGlobalIndex();
+            QWidget* gi = e->w->globalIndex().fGlobalIndex();
             QVERIFY(e->w->rect().contains(gi->geometry()));
-            QLabel* cap = e->w->lblCaption();
+            QLabel* cap = e->w->globalIndex().lblCaption();
             QVERIFY(cap->fontMetrics().horizontalAdvance(cap->text()) <= cap->width());
             QVERIFY(gi->rect().contains(cap->geometry()));
             // Descriptions fit their labels.
-            for (int n = 1; n <= e->w->controlCount(kLblDescription); ++n) {
-                QLabel* l = e->w->lblDescription(n);
+            for (int n = 1; n <= e->w->controls().count(kLblDescription); ++n) {
+                QLabel* l = e->w->controls().lblDescription(n);
                 QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(), qPrintable(l->text()));
             }
             const QString file =

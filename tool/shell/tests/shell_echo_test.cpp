@@ -5,12 +5,18 @@
 // vertical view's look-up of P740 in the editor.
 #include "ShellAppFixture.h"
 
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
 #include "StartupRules.h"
 
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 
 #include "EchoStreams.h"
 #include "VerticalEchoLogic.h"
@@ -114,7 +120,7 @@ class ShellEchoTest : public QObject {
         QVERIFY2(box > 0, name.c_str());
         // Only the follow-up may change the mA gauge from here on.
         view.LGmaOut->setCaption(kUntouched);
-        editor->params().txtValue(box)->setText(QString::fromStdString(text));
+        editor->params().controls().txtValue(box)->setText(QString::fromStdString(text));
     }
 
 private slots:

@@ -9,7 +9,7 @@
 #include "ShellAppFixture.h"
 
 #include "LayoutCheck.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "Screenshots.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
@@ -17,7 +17,13 @@
 
 #include "ChildWindow.h"
 #include "views/EchoDialogs.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -113,7 +119,7 @@ private slots:
             QApplication::processEvents();
             QCOMPARE(tabs->currentIndex(), i);
             const QString page = tabs->tabText(i);
-            QVERIFY2(editor.frame(i + 1)->isVisible(), qPrintable(page));
+            QVERIFY2(editor.pages().frame(i + 1)->isVisible(), qPrintable(page));
             const QString name = QStringLiteral("page%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(fileSafe(page));
             saveLayoutShot(&editor, kvtest::screenshotPath(folder + name + QStringLiteral(".png")));
             collect(page, checkLayout(&editor));

@@ -22,8 +22,14 @@
 #include "Validation.h"
 #include "PageRules.h"
 #include "ParamFiles.h"
-#include "views/Params.h"
-#include "ParamsEditorWindow.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
+#include "ShellParameterEditor.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -59,14 +65,14 @@ class ShellEditorScreenTest : public QObject {
     void checkPage(const std::string& where, int& filled) {
         frmParams& w = editor();
         (void)w.grab();  // painted: each box scrolled as the user sees it
-        for (int n = 1; n <= w.controlCount(kv::kTxtValue); ++n) {
-            QLineEdit* b = w.txtValue(n);
+        for (int n = 1; n <= w.controls().count(kv::kTxtValue); ++n) {
+            QLineEdit* b = w.controls().txtValue(n);
             const int i = kv::FindDynaStruct(n, kv::kTxtValue, defs().dc);
             if (!b || i < 1 || !b->isVisible()) continue;
             const kv::DynaControl& d = defs().dc[i];
             int point = 1, mark = 1;
-            if (QComboBox* p = w.cmbPoint(d.cmbPoint)) point = std::max(1, p->currentData().toInt());
-            if (QComboBox* m = w.cmbMark(d.cmbMark)) mark = std::max(1, m->currentData().toInt());
+            if (QComboBox* p = w.controls().cmbPoint(d.cmbPoint)) point = std::max(1, p->currentData().toInt());
+            if (QComboBox* m = w.controls().cmbMark(d.cmbMark)) mark = std::max(1, m->currentData().toInt());
             const QString expected = kv::fromAnsi(kv::editor::BoxText(d.values.get(point, mark)));
             const std::string what = where + " " + d.name + " shows \"" + b->displayText().toStdString() +
                                      "\", table \"" + d.values.get(point, mark) + "\"";
@@ -137,7 +143,7 @@ class ShellEditorScreenTest : public QObject {
         const int i = kv::getdynactlbyname(name, defs().dc);
         if (i == 0) return nullptr;
         editor().ShowFrame(defs().dc[i].tabname);
-        return editor().txtValue(defs().dc[i].txtValue);
+        return editor().controls().txtValue(defs().dc[i].txtValue);
     }
     std::string stored(const std::string& name) {
         std::string v;
@@ -337,12 +343,12 @@ private slots:
         QVERIFY(start("RHT 300", "rht300.cfg"));
         const int p005 = kv::getdynactlbyname("P005", defs().dc);
         editor().ShowFrame(defs().dc[p005].tabname);
-        QComboBox* units = editor().cmbValue(defs().dc[p005].cmbValue);
+        QComboBox* units = editor().controls().cmbValue(defs().dc[p005].cmbValue);
         const int ft = units->findText(QStringLiteral("ft"));
         units->setFocus(Qt::MouseFocusReason);
         units->setCurrentIndex(ft);
         emit units->activated(ft);
-        QCOMPARE(editor().curUnits(), std::string("ft"));
+        QCOMPARE(editor().values().curUnits(), std::string("ft"));
         QLineEdit* box = boxOf("P012");
         const QString before = box->text();
         QVERIFY(!before.isEmpty());
@@ -405,8 +411,8 @@ private slots:
         for (int page = 1; page <= defs().fm.size(); ++page) {
             w.selectTab(page);
             const QString where = QString::fromStdString(defs().fm[page].name);
-            for (int n = 1; n <= w.controlCount(kv::kTxtValue); ++n) {
-                QLineEdit* b = w.txtValue(n);
+            for (int n = 1; n <= w.controls().count(kv::kTxtValue); ++n) {
+                QLineEdit* b = w.controls().txtValue(n);
                 if (!b || !b->isVisible()) continue;
                 ++boxes;
                 if (!shownWhole(b)) problems << QStringLiteral("%1: \"%2\" cut in a box %3 px wide").arg(where, b->text()).arg(b->width());
@@ -436,13 +442,13 @@ private slots:
             typeInto(box, QStringLiteral("7.25"));
             const int p005 = kv::getdynactlbyname("P005", defs().dc);
             editor().ShowFrame(defs().dc[p005].tabname);
-            QComboBox* units = editor().cmbValue(defs().dc[p005].cmbValue);
+            QComboBox* units = editor().controls().cmbValue(defs().dc[p005].cmbValue);
             const int mm = units->findText(QStringLiteral("mm"));
             QVERIFY(mm >= 0);
             units->setFocus(Qt::MouseFocusReason);
             units->setCurrentIndex(mm);
             emit units->activated(mm);
-            QCOMPARE(editor().curUnits(), std::string("mm"));
+            QCOMPARE(editor().values().curUnits(), std::string("mm"));
             box = boxOf("P006");
             QCOMPARE(box->text(), QStringLiteral("7250.000"));
             QVERIFY2(shownWhole(box), qPrintable(box->text()));
@@ -503,7 +509,7 @@ private slots:
         QVERIFY(fx().shownBox(refusal.toStdString()));
         QCOMPARE(int(fx().app->paramsEditor()->flags().cur_tab), page);
         QCOMPARE(tabs->currentIndex(), page - 1);
-        QCOMPARE(editor().txtValue(defs().dc[kv::getdynactlbyname("P012", defs().dc)].txtValue), box);
+        QCOMPARE(editor().controls().txtValue(defs().dc[kv::getdynactlbyname("P012", defs().dc)].txtValue), box);
         QCOMPARE(box->text(), before);
         QVERIFY(box->hasFocus());
         QCOMPARE(box->selectedText(), before);
@@ -522,7 +528,7 @@ private slots:
         QVERIFY(start("RHT 300", "rht300.cfg"));
         const int p001 = kv::getdynactlbyname("P001", defs().dc);
         editor().ShowFrame(defs().dc[p001].tabname);
-        QComboBox* list = editor().cmbValue(defs().dc[p001].cmbValue);
+        QComboBox* list = editor().controls().cmbValue(defs().dc[p001].cmbValue);
         QVERIFY(list && list->lineEdit());
         QVERIFY(!list->view()->isVisible());
         // Through the window, as the pointer clicks: the press and the
@@ -552,7 +558,7 @@ private slots:
         const int i = kv::getdynactlbyname("P201", defs().dc);
         QVERIFY(i > 0);
         QCOMPARE(defs().fm[fx().app->paramsEditor()->flags().cur_tab].name, defs().dc[i].tabname);
-        QLineEdit* box = editor().txtValue(defs().dc[i].txtValue);
+        QLineEdit* box = editor().controls().txtValue(defs().dc[i].txtValue);
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowActive(fx().main()));
         QCOMPARE(QApplication::focusWidget(), box);

@@ -12,7 +12,7 @@
 #include "views/KavelinSplash.h"
 #include "LayoutCheck.h"
 #include "Screenshots.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
 #include "views/ShellPictures.h"
@@ -24,7 +24,13 @@
 #include "views/EchoDialogs.h"
 #include "views/EchoDisplayOptions.h"
 #include "views/FeaturesDialog.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "views/PortSettingsDialog.h"
 #include "views/QuinmarkOptionsDialog.h"
 #include "views/WizardForm.h"
@@ -307,7 +313,7 @@ private slots:
             fx().app->paramsEditor()->ShowFrame(defs.fm[page].name);
             QApplication::processEvents();
             for (int n = 1; n < 200 && !list; ++n)
-                if (QComboBox* c = params.cmbPoint(n); c && c->isVisible()) list = c;
+                if (QComboBox* c = params.controls().cmbPoint(n); c && c->isVisible()) list = c;
         }
         QVERIFY(list);
         QApplication::setActiveWindow(main);

@@ -10,8 +10,14 @@
 
 #include "ConnectionController.h"
 #include "ParamFileCommands.h"
-#include "views/Params.h"
-#include "ParamsEditorWindow.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
+#include "ShellParameterEditor.h"
 #include "ShellSubsystems.h"
 
 #include "PacketTransfers.h"

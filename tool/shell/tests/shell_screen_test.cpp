@@ -16,7 +16,7 @@
 
 #include "LayoutCheck.h"
 #include "OffscreenScreen.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "Screenshots.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
@@ -25,7 +25,13 @@
 
 #include "views/EchoSuite.h"
 #include "views/FindParam.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "views/WizardForm.h"
 
 #include <QMdiArea>

@@ -14,10 +14,16 @@
 
 #include "ConnectionController.h"
 #include "ParamFileCommands.h"
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 #include "views/EchoSuite.h"
 #include "views/VerticalEchoWindow.h"
 
@@ -147,8 +153,8 @@ protected:
     }
     void tickAutoRefresh(const char* name) {
         const auto& d = fx->app->defs().dc[fx->app->defs().getdynactlbyname(name)];
-        params().chkAuto(d.chkAuto)->setChecked(true);
-        params().chkAuto_Click(d.chkAuto);
+        params().controls().chkAuto(d.chkAuto)->setChecked(true);
+        params().values().chkAuto_Click(d.chkAuto);
     }
 };
 

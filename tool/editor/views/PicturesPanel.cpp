@@ -1,21 +1,22 @@
 // The parameter editor's static pictures and labels, placed on their pages
 // from the model's definitions.
-#include "views/Params.h"
-#include "views/ParamsSupport.h"
+#include "views/PicturesPanel.h"
+
+#include "views/EditorWindow.h"
+#include "views/PageBuilder.h"
+#include "views/ViewSupport.h"
 
 #include <QLabel>
 #include <QPixmap>
 
 #include "Ansi.h"
+#include "PageRules.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 
 namespace kv::editor {
 
-using namespace params_detail;
-
-// ---------------------------------------------------------------------------
-// Pictures and labels
+using namespace view_support;
 
 namespace {
 // Who places the pictures and labels: the editor after reading the script,
@@ -26,13 +27,18 @@ ErrorContext pictureLabelErrorContext(const char* what, bool fromCache) {
 }
 } // namespace
 
-void frmParams::DisplayPictures() {
-    auto& defs = ctx_.defs;
+PicturesPanel::PicturesPanel(frmParams& window) : w_(window) {
+    pbPicture_.assign(1, nullptr);
+    lbLabel_.assign(1, nullptr);
+}
+
+void PicturesPanel::DisplayPictures() {
+    auto& defs = w_.defs();
     for (int i = 1; i <= defs.pictures.size(); ++i) {
         const PICTUREINFO& p = defs.pictures[i];
         QLabel* box = nullptr;
         const int k = getframebyname(p.frame_name, defs.fm);
-        const std::string file = (programDir() / p.picture_file).string();
+        const std::string file = (w_.programDir() / p.picture_file).string();
         QPixmap pm;
         if (k == 0) {
             ErrorReporter::log(kv::lcEditor(), "Picture " + std::to_string(i) + " (" + p.picture_file + "): no page named \"" +
@@ -40,10 +46,10 @@ void frmParams::DisplayPictures() {
         } else if (p.picture_file.empty() || !pm.load(QString::fromStdString(file))) {
             // A picture that cannot be loaded is a definition fault the user
             // is told of; the other pictures are still placed.
-            ErrorReporter::report(pictureLabelErrorContext("DisplayPictures", source_ == Source::Cache),
+            ErrorReporter::report(pictureLabelErrorContext("DisplayPictures", w_.loadedFrom() == frmParams::Source::Cache),
                                   "Picture " + std::to_string(i) + ": cannot load " + file + " - not shown");
         } else {
-            box = new QLabel(frames_[k]);
+            box = new QLabel(w_.pages().frame(k));
             box->setObjectName(QStringLiteral("pbPicture_%1").arg(i));
             box->setGeometry(pixels(TwipRect{p.left, p.top, p.width, p.height}));
             box->setPixmap(pm);
@@ -54,8 +60,8 @@ void frmParams::DisplayPictures() {
     }
 }
 
-void frmParams::DisplayLabels() {
-    auto& defs = ctx_.defs;
+void PicturesPanel::DisplayLabels() {
+    auto& defs = w_.defs();
     for (int i = 1; i <= defs.labels.size(); ++i) {
         LABELINFO& info = defs.labels[i];
         QLabel* l = nullptr;
@@ -64,7 +70,7 @@ void frmParams::DisplayLabels() {
             ErrorReporter::log(kv::lcEditor(), "Label " + std::to_string(i) + ": no page named \"" + info.frame_name +
                                "\" - not shown");
         } else {
-            l = new QLabel(frames_[k]);
+            l = new QLabel(w_.pages().frame(k));
             l->setObjectName(QStringLiteral("lbLabel_%1").arg(i));
             l->setWordWrap(true);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -77,7 +83,7 @@ void frmParams::DisplayLabels() {
             const auto colour = DecodeLabelColour(info.colour);
             QPalette::ColorRole role = QPalette::WindowText;
             if (!colour) {
-                ErrorReporter::report(pictureLabelErrorContext("DisplayLabels", source_ == Source::Cache),
+                ErrorReporter::report(pictureLabelErrorContext("DisplayLabels", w_.loadedFrom() == frmParams::Source::Cache),
                                       "Label " + std::to_string(i) + ": colour \"" + info.colour +
                                           "\" is not a number - default colour kept");
             } else if (colour->system) {

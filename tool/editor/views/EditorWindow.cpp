@@ -1,16 +1,23 @@
-// The parameter editor window: its controls, value hooks and link; the
-// load, showing and closing; the transfer buttons; validation, units,
-// auto-refresh and Find Parameter.
-#include "views/Params.h"
-#include "views/ParamsSupport.h"
+// The parameter editor window: its fixed controls and their layout, the
+// load, showing and closing, the page change of the tabs, the transfer
+// buttons, auto-refresh and Find Parameter.
+#include "views/EditorWindow.h"
+
+#include "views/FindParam.h"
+#include "views/FocusAndKeys.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PageControls.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
+#include "views/ViewSupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -24,31 +31,30 @@
 
 #include "Ansi.h"
 #include "AutoRefresh.h"
-#include "views/FindParam.h"
+#include "DefinitionCache.h"
+#include "ErrorReporter.h"
+#include "PageRules.h"
 #include "PageTransfer.h"
 #include "ParamCommit.h"
-#include "UnitsConversion.h"
-#include "Validation.h"
-#include "ValueEntry.h"
-#include "ErrorReporter.h"
-#include <LogCategories.h>
 #include "ProgramDirectory.h"
-#include "UserInteraction.h"
-#include "DefinitionCache.h"
 #include "ScriptReader.h"
+#include "UserInteraction.h"
+#include <LogCategories.h>
 
 namespace kv::editor {
 
-using namespace params_detail;
+using namespace view_support;
 
 frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(std::move(context)) {
     setObjectName(QStringLiteral("frmParams"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setFont(arialFont(9.75));
-    for (auto& v : controls_) v.assign(1, nullptr);  // element 0: the design template, never bound
-    pbPicture_.assign(1, nullptr);
-    lbLabel_.assign(1, nullptr);
+    fixed_ = DesignLayout();
+    controls_ = std::make_unique<PageControls>();
+    pictures_ = std::make_unique<PicturesPanel>(*this);
 
+    // The widgets are made in the order of the window's design: it is their
+    // stacking and focus order.
     tabBody_ = new QFrame(this);
     tabBody_->setObjectName(QStringLiteral("tabPropsClientArea"));
     tabBody_->setFrameShape(QFrame::StyledPanel);
@@ -60,15 +66,11 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     tabProps_->setUsesScrollButtons(true);
     tabProps_->setDrawBase(false);
     connect(tabProps_, &QTabBar::currentChanged, this, [this](int) { tabProps_Click(); });
-    // A press on a tab whose focus change was refused by a commit changes no page.
-    tabProps_->installEventFilter(this);
 
-    // Frame1(0): the template of the page containers; kept out of sight.
-    auto* templ = new QWidget(this);
-    templ->setObjectName(QStringLiteral("Frame1_0"));
-    templ->setToolTip(QStringLiteral("Click on a tab, to select a group of parameters."));
-    templ->hide();
-    frames_.assign(1, templ);
+    PageLayoutOptions layoutOptions;
+    layoutOptions.product_display_name = ctx_.product_display_name;
+    layoutOptions.showThisFrame = ctx_.showThisFrame;
+    pages_ = std::make_unique<PageBuilder>(*this, tabBody_, std::move(layoutOptions));
 
     auto makeButton = [this](const char* name, const char* caption, const char* tip) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -101,51 +103,9 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     connect(cmdSendAll_, &QPushButton::clicked, this, [this] { cmdSendAll_Click(); });
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
 
-    // The Global Index frame.
-    fGlobalIndex_ = new QFrame(this);
-    fGlobalIndex_->setObjectName(QStringLiteral("fGlobalIndex"));
-    fGlobalIndex_->setAutoFillBackground(true);
-    fGlobalIndex_->setFont(templateFont());
-    lblCaption_ = new QLabel(QStringLiteral("Global Index"), fGlobalIndex_);
-    lblCaption_->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption_->setGeometry(pixels(kGlobalCaption));
-    cmbGlobal_ = new QComboBox(fGlobalIndex_);
-    cmbGlobal_->setObjectName(QStringLiteral("cmbGlobal"));
-    cmbGlobal_->setEditable(true);
-    cmbGlobal_->setInsertPolicy(QComboBox::NoInsert);
-    cmbGlobal_->setToolTip(QStringLiteral("Select index"));
-    cmbGlobal_->setGeometry(pixels(kGlobalList));
-    for (int n = 1; n <= 10; ++n) cmbGlobal_->addItem(QString::number(n), n);
-    cmbGlobal_->installEventFilter(this);
-    connect(cmbGlobal_, &QComboBox::activated, this, [this](int) { cmbGlobal_Click(); });
-    connect(cmbGlobal_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { cmbGlobal_Change(); });
-    cmdNext_ = new QPushButton(fGlobalIndex_);
-    cmdNext_->setObjectName(QStringLiteral("cmdNext"));
-    cmdNext_->setToolTip(QStringLiteral("Increment index"));
-    cmdNext_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    cmdNext_->setIconSize(QSize(8, 8));
-    cmdNext_->setGeometry(pixels(kGlobalNext));
-    cmdNext_->setAutoDefault(false);
-    cmdPrevious_ = new QPushButton(fGlobalIndex_);
-    cmdPrevious_->setObjectName(QStringLiteral("cmdPrevious"));
-    cmdPrevious_->setToolTip(QStringLiteral("Decrement index"));
-    cmdPrevious_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cmdPrevious_->setIconSize(QSize(8, 8));
-    cmdPrevious_->setGeometry(pixels(kGlobalPrevious));
-    cmdPrevious_->setAutoDefault(false);
-    connect(cmdNext_, &QPushButton::clicked, this, [this] { cmdNext_Click(); });
-    connect(cmdPrevious_, &QPushButton::clicked, this, [this] { cmdPrevious_Click(); });
-    chkRememberIndex_ = new QCheckBox(QStringLiteral("Memory"), fGlobalIndex_);
-    chkRememberIndex_->setObjectName(QStringLiteral("chkRememberIndex"));
-    chkRememberIndex_->setToolTip(QStringLiteral("Check to maintain index to next tab selection"));
-    chkRememberIndex_->setGeometry(pixels(kGlobalMemory));
+    globalIndex_ = std::make_unique<GlobalIndexPanel>(*this);
+    values_ = std::make_unique<ValueDisplay>(*this);
 
-    lblCurUnits_ = new QLabel(this);
-    lblCurUnits_->setObjectName(QStringLiteral("lblCurUnits"));
-    lblCurUnits_->setFont(arialFont(9.75, true));
-    lblCurUnits_->setToolTip(QStringLiteral("Units currently in effect for all parameters."));
-    setTextColour(lblCurUnits_, QPalette::Highlight);
-    lblCurUnits_->hide();
     label1_ = new QLabel(QStringLiteral("Units"), this);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->hide();
@@ -159,33 +119,21 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
         l->hide();
     }
 
-    probeLabel_ = std::make_unique<QLabel>();
-    probeCheck_ = std::make_unique<QCheckBox>();
-    probeList_ = std::make_unique<QComboBox>();
-    probeOption_ = std::make_unique<QComboBox>();
-    probeOption_->setEditable(true);
-    probeBox_ = std::make_unique<QLineEdit>();
-    for (QWidget* w : {static_cast<QWidget*>(probeLabel_.get()), static_cast<QWidget*>(probeCheck_.get()),
-                       static_cast<QWidget*>(probeList_.get()), static_cast<QWidget*>(probeOption_.get()),
-                       static_cast<QWidget*>(probeBox_.get())}) {
-        w->setFont(templateFont());
-        w->ensurePolished();
-    }
-
-    fixed_ = DesignLayout();
-    layOutGlobalIndex();
+    keys_ = std::make_unique<FocusAndKeys>(*this);
+    globalIndex_->layOutGlobalIndex();
     layOutWindow();
 
-    commit_ = std::make_unique<ParamCommit>(*this);
+    commit_ = std::make_unique<ParamCommit>(
+        ParamCommit::Context{ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.transducerIni, programDir()},
+        *values_);
     autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
-                                                 [this](int idyna) { return shownPointMark(idyna); });
+                                                 [this](int idyna) { return values_->shownPointMark(idyna); });
     pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
         ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
     refreshTimer_->setInterval(kRefreshIntervalMs);
     connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
-    hooks_ = defaultValueHooks();
 }
 
 frmParams::~frmParams() {
@@ -193,53 +141,6 @@ frmParams::~frmParams() {
     delete findParam_;
     findParam_ = nullptr;
 }
-
-frmParams::ValueHooks frmParams::defaultValueHooks() {
-    ValueHooks h;
-    h.optionChosen = [this](int index, int idyna, bool) { commit_->OptionChosen(index, idyna); };
-    h.txtValueLostFocus = [this](int index) { TxtValue_LostFocus(index); };
-    h.txtValueKeyPress = [this](int index, int& key) { return txtValue_KeyPress(index, key); };
-    return h;
-}
-
-void frmParams::setValueHooks(ValueHooks hooks) {
-    hooks_ = std::move(hooks);
-    for (std::size_t n = 1; n < controls_[kTxtValue].size(); ++n)
-        if (auto* t = txtValue(static_cast<int>(n))) applyEntryFormat(t, static_cast<int>(n));
-}
-
-void frmParams::setLink(EditorLink* link) {
-    ctx_.link = link;
-    autoRefresh_->setLink(link);
-    pageTransfer_->setLink(link);
-}
-
-int frmParams::entryFormat(int number) const {
-    const int i = FindDynaStruct(number, kTxtValue, ctx_.defs.dc);
-    return i > 0 ? ctx_.defs.dc[i].validation_type : -1;
-}
-
-void frmParams::applyEntryFormat(QLineEdit* t, int number) {
-    const int format = entryFormat(number);
-    // A read-only parameter stays so against Delete, cut, paste and drops;
-    // a filtered one takes no text past its key filter.
-    t->setReadOnly(!hooks_.txtValueLostFocus || format == 5);
-    const bool filtered = format >= 0 && format <= 8;
-    t->setAcceptDrops(!filtered);
-    t->setContextMenuPolicy(filtered ? Qt::NoContextMenu : Qt::DefaultContextMenu);
-}
-
-std::pair<int, int> frmParams::shownPointMark(int idyna) const {
-    if (!ctx_.defs.dc.valid(idyna)) return {1, 1};
-    const DynaControl& d = ctx_.defs.dc[idyna];
-    auto shown = [this](QComboBox* list) {
-        if (!list) return 1;
-        int16_t v = 0;
-        return ToInteger16(toAnsi(list->currentText()), ctx_.defs.decsep, v) == IntegerConversion::Ok ? int(v) : 1;
-    };
-    return {d.cmbPoint > 0 ? shown(cmbPoint(d.cmbPoint)) : 1, d.cmbMark > 0 ? shown(cmbMark(d.cmbMark)) : 1};
-}
-
 
 void frmParams::setGetAllHighlight(bool on) {
     QPalette pal = cmdRefreshAll_->palette();
@@ -267,18 +168,6 @@ void frmParams::setTabsEnabled(bool on) { tabProps_->setEnabled(on); }
 // ---------------------------------------------------------------------------
 // Page and whole-set transfers
 
-std::vector<int> frmParams::pageParameters() const {
-    std::vector<int> out;
-    const auto& fm = ctx_.defs.fm;
-    if (!fm.valid(ctx_.flags.cur_tab)) return out;
-    const std::string& page = fm[ctx_.flags.cur_tab].name;
-    for (int i = 1; i <= static_cast<int>(ctx_.defs.dc.size()); ++i)
-        if (ctx_.defs.dc[i].tabname == page) out.push_back(i);
-    return out;
-}
-
-bool frmParams::pageTransferRunning() const { return pageTransfer_->running(); }
-
 void frmParams::RefreshSendPage(bool bdirection, int point_request) {
     auto shown = [this](int idyna) -> std::pair<int, int> {
         if (!ctx_.defs.dc.valid(idyna)) return {0, 0};
@@ -289,9 +178,10 @@ void frmParams::RefreshSendPage(bool bdirection, int point_request) {
             return ToInteger16(toAnsi(list->currentText()), ctx_.defs.decsep, v) == IntegerConversion::Ok ? int(v)
                                                                                                            : 1;
         };
-        return {d.cmbPoint > 0 ? number(cmbPoint(d.cmbPoint)) : 0, d.cmbMark > 0 ? number(cmbMark(d.cmbMark)) : 0};
+        return {d.cmbPoint > 0 ? number(controls_->cmbPoint(d.cmbPoint)) : 0,
+                d.cmbMark > 0 ? number(controls_->cmbMark(d.cmbMark)) : 0};
     };
-    pageTransfer_->RefreshSendPage(bdirection, pageParameters(), shown, point_request);
+    pageTransfer_->RefreshSendPage(bdirection, pages_->pageParameters(), shown, point_request);
 }
 
 void frmParams::cmdRefreshAll_Click() {
@@ -304,10 +194,10 @@ void frmParams::cmdRefreshPage_Click() {
         ctx_.host.UpdateStatusMsg(PageTransfer::kBusy);
         return;
     }
-    setNoSend(true);
+    if (ctx_.link) ctx_.link->setNoSend(true);
     ctx_.flags.getpage_focus_pending = true;
     RefreshSendPage(false, 0);
-    setNoSend(false);
+    if (ctx_.link) ctx_.link->setNoSend(false);
 }
 
 void frmParams::cmdSend_Click() { RefreshSendPage(true, 0); }
@@ -323,18 +213,161 @@ QPushButton* frmParams::button(const std::string& name) const {
     if (name == "cmdCancel") return cmdCancel_;
     if (name == "cmdSend") return cmdSend_;
     if (name == "cmdSendAll") return cmdSendAll_;
-    if (name == "cmdNext") return cmdNext_;
-    if (name == "cmdPrevious") return cmdPrevious_;
+    if (name == "cmdNext") return globalIndex_->cmdNext();
+    if (name == "cmdPrevious") return globalIndex_->cmdPrevious();
     return nullptr;
 }
 
-void frmParams::setCurUnits(const std::string& units) {
-    lblCurUnits_->setText(fromAnsi(units));
-    // Every assignment runs the change handling, also one with the same text.
-    lblCurUnits_Change();
+// ---------------------------------------------------------------------------
+// Layout of the fixed controls
+
+void frmParams::layOutWindow() {
+    EditorMetrics m;
+    m.tabBarHeight = tabProps_->sizeHint().height() > 0 ? tabProps_->sizeHint().height() : 24;
+    for (int i = 0; i < tabProps_->count(); ++i) m.tabsWidth += tabProps_->tabRect(i).width();
+    if (m.tabsWidth > 0) m.tabsWidth += 4;  // the strip's own edges
+    m.frameWidth = tabBody_->frameWidth();
+    // In a workspace the window fits its room as far as its pages allow, and
+    // follows the room when the workspace changes size.
+    room_ = workspaceRoom();
+    m.maxWidth = room_.width();
+    m.maxHeight = room_.height();
+    geometry_ = LayOutEditor(fixed_, m, pages_->needs());
+    if (m.maxHeight > 0 && geometry_.height > m.maxHeight && m.maxWidth > 0) {
+        // Taller than the room: the workspace's scroll bar takes its width.
+        m.maxWidth -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        geometry_ = LayOutEditor(fixed_, m, pages_->needs());
+    }
+    const EditorGeometry& g = geometry_;
+    tabProps_->setGeometry(pixels(g.tabBar));
+    tabBody_->setGeometry(pixels(g.body));
+    pages_->frameTemplate()->setGeometry(pixels(fixed_.frameTemplate));
+    for (int i = 1; i <= pages_->frameCount(); ++i) pages_->frame(i)->setGeometry(pixels(g.page));
+    cmdRefreshAll_->setGeometry(pixels(g.cmdRefreshAll));
+    cmdRefreshPage_->setGeometry(pixels(g.cmdRefreshPage));
+    cmdHelp_->setGeometry(pixels(g.cmdHelp));
+    cmdCancel_->setGeometry(pixels(g.cmdCancel));
+    cmdSend_->setGeometry(pixels(g.cmdSend));
+    cmdSendAll_->setGeometry(pixels(g.cmdSendAll));
+    values_->lblCurUnits()->setGeometry(pixels(g.lblCurUnits));
+    label1_->setGeometry(pixels(g.label1));
+    if (notAvailable1_->parentWidget() == this) {
+        notAvailable1_->setGeometry(pixels(g.notAvailable1));
+        notAvailable1_->adjustSize();
+    }
+    if (notAvailable2_->parentWidget() == this) {
+        notAvailable2_->setGeometry(pixels(g.notAvailable2));
+        notAvailable2_->adjustSize();
+    }
+    setFixedSize(g.width, g.height);
+    globalIndex_->placeGlobalIndex();
 }
 
-std::string frmParams::curUnits() const { return toAnsi(lblCurUnits_->text()); }
+QSize frmParams::workspaceRoom() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) return {};
+    if (workspace_ != area) {
+        if (workspace_) workspace_->removeEventFilter(this);
+        workspace_ = area;
+        area->installEventFilter(this);
+    }
+    // The child window's frame (title bar and borders) takes its share.
+    QMargins margins = sub->contentsMargins();
+    if (sub->layout()) margins += sub->layout()->contentsMargins();
+    const QRect inside = area->contentsRect();
+    return {std::max(0, inside.width() - margins.left() - margins.right()),
+            std::max(0, inside.height() - margins.top() - margins.bottom())};
+}
+
+void frmParams::ShrinkForm() {
+    fixed_ = ShrinkLayout(fixed_);
+    layOutWindow();
+}
+
+bool frmParams::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == workspace_ && event->type() == QEvent::Resize && loaded_ && workspaceRoom() != room_) layOutWindow();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Tabs
+
+int frmParams::tabIndex() const { return tabProps_->currentIndex() + 1; }
+
+std::string frmParams::tabCaption(int i) const {
+    if (i < 1 || i > tabProps_->count()) return {};
+    return tabProps_->tabData(i - 1).toByteArray().toStdString();
+}
+
+void frmParams::selectTab(int i) {
+    if (i < 1 || i > tabProps_->count() || tabProps_->currentIndex() == i - 1) return;
+    {
+        QSignalBlocker block(tabProps_);
+        tabProps_->setCurrentIndex(i - 1);
+    }
+    tabProps_Click();
+}
+
+void frmParams::ShowFrame(const std::string& FrameName) {
+    showEditor();
+    const int i = getframebyname(FrameName, ctx_.defs.fm);
+    if (i > 0) selectTab(i);
+}
+
+void frmParams::tabProps_Click() {
+    const int s = tabIndex();
+    auto& f = ctx_.flags;
+    if (s == f.cur_tab || s < 1) return;
+    const std::string current = ctx_.defs.fm.valid(f.cur_tab) ? ctx_.defs.fm[f.cur_tab].name : std::string();
+    if (ctx_.host.paramXfrInProgress()) {
+        ShowFrame(current);
+        ctx_.host.UpdateStatusMsg(kTransferBusy);
+        return;
+    }
+    if (f.edit_pending) {
+        ShowFrame(current);
+        ctx_.host.UpdateStatusMsg(kParameterChanged);
+        keys_->TxtValue_LostFocus(f.focus_index);
+        return;
+    }
+    f.remembered_index = globalIndex_->rememberedIndex();
+    showNotAvailable(false);
+    f.building_page = true;
+    pages_->UnloadDynaControls();
+    pages_->ResetControlIndexes();
+    pages_->CreateDynaFrame(tabCaption(s));
+    if (f.params_changed) f.params_changed = false;
+    else if (f.first_value_kind == 1) values_->focusValueControl(kTxtValue, 1);
+    else if (f.first_value_kind == 2) values_->focusValueControl(kCmbValue, 1);
+    globalIndex_->SetGlobalIndexFrame();
+    f.building_page = false;
+    if (ctx_.afterPageChange) ctx_.afterPageChange();
+}
+
+void frmParams::tabProps_Update() {
+    auto& f = ctx_.flags;
+    f.building_page = true;
+    pages_->UnloadDynaControls();
+    pages_->ResetControlIndexes();
+    if (!editorVisible()) {
+        // Show the window on "Basic Setup" without a page change of its own:
+        // the page is built once, below.
+        showEditor();
+        const int i = getframebyname("Basic Setup", ctx_.defs.fm);
+        if (i > 0) {
+            QSignalBlocker block(tabProps_);
+            tabProps_->setCurrentIndex(i - 1);
+        }
+    }
+    pages_->CreateDynaFrame(tabCaption(tabIndex()));
+    if (!ctx_.host.windowFlag(kQuickStartFlag)) {
+        if (f.first_value_kind == 1) values_->focusValueControl(kTxtValue, 1);
+        else if (f.first_value_kind == 2) values_->focusValueControl(kCmbValue, 1);
+    }
+    globalIndex_->SetGlobalIndexFrame();
+    f.building_page = false;
+}
 
 // ---------------------------------------------------------------------------
 // Load, show, hide, unload
@@ -342,8 +375,6 @@ std::string frmParams::curUnits() const { return toAnsi(lblCurUnits_->text()); }
 std::filesystem::path frmParams::programDir() const {
     return ctx_.programDir.empty() ? programDirectory() : ctx_.programDir;
 }
-
-std::string frmParams::scriptPath() const { return (programDir() / ctx_.cfg_file_name).string(); }
 
 bool frmParams::load() {
     auto unloadSplash = [this] {
@@ -357,7 +388,7 @@ bool frmParams::load() {
         if (NeedsShrink(ctx_.defs.decsep.screen_height)) ShrinkForm();
         if (ctx_.splash.showWarning) ctx_.splash.showWarning();
 
-        const std::string path = scriptPath();
+        const std::string path = (programDir() / ctx_.cfg_file_name).string();
         source_ = Source::None;
         cacheWritten_ = false;
         ScriptIniIndex ownIni;
@@ -380,12 +411,12 @@ bool frmParams::load() {
         }
 
         ctx_.flags.focus_index = 0;
-        for (int i = 1; i <= ctx_.defs.fm.size(); ++i) AddFrame(ctx_.defs.fm[i]);
+        for (int i = 1; i <= ctx_.defs.fm.size(); ++i) pages_->AddFrame(ctx_.defs.fm[i]);
         layOutWindow();
-        DisplayPictures();
-        DisplayLabels();
+        pictures_->DisplayPictures();
+        pictures_->DisplayLabels();
         // The window takes the size its pages need.
-        measurePages();
+        pages_->measurePages();
         layOutWindow();
         if (source_ == Source::Script) {
             std::string why;
@@ -393,16 +424,16 @@ bool frmParams::load() {
             if (!cacheWritten_) ErrorReporter::log(kv::lcEditor(), "Definition cache not written: " + why);
         }
 
-        if (frameCount() >= 1) {
-            frames_[1]->hide();
+        if (pages_->frameCount() >= 1) {
+            pages_->frame(1)->hide();
             ctx_.flags.cur_tab = 1;
             {
                 QSignalBlocker block(tabProps_);
                 tabProps_->setCurrentIndex(0);
             }
-            CreateDynaFrame(ctx_.defs.fm[1].name);
+            pages_->CreateDynaFrame(ctx_.defs.fm[1].name);
         }
-        SetGlobalIndexFrame();
+        globalIndex_->SetGlobalIndexFrame();
         ctx_.host.setMainCaption(ctx_.host.appTitle() + " - " + ctx_.defs.product_name);
         unloadSplash();
         setGetAllHighlight(false);
@@ -455,68 +486,12 @@ void frmParams::closeEvent(QCloseEvent* event) {
 }
 
 void frmParams::cmdCancel_Click() {
-    for (auto& d : ctx_.defs.dc) setAutoBox(d.chkAuto, false);
+    for (auto& d : ctx_.defs.dc) values_->setAutoBox(d.chkAuto, false);
     hideEditor();
 }
 
 void frmParams::cmdHelp_Click() { ctx_.host.showHelpContext(kHelpContext); }
 
-
-// ---------------------------------------------------------------------------
-// Validation
-
-bool frmParams::IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value,
-                                     std::string& serrmsg) {
-    IniReader& ini = ctx_.transducerIni ? *ctx_.transducerIni : libraryIniReader();
-    ValidationContext vc{ctx_.defs, ini, programDir(), [this]() -> std::string {
-                             const int p004 = getdynactlbyname("P004", ctx_.defs.dc);
-                             QComboBox* list = p004 > 0 ? cmbValue(ctx_.defs.dc[p004].cmbValue) : nullptr;
-                             return list ? toAnsi(list->currentText()) : std::string();
-                         }};
-    return kv::editor::IsInvalidParamValue(vc, ctl_indx, point, mark, Value, serrmsg);
-}
-
-bool frmParams::GetMaxBlank(const std::string& stransdtype, double& max, double& blank, int units) {
-    IniReader& ini = ctx_.transducerIni ? *ctx_.transducerIni : libraryIniReader();
-    return kv::editor::GetMaxBlank(ini, (programDir() / kTransducerFile).string(), stransdtype, max, blank, units,
-                                   ctx_.defs.decsep);
-}
-
-// ---------------------------------------------------------------------------
-// Units
-
-void frmParams::lblCurUnits_Change() {
-    ctx_.flags.units_per_usec = UnitsPerUsec(curUnits(), ctx_.flags.units_per_usec);
-}
-
-void frmParams::setParamUnits(int idyna, const std::string& units) {
-    if (!ctx_.defs.dc.valid(idyna)) return;
-    DynaControl& d = ctx_.defs.dc[idyna];
-    d.units = units;
-    if (QLabel* l = lblUnits(d.lblUnits)) l->setText(fromAnsi(units));
-}
-
-void frmParams::UpdateGlobalUnits(int units_value) {
-    const Definitions& defs = ctx_.defs;
-    const CaptionChoice c = UnitsCaptionFor(defs.product_type, defs.product_name, ctx_.flags.units_code, units_value);
-    if (c.caption) setCurUnits(*c.caption);
-    if (c.invalid) {
-        ctx_.ui.beep();
-        ctx_.ui.message(kUnitsInvalid, kProgramTitle, MsgButtons::Ok);
-    }
-    if (defs.product_type == "QMI") {
-        const int p011 = getdynactlbyname("P011", defs.dc);
-        if (p011 != 0) setParamUnits(p011, curUnits());
-    }
-}
-
-void frmParams::UpdateQmiUnits() {
-    const std::string inst = ctx_.link ? ctx_.link->instProductName() : std::string();
-    for (const auto& [name, units] : QmiUnitsPlan(inst, ctx_.defs.product_name, curUnits())) {
-        const int i = getdynactlbyname(name, ctx_.defs.dc);
-        if (i != 0) setParamUnits(i, units);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Auto-refresh and Find Parameter
@@ -525,8 +500,6 @@ void frmParams::setRefreshTimerEnabled(bool on) {
     if (on && !refreshTimer_->isActive()) refreshTimer_->start();
     else if (!on && refreshTimer_->isActive()) refreshTimer_->stop();
 }
-
-bool frmParams::refreshTimerEnabled() const { return refreshTimer_->isActive(); }
 
 void frmParams::RefreshTimer_Timer() { autoRefresh_->tick(); }
 

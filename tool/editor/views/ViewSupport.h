@@ -1,8 +1,8 @@
 #pragma once
-// What the parts of the parameter editor window (frmParams, split over the
-// Params*.cpp files of this folder) share: the properties a page control
-// carries, the Global Index frame's design, the fonts, and the conversions
-// from design units and system colours.
+// What the parts of the parameter editor window (frmParams, EditorWindow.h)
+// share: the properties a page control carries, the Global Index frame's
+// design, the fonts, and the conversions from design units and system
+// colours.
 #include "PageLayout.h"
 
 #include <Ansi.h>
@@ -17,7 +17,7 @@
 #include <iterator>
 #include <string>
 
-namespace kv::editor::params_detail {
+namespace kv::editor::view_support {
 
 
 inline constexpr const char* kKindProperty = "kvKind";
@@ -103,4 +103,4 @@ inline void setTextColour(QWidget* w, QPalette::ColorRole from) {
     w->setPalette(pal);
 }
 
-} // namespace kv::editor::params_detail
+} // namespace kv::editor::view_support

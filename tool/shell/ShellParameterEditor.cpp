@@ -1,4 +1,4 @@
-#include "ParamsEditorWindow.h"
+#include "ShellParameterEditor.h"
 
 #include "HelpLayer.h"
 #include "views/KavelinSplash.h"
@@ -7,7 +7,11 @@
 
 #include "EditorLinkBridge.h"
 #include "views/FindParam.h"
-#include "views/Params.h"
+#include "views/EditorWindow.h"
+#include "views/GlobalIndexPanel.h"
+#include "views/PageBuilder.h"
+#include "views/PicturesPanel.h"
+#include "views/ValueDisplay.h"
 
 #include "ErrorReporter.h"
 #include "ProgramDirectory.h"
@@ -20,24 +24,24 @@
 namespace kv::shell {
 
 // The product options' view of the editor window.
-class ParamsEditorWindow::OptionsView final : public kv::OptionsEditorView {
+class ShellParameterEditor::OptionsView final : public kv::OptionsEditorView {
 public:
-    explicit OptionsView(ParamsEditorWindow& w) : w_(w) {}
+    explicit OptionsView(ShellParameterEditor& w) : w_(w) {}
 
     void tabProps_Update() override { w_.params().tabProps_Update(); }
-    void SetGlobalIndexFrame() override { w_.params().SetGlobalIndexFrame(); }
+    void SetGlobalIndexFrame() override { w_.params().globalIndex().SetGlobalIndexFrame(); }
     std::string selectedTabCaption() const override {
         const auto& fm = w_.ctx_.defs.fm;
         const int t = w_.flags_.cur_tab;
         return fm.valid(t) ? fm[t].name : std::string();
     }
     void setPageLabelVisible(int index, bool visible) override {
-        const auto& labels = w_.params().lbLabel();
+        const auto& labels = w_.params().pictures().lbLabel();
         if (index >= 1 && index < static_cast<int>(labels.size()) && labels[index]) labels[index]->setVisible(visible);
     }
     void hideNotAvailableLabels() override { w_.params().showNotAvailable(false); }
     bool noticeGeometry(int which, int& frameWidth, int& frameHeight, int& labelWidth) const override {
-        QWidget* page = w_.params().frame(w_.flags_.cur_tab);
+        QWidget* page = w_.params().pages().frame(w_.flags_.cur_tab);
         QLabel* label = notice(which);
         if (!page || !label) return false;
         frameWidth = page->width();
@@ -46,7 +50,7 @@ public:
         return true;
     }
     void showNotAvailableLabel(int which, int left, int top) override {
-        QWidget* page = w_.params().frame(w_.flags_.cur_tab);
+        QWidget* page = w_.params().pages().frame(w_.flags_.cur_tab);
         QLabel* label = notice(which);
         if (!page || !label) return;
         label->setParent(page);
@@ -60,10 +64,10 @@ private:
     QLabel* notice(int which) const {
         return w_.params().findChild<QLabel*>(QStringLiteral("NotAvailableLabel%1").arg(which));
     }
-    ParamsEditorWindow& w_;
+    ShellParameterEditor& w_;
 };
 
-ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context)) {
+ShellParameterEditor::ShellParameterEditor(Context context) : ctx_(std::move(context)) {
     auto& service = ctx_.service;
     kv::editor::LinkEditorHost::ShellHooks hooks;
     hooks.statusMessage = [&service](const std::string& m) { service.UpdateStatusMsg(m); };
@@ -117,20 +121,22 @@ ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context
     pctx.updateProgress = [&service](int percent) { service.UpdateProgress(percent); };
     pctx.enableAll = [&service] { service.EnableAll(); };
     pctx.sendAll = [this] { sendAll(); };
-    params_ = new kv::editor::frmParams(std::move(pctx));
     if (ctx_.options) {
-        auto hooksV = params_->defaultValueHooks();
         auto* options = ctx_.options;
-        hooksV.afterPageChange = [options] {
+        pctx.afterPageChange = [options] {
             if (options->VQK500Phase2Instrument()) {
                 options->SetFeaturesForRaradiz();
                 options->ShowNotAvailableMessage();
             }
             if (options->QuinmarkInstrument()) options->SetQuinFeaturesForRaradiz();
         };
-        params_->setValueHooks(std::move(hooksV));
     }
-    linkServices_ = std::make_unique<kv::editor::ParamsLinkServices>(*params_);
+    params_ = new kv::editor::frmParams(std::move(pctx));
+    // The link shows each value reply through the editor's display itself,
+    // for as long as the window exists.
+    replyDisplay_ = std::make_unique<kv::editor::ReplyDisplay>(ctx_.defs, flags_, params_->values());
+    service.setEditor(replyDisplay_.get());
+    QObject::connect(params_, &QObject::destroyed, [&service] { service.setEditor(nullptr); });
     optionsView_ = std::make_unique<OptionsView>(*this);
 
     // The link enables and disables the editor's own controls by name.
@@ -138,20 +144,23 @@ ParamsEditorWindow::ParamsEditorWindow(Context context) : ctx_(std::move(context
     for (const auto& name : editorControlNames()) followTool(name);
 }
 
-ParamsEditorWindow::~ParamsEditorWindow() {
+ShellParameterEditor::~ShellParameterEditor() {
     ctx_.tools.setObserver(nullptr);
+    ctx_.service.setEditor(nullptr);
     if (params_ && !params_->parent()) delete params_.data();
 }
 
-void ParamsEditorWindow::followTool(const std::string& tool) {
+void ShellParameterEditor::followTool(const std::string& tool) {
     if (!params_) return;
     if (tool == "RefreshTimer") params_->setRefreshTimerEnabled(ctx_.tools.enabled(tool));
     else if (tool.rfind("cmd", 0) == 0) params_->setToolEnabled(tool, ctx_.tools.enabled(tool));
 }
 
-kv::OptionsEditorView& ParamsEditorWindow::optionsView() { return *optionsView_; }
+kv::OptionsEditorView& ShellParameterEditor::optionsView() { return *optionsView_; }
 
-void ParamsEditorWindow::sendAll() {
+kv::EditorServices& ShellParameterEditor::replyDisplay() { return *replyDisplay_; }
+
+void ShellParameterEditor::sendAll() {
     auto& st = ctx_.service.state();
     if (ctx_.ui.message(kSendAllQuestion, "Warning", kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
@@ -164,59 +173,56 @@ void ParamsEditorWindow::sendAll() {
     ctx_.initPackets(file);
 }
 
-QWidget* ParamsEditorWindow::window() { return params_; }
-bool ParamsEditorWindow::load() { return params_ && params_->load(); }
-void ParamsEditorWindow::showEditor() {
+QWidget* ShellParameterEditor::window() { return params_; }
+bool ShellParameterEditor::load() { return params_ && params_->load(); }
+void ShellParameterEditor::showEditor() {
     if (params_) params_->showEditor();
 }
-void ParamsEditorWindow::ShowFrame(const std::string& frameName) {
+void ShellParameterEditor::ShowFrame(const std::string& frameName) {
     if (params_) params_->ShowFrame(frameName);
 }
-std::optional<int> ParamsEditorWindow::selectedOptionValue(const std::string& paramName) const {
-    return params_ ? params_->selectedOptionValue(paramName) : std::nullopt;
+std::optional<int> ShellParameterEditor::selectedOptionValue(const std::string& paramName) const {
+    return params_ ? params_->values().selectedOptionValue(paramName) : std::nullopt;
 }
-void ParamsEditorWindow::UpdateGlobalUnits(int units_value) {
-    if (params_) params_->UpdateGlobalUnits(units_value);
+void ShellParameterEditor::UpdateGlobalUnits(int units_value) {
+    if (params_) params_->values().UpdateGlobalUnits(units_value);
 }
-void ParamsEditorWindow::UpdateQmiUnits() {
-    if (params_) params_->UpdateQmiUnits();
+void ShellParameterEditor::UpdateQmiUnits() {
+    if (params_) params_->values().UpdateQmiUnits();
 }
-std::string ParamsEditorWindow::unitsLabel() const {
+std::string ShellParameterEditor::unitsLabel() const {
     if (!params_) return "m";
-    const std::string u = params_->curUnits();
+    const std::string u = params_->values().curUnits();
     return u.empty() ? std::string("m") : u;
 }
-void ParamsEditorWindow::tabProps_Update() {
+void ShellParameterEditor::tabProps_Update() {
     if (params_) params_->tabProps_Update();
 }
-void ParamsEditorWindow::showFindParameter() {
+void ShellParameterEditor::showFindParameter() {
     if (params_) params_->showFindParameter();
 }
-void ParamsEditorWindow::FindParameter(const std::string& name) {
+void ShellParameterEditor::FindParameter(const std::string& name) {
     if (!params_) return;
     showEditor();
     kv::editor::frmFindParam finder(*params_);
     finder.FindParameter(name);
 }
-void ParamsEditorWindow::beginTvtWrite(std::int16_t point, std::int16_t breakpoint) {
+void ShellParameterEditor::beginTvtWrite(std::int16_t point, std::int16_t breakpoint) {
     flags_.tvt_update = true;
     flags_.tvt_point = point;
     flags_.tvt_breakpoint = breakpoint;
 }
-void ParamsEditorWindow::unload() {
+void ShellParameterEditor::unload() {
     if (params_) params_->unload();
 }
-void ParamsEditorWindow::setTabsEnabled(bool on) {
+void ShellParameterEditor::setTabsEnabled(bool on) {
     if (params_) params_->setTabsEnabled(on);
 }
-void ParamsEditorWindow::setGetAllHighlight(bool on) {
+void ShellParameterEditor::setGetAllHighlight(bool on) {
     if (params_) params_->setGetAllHighlight(on);
 }
-bool ParamsEditorWindow::UpdateControl(int i, int point, int mark) {
-    return params_ ? linkServices_->UpdateControl(i, point, mark) : true;
-}
-void ParamsEditorWindow::setCurUnits(const std::string& units) {
-    if (params_) linkServices_->setCurUnits(units);
+void ShellParameterEditor::setCurUnits(const std::string& units) {
+    if (params_) replyDisplay_->setCurUnits(units);
 }
 
 } // namespace kv::shell

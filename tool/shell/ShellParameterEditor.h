@@ -1,13 +1,15 @@
 #pragma once
-// The parameter editor window (frmParams) as the main window's
-// ParameterEditor: it owns the editor's flags, its host and link on the
-// service link, and the link's view of the editor; it follows the tool
+// The parameter editor inside the program: it makes the editor window
+// (frmParams) with its flags, its host and link on the service link, and the
+// display of the link's value replies (ReplyDisplay, which the link calls
+// directly); it answers the main window's ParameterEditor, follows the tool
 // states of the editor's own controls (the transfer buttons and the
-// auto-refresh timer that the link enables and disables), and it gives the
+// auto-refresh timer that the link enables and disables), and gives the
 // product options their view of the editor.
 #include "ShellServices.h"
 
 #include "EditorState.h"
+#include "LinkNeighbours.h"
 #include "ProductOptions.h"
 
 #include <QPointer>
@@ -24,7 +26,7 @@ namespace editor {
 class frmParams;
 class LinkEditorHost;
 class LinkEditorLink;
-class ParamsLinkServices;
+class ReplyDisplay;
 } // namespace editor
 } // namespace kv
 
@@ -35,7 +37,7 @@ class KavelinSplash;
 class ToolStateModel;
 struct ShellState;
 
-class ParamsEditorWindow final : public ParameterEditor {
+class ShellParameterEditor final : public ParameterEditor {
 public:
     static constexpr const char* kSendAllQuestion =
         "Downloading all of the instrument parameters will take about 30 seconds.\r\n\r\nDo you want to proceed?";
@@ -60,12 +62,14 @@ public:
         std::function<void(const std::string& file)> initPackets{};
     };
 
-    explicit ParamsEditorWindow(Context context);
-    ~ParamsEditorWindow() override;
+    explicit ShellParameterEditor(Context context);
+    ~ShellParameterEditor() override;
 
     kv::editor::frmParams& params() { return *params_; }
     kv::editor::EditorFlags& flags() { return flags_; }
     kv::OptionsEditorView& optionsView();
+    // What the service link calls with each value reply.
+    kv::EditorServices& replyDisplay();
 
     // "Send All": memory to the instrument as one packet download.
     void sendAll();
@@ -94,8 +98,6 @@ public:
     double unitsPerUsec() const override { return flags_.units_per_usec; }
     void FindParameter(const std::string& name) override;
     void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) override;
-    // kv::EditorServices
-    bool UpdateControl(int i, int point, int mark) override;
     void setCurUnits(const std::string& units) override;
 
 private:
@@ -107,7 +109,7 @@ private:
     std::unique_ptr<kv::editor::LinkEditorHost> host_;
     std::unique_ptr<kv::editor::LinkEditorLink> link_;
     QPointer<kv::editor::frmParams> params_;  // a child of the main window's workspace once added
-    std::unique_ptr<kv::editor::ParamsLinkServices> linkServices_;
+    std::unique_ptr<kv::editor::ReplyDisplay> replyDisplay_;
     std::unique_ptr<OptionsView> optionsView_;
     std::function<void()> setGauges_;
 };
