@@ -184,14 +184,10 @@ void SetControlNumber(DynaControl& d, int kind, int16_t number) {
 }
 
 void StoreControlNumbers(DynaTable& dc, const PageLayout& layout) {
-    for (const auto& c : layout.controls)
-        if (dc.valid(c.param)) SetControlNumber(dc[c.param], c.kind, static_cast<int16_t>(c.number));
+    for (const auto& c : layout.controls) dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
 }
 
-void ResetControlIndexes(DynaTable& dc) {
-    for (auto& d : dc)
-        for (int kind = 1; kind <= 7; ++kind) SetControlNumber(d, kind, 0);
-}
+void ResetControlIndexes(DynaTable& dc) { dc.resetControlNumbers(); }
 
 FixedLayout DesignLayout() {
     FixedLayout f;

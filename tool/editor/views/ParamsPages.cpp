@@ -234,7 +234,7 @@ QWidget* frmParams::createControl(const ControlSpec& spec, QWidget* container, c
     array[number] = w;
     // The number goes into the record before the contents are set, so that
     // the handlers the contents run can find the parameter.
-    SetControlNumber(ctx_.defs.dc[spec.param], spec.kind, static_cast<int16_t>(number));
+    ctx_.defs.dc.setControlNumber(spec.param, spec.kind, static_cast<int16_t>(number));
     if (spec.kind == kTxtValue) applyEntryFormat(static_cast<QLineEdit*>(w), number);
     if (spec.kind == kCmbValue) {
         // Typing into an option list is refused; only its entries are chosen.
