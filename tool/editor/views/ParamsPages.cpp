@@ -11,6 +11,7 @@
 #include <QTabBar>
 
 #include "Ansi.h"
+#include "views/DiscardWidgets.h"
 #include "views/ValueBox.h"
 #include "ValueEntry.h"
 #include "ErrorReporter.h"
@@ -296,6 +297,7 @@ void frmParams::UnloadDynaControls() {
     pageFocus_ = nullptr;
     boxFocus_.forget();
     static const int order[] = {kChkAuto, kLblUnits, kLblDescription, kTxtValue, kCmbValue, kCmbMark, kCmbPoint};
+    std::vector<QWidget*> gone;
     for (int kind : order) {
         auto& array = controls_[kind];
         while (array.size() > 1) {
@@ -305,10 +307,10 @@ void frmParams::UnloadDynaControls() {
             w->removeEventFilter(this);
             w->blockSignals(true);
             w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            gone.push_back(w);
         }
     }
+    DiscardWidgets(gone);
     layout_ = PageLayout{};
     tearingDown_ = false;
 }
