@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace kvbench {
@@ -100,8 +101,18 @@ double seconds(Body&& body)
     return secondsSince(start);
 }
 
+// Seconds the subject takes: what it returns when it times itself (a
+// subject that returns double measures only part of its run, e.g. from a
+// click to a window), else one run of it.
+template <typename Subject>
+double subjectSeconds(Subject&& subject)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Subject&>, double>) return subject();
+    else return seconds(subject);
+}
+
 // Runs subject and baseline once each per iteration, in turns first, and
-// reports the subject's time as the benchmark's (register it with
+// reports the subject's time (subjectSeconds) as the benchmark's (register it with
 // UseManualTime()), the baseline's mean in <baselineName>_ms and the ratio
 // of the two in x_<baselineName>; then runs untimed, outside both timings
 // (a benchmark's further figures). Returns the subject's total seconds.
@@ -115,11 +126,11 @@ double timeAgainst(benchmark::State& state, const char* baselineName, Subject&& 
     for (auto _ : state) {
         double s = 0;
         if (subjectFirst) {
-            s = seconds(subject);
+            s = subjectSeconds(subject);
             baselineTotal += seconds(baseline);
         } else {
             baselineTotal += seconds(baseline);
-            s = seconds(subject);
+            s = subjectSeconds(subject);
         }
         subjectFirst = !subjectFirst;
         subjectTotal += s;

@@ -30,9 +30,10 @@
 #include <vector>
 
 #include "BenchTools.h"
-#include "DefinitionLoader.h"
-#include "TempFolder.h"
 #include "DefinitionCache.h"
+#include "DefinitionLoader.h"
+#include "ScaledModels.h"
+#include "TempFolder.h"
 
 extern char** environ;
 
@@ -48,69 +49,6 @@ kvtest::TempFolder& scratch()
     return dir;
 }
 
-// The script text with scale times its parameters: [Info] nr_of_params and
-// [Params] follow the new count, and every parameter section is copied
-// scale - 1 times under the names <name>_2 .. <name>_<scale>.
-std::string scaledScript(const std::string& text, int scale)
-{
-    // Blocks of lines, each starting at a line that begins with "[".
-    struct Block {
-        std::string name;
-        std::string lines;
-    };
-    std::vector<Block> blocks(1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        end = end == std::string::npos ? text.size() : end + 2;
-        const std::string line = text.substr(start, end - start);
-        if (!line.empty() && line[0] == '[') blocks.push_back(Block{line.substr(1, line.find(']') - 1), ""});
-        blocks.back().lines += line;
-        start = end;
-    }
-    std::vector<std::string> names;
-    for (const Block& b : blocks) {
-        if (b.name != "Params") continue;
-        std::size_t at = 0;
-        while ((at = b.lines.find("\r\nprm", at)) != std::string::npos) {
-            const std::size_t eq = b.lines.find('=', at);
-            const std::size_t end = b.lines.find("\r\n", eq);
-            names.push_back(b.lines.substr(eq + 1, end - eq - 1));
-            at = end;
-        }
-    }
-    const int count = static_cast<int>(names.size()) * scale;
-    if (names.empty() || count > 32767) {
-        std::fprintf(stderr, "cannot scale a script of %zu parameters by %d\n", names.size(), scale);
-        std::exit(1);
-    }
-    std::string out;
-    std::string copies;
-    for (const Block& b : blocks) {
-        if (b.name == "Info") {
-            const std::size_t at = b.lines.find("nr_of_params=");
-            const std::size_t end = b.lines.find("\r\n", at);
-            out.append(b.lines, 0, at).append("nr_of_params=").append(std::to_string(count)).append(b.lines, end);
-        } else if (b.name == "Params") {
-            out += "[Params]\r\n";
-            for (int i = 0; i < count; ++i) {
-                const std::string& base = names[static_cast<std::size_t>(i) % names.size()];
-                const int copy = i / static_cast<int>(names.size()) + 1;
-                out.append("prm").append(std::to_string(i + 1)).append("=").append(base);
-                if (copy > 1) out.append("_").append(std::to_string(copy));
-                out.append("\r\n");
-            }
-        } else {
-            out += b.lines;
-            if (std::find(names.begin(), names.end(), b.name) != names.end())
-                for (int copy = 2; copy <= scale; ++copy)
-                    copies.append("[").append(b.name).append("_").append(std::to_string(copy)).append("]")
-                        .append(b.lines, b.lines.find('\n') - 1);
-        }
-    }
-    return out + copies;
-}
-
 struct Model {
     std::string script;
     std::string cache;
@@ -123,24 +61,8 @@ const Model& model(int scale)
     static std::map<int, Model> models;
     auto it = models.find(scale);
     if (it != models.end()) return it->second;
-
-    const fs::path source = kvbench::largestScript();
-    Model m;
-    m.script = (scratch().path() / (source.stem().string() + "_x" + std::to_string(scale) + ".cfg")).string();
-    const std::string text = scaledScript(kvbench::readWhole(source.string()), scale);
-    kvtest::writeBytes(m.script, text);
-    // The cache counts as fresh only when strictly newer than the script.
-    fs::last_write_time(m.script, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    Definitions d;
-    ScriptIniIndex ini;
-    std::string why;
-    if (!NLoadConfigFile(ini, m.script, d) || !SaveBinFile(m.script, d, &why)) {
-        std::fprintf(stderr, "cannot load %s or write its cache: %s\n", m.script.c_str(), why.c_str());
-        std::exit(1);
-    }
-    m.cache = GetBINFileName(m.script);
-    m.parameters = d.nr_of_params();
-    return models.emplace(scale, m).first->second;
+    const kvbench::ScaledModel m = kvbench::writeScaledModel(scratch().path() / ("x" + std::to_string(scale)), scale);
+    return models.emplace(scale, Model{m.script, m.cache, m.parameters}).first->second;
 }
 
 void describe(benchmark::State& state, const Model& m)

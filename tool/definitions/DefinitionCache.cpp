@@ -414,6 +414,7 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
     defs.input_device = std::move(in.input_device);
     defs.shared_xdcr = in.shared_xdcr;
     defs.dc = std::move(in.dc);
+    defs.dc.reindex();
     defs.dc_factory = std::move(in.dc_factory);
     defs.fm = std::move(in.fm);
     defs.nr_of_pictures = in.nr_of_pictures;

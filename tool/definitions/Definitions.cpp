@@ -45,15 +45,168 @@ bool ValueTable::set(int point, int mark, std::string text)
     return true;
 }
 
-// ---- lookups ---------------------------------------------------------------
+// ---- DynaTable -------------------------------------------------------------
 
-int getdynactlbyname(std::string_view name, const DynaTable& dc)
+namespace {
+int16_t controlOf(const DynaControl& d, int kind)
+{
+    switch (kind) {
+    case kCmbValue: return d.cmbValue;
+    case kCmbMark: return d.cmbMark;
+    case kCmbPoint: return d.cmbPoint;
+    case kTxtValue: return d.txtValue;
+    case kLblDescription: return d.lblDescription;
+    case kLblUnits: return d.lblUnits;
+    case kChkAuto: return d.chkAuto;
+    default: return 0;
+    }
+}
+
+int16_t* controlField(DynaControl& d, int kind)
+{
+    switch (kind) {
+    case kCmbValue: return &d.cmbValue;
+    case kCmbMark: return &d.cmbMark;
+    case kCmbPoint: return &d.cmbPoint;
+    case kTxtValue: return &d.txtValue;
+    case kLblDescription: return &d.lblDescription;
+    case kLblUnits: return &d.lblUnits;
+    case kChkAuto: return &d.chkAuto;
+    default: return nullptr;
+    }
+}
+
+bool validKind(int kind) { return kind >= kCmbValue && kind <= kChkAuto; }
+} // namespace
+
+void DynaTable::redim(int count)
+{
+    OneBasedTable::redim(count);
+    namesIndexed_ = controlsIndexed_ = false;
+}
+
+void DynaTable::clear()
+{
+    OneBasedTable::clear();
+    namesIndexed_ = controlsIndexed_ = false;
+}
+
+void DynaTable::push_back(DynaControl d)
+{
+    OneBasedTable::push_back(std::move(d));
+    namesIndexed_ = controlsIndexed_ = false;
+}
+
+void DynaTable::reindex() const
+{
+    indexNames();
+    indexControls();
+}
+
+void DynaTable::indexNames() const
+{
+    byName_.clear();
+    byName_.reserve(static_cast<std::size_t>(size()));
+    unnamed_ = 0;
+    // The first entry of a name wins, as a walk from the start would find it.
+    for (int i = 1; i <= size(); ++i) {
+        const std::string_view name = trimBlanks((*this)[i].name);
+        if (name.empty()) ++unnamed_;
+        byName_.try_emplace(std::string(name), i);
+    }
+    namesIndexed_ = true;
+}
+
+int DynaTable::findByName(std::string_view name) const
 {
     const std::string_view wanted = trimBlanks(name);
-    for (int i = 1; i <= dc.size(); ++i)
-        if (trimBlanks(dc[i].name) == wanted) return i;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!namesIndexed_) indexNames();
+        const auto it = byName_.find(wanted);
+        if (it == byName_.end()) {
+            if (unnamed_ == 0) return 0;
+            // Entries without a name may have got one since (a table being
+            // filled): the walk answers, and the index is built again.
+            for (int i = 1; i <= size(); ++i)
+                if (trimBlanks((*this)[i].name) == wanted) {
+                    namesIndexed_ = false;
+                    return i;
+                }
+            return 0;
+        }
+        if (valid(it->second) && trimBlanks((*this)[it->second].name) == wanted) return it->second;
+        namesIndexed_ = false;  // an entry renamed since: build it again
+    }
     return 0;
 }
+
+void DynaTable::indexControls() const
+{
+    for (auto& numbers : byControl_) numbers.clear();
+    for (int i = size(); i >= 1; --i) {
+        // From the end, so that the first entry of a number is the one kept.
+        for (int kind = kCmbValue; kind <= kChkAuto; ++kind) {
+            const int number = controlOf((*this)[i], kind);
+            if (number <= 0) continue;
+            auto& numbers = byControl_[static_cast<std::size_t>(kind)];
+            if (numbers.size() <= static_cast<std::size_t>(number)) numbers.resize(static_cast<std::size_t>(number) + 1, 0);
+            numbers[static_cast<std::size_t>(number)] = i;
+        }
+    }
+    controlsIndexed_ = true;
+}
+
+int DynaTable::walkControls(int number, int kind) const
+{
+    for (int i = 1; i <= size(); ++i)
+        if (controlOf((*this)[i], kind) == number) return i;
+    return -1;
+}
+
+int DynaTable::findByControl(int number, int kind) const
+{
+    if (number == 0 || !validKind(kind)) return -1;
+    if (!controlsIndexed_) indexControls();
+    const auto& numbers = byControl_[static_cast<std::size_t>(kind)];
+    if (number > 0 && static_cast<std::size_t>(number) < numbers.size()) {
+        const int i = numbers[static_cast<std::size_t>(number)];
+        if (valid(i) && controlOf((*this)[i], kind) == number) return i;
+    }
+    // Not in the index, or no longer true: a number written straight into an
+    // entry. The walk finds it; the index learns it.
+    const int i = walkControls(number, kind);
+    if (i > 0) learnControl(i, kind, number);
+    return i;
+}
+
+void DynaTable::setControlNumber(int i, int kind, int16_t number)
+{
+    if (!valid(i) || !validKind(kind)) return;
+    *controlField((*this)[i], kind) = number;
+    if (controlsIndexed_) learnControl(i, kind, number);
+}
+
+void DynaTable::learnControl(int i, int kind, int number) const
+{
+    if (number <= 0) return;
+    auto& numbers = byControl_[static_cast<std::size_t>(kind)];
+    if (numbers.size() <= static_cast<std::size_t>(number)) numbers.resize(static_cast<std::size_t>(number) + 1, 0);
+    int& held = numbers[static_cast<std::size_t>(number)];
+    // An earlier entry that still holds the number stays the one found.
+    if (held == 0 || held > i || !valid(held) || controlOf((*this)[held], kind) != number) held = i;
+}
+
+void DynaTable::resetControlNumbers()
+{
+    for (DynaControl& d : *this)
+        for (int kind = kCmbValue; kind <= kChkAuto; ++kind) *controlField(d, kind) = 0;
+    for (auto& numbers : byControl_) numbers.clear();
+    controlsIndexed_ = true;
+}
+
+// ---- lookups ---------------------------------------------------------------
+
+int getdynactlbyname(std::string_view name, const DynaTable& dc) { return dc.findByName(name); }
 
 int getframebyname(std::string_view name, const FrameTable& fm)
 {
@@ -63,26 +216,7 @@ int getframebyname(std::string_view name, const FrameTable& fm)
     return 0;
 }
 
-int FindDynaStruct(int Index, int controltype, const DynaTable& dc)
-{
-    if (Index == 0) return -1;
-    for (int i = 1; i <= dc.size(); ++i) {
-        const DynaControl& d = dc[i];
-        int16_t control = 0;
-        switch (controltype) {
-        case kCmbValue: control = d.cmbValue; break;
-        case kCmbMark: control = d.cmbMark; break;
-        case kCmbPoint: control = d.cmbPoint; break;
-        case kTxtValue: control = d.txtValue; break;
-        case kLblDescription: control = d.lblDescription; break;
-        case kLblUnits: control = d.lblUnits; break;
-        case kChkAuto: control = d.chkAuto; break;
-        default: return -1;
-        }
-        if (control == Index) return i;
-    }
-    return -1;
-}
+int FindDynaStruct(int Index, int controltype, const DynaTable& dc) { return dc.findByControl(Index, controltype); }
 
 bool getparamvalue(const Definitions& defs, std::string_view pname, std::string& Value,
                    int point, int mark)

@@ -7,9 +7,12 @@
 // The application owns one Definitions object and passes it to whoever needs
 // the tables; a test builds its own. All three tables are 1-based: entry i of
 // dc_factory belongs to entry i of dc.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,7 +149,62 @@ struct LABELINFO {
     bool operator==(const LABELINFO&) const = default;
 };
 
-using DynaTable = OneBasedTable<DynaControl>;
+// The parameter table: the entries, and the lookups by name and by page
+// control through indexes instead of a walk over every entry (a model may
+// hold tens of thousands of parameters).
+//
+// The name index is built where the table is built: the loaders call
+// reindex() once the entries are filled. Sizing, clearing or extending the
+// table drops it, and the first lookup after that builds it again, so a
+// table filled by hand needs no call (a name given to an entry that had
+// none is found even after a lookup). Names are set while the table is
+// built; an entry renamed from one name to another later needs reindex().
+// The page-control index follows the control numbers written through
+// setControlNumber() and resetControlNumbers(); a number written straight
+// into an entry is found by a walk the first time it is looked up.
+class DynaTable : public OneBasedTable<DynaControl> {
+public:
+    void redim(int count);
+    void clear();
+    void push_back(DynaControl d);
+
+    // Builds both indexes from the entries as they are now.
+    void reindex() const;
+    // Index of the first entry whose trimmed name equals the trimmed name
+    // (case matters); 0 when none.
+    int findByName(std::string_view name) const;
+    // Index of the first entry whose control of kind (ControlKind, 1..7) has
+    // number; -1 when none, when number is 0 or the kind is outside 1..7.
+    int findByControl(int number, int kind) const;
+    // The control number of kind of entry i (0 none), kept in the index.
+    void setControlNumber(int i, int kind, int16_t number);
+    // Every entry's seven control numbers to 0.
+    void resetControlNumbers();
+
+    // The entries alike (the indexes are not compared).
+    bool operator==(const DynaTable& other) const
+    {
+        return static_cast<const OneBasedTable<DynaControl>&>(*this) == other;
+    }
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    void indexNames() const;
+    void indexControls() const;
+    int walkControls(int number, int kind) const;
+    void learnControl(int i, int kind, int number) const;
+
+    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
+    mutable bool namesIndexed_ = false;
+    mutable int unnamed_ = 0;  // entries without a name when it was built
+    // byControl_[kind][number]: the entry holding that control (0 none).
+    mutable std::array<std::vector<int>, 8> byControl_;
+    mutable bool controlsIndexed_ = false;
+};
+
 using FrameTable = OneBasedTable<FRAME>;
 
 // Everything the program takes from a model's definition script.

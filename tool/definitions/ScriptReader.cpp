@@ -1018,6 +1018,7 @@ bool NLoadConfigFile(IniReader& ini, const std::string& inifname, Definitions& d
         NLoadParamConfig(ini, defs.dc[i], inifname);
         if (progress && progress->SetProgres) progress->SetProgres(i);
     }
+    defs.dc.reindex();
     return true;
 }
 

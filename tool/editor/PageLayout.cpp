@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 
 #include "PageRules.h"
@@ -184,14 +183,10 @@ void SetControlNumber(DynaControl& d, int kind, int16_t number) {
 }
 
 void StoreControlNumbers(DynaTable& dc, const PageLayout& layout) {
-    for (const auto& c : layout.controls)
-        if (dc.valid(c.param)) SetControlNumber(dc[c.param], c.kind, static_cast<int16_t>(c.number));
+    for (const auto& c : layout.controls) dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
 }
 
-void ResetControlIndexes(DynaTable& dc) {
-    for (auto& d : dc)
-        for (int kind = 1; kind <= 7; ++kind) SetControlNumber(d, kind, 0);
-}
+void ResetControlIndexes(DynaTable& dc) { dc.resetControlNumbers(); }
 
 FixedLayout DesignLayout() {
     FixedLayout f;
@@ -237,56 +232,7 @@ TwipRect PageContainerRect(const TwipRect& client) {
 // ---------------------------------------------------------------------------
 // Fitting to the texts
 
-std::vector<PixelRect> FitPage(const std::vector<FitItem>& items, int gap) {
-    const std::size_t n = items.size();
-    std::vector<PixelRect> design(n);
-    std::vector<int> taken(n);  // the width an item's contents take
-    for (std::size_t i = 0; i < n; ++i) {
-        design[i] = toPixels(items[i].design);
-        design[i].height = std::max(design[i].height, items[i].needHeight);
-        taken[i] = items[i].label ? items[i].needWidth : std::max(design[i].width, items[i].needWidth);
-    }
-    auto sameRow = [&](std::size_t a, std::size_t b) {
-        return design[a].top < design[b].bottom() && design[b].top < design[a].bottom();
-    };
-    // Columns, left to right: each keeps its design distance from the one
-    // before it, or more where contents left of it need the room.
-    std::vector<int> columns;
-    for (const PixelRect& r : design) columns.push_back(r.left);
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    std::map<int, int> fitted;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int x = columns[k];
-        int at = k == 0 ? x : fitted[columns[k - 1]] + (x - columns[k - 1]);
-        for (std::size_t b = 0; b < n; ++b) {
-            // A label that shows nothing keeps clear of nothing.
-            if (design[b].left != x || (items[b].label && taken[b] == 0)) continue;
-            for (std::size_t a = 0; a < n; ++a)
-                if (design[a].left < x && taken[a] > 0 && sameRow(a, b))
-                    at = std::max(at, fitted[design[a].left] + taken[a] + gap);
-        }
-        fitted[x] = at;
-    }
-    std::vector<PixelRect> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        PixelRect r = design[i];
-        r.left = fitted[design[i].left];
-        if (items[i].label) {
-            // As wide as the design where the row leaves room, never narrower
-            // than the text.
-            int room = design[i].width;
-            for (std::size_t b = 0; b < n; ++b)
-                if (design[b].left > design[i].left && sameRow(i, b) && (taken[b] > 0 || !items[b].label))
-                    room = std::min(room, fitted[design[b].left] - gap - r.left);
-            r.width = std::max(items[i].needWidth, room);
-        } else {
-            r.width = taken[i];
-        }
-        out[i] = r;
-    }
-    return out;
-}
+// FitPage: PageFit.cpp.
 
 PixelExtent ContentExtent(const std::vector<PixelRect>& content) {
     PixelExtent e;

@@ -18,6 +18,7 @@
 
 #include "Ansi.h"
 #include "ParamCommit.h"
+#include "views/DiscardWidgets.h"
 
 namespace kv::editor {
 
@@ -197,7 +198,7 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
     w_.controls().add(spec.kind, number, w);
     // The number goes into the record before the contents are set, so that
     // the handlers the contents run can find the parameter.
-    SetControlNumber(w_.defs().dc[spec.param], spec.kind, static_cast<int16_t>(number));
+    w_.defs().dc.setControlNumber(spec.param, spec.kind, static_cast<int16_t>(number));
     if (spec.kind == kTxtValue) applyEntryFormat(static_cast<QLineEdit*>(w), number);
     if (spec.kind == kCmbValue) {
         // Typing into an option list is refused; only its entries are chosen.
@@ -259,6 +260,7 @@ void PageBuilder::UnloadDynaControls() {
     w_.keys().forget();
     PageControls& controls = w_.controls();
     static const int order[] = {kChkAuto, kLblUnits, kLblDescription, kTxtValue, kCmbValue, kCmbMark, kCmbPoint};
+    std::vector<QWidget*> gone;
     for (int kind : order) {
         while (controls.count(kind) > 0) {
             QWidget* w = controls.takeLast(kind);
@@ -266,10 +268,10 @@ void PageBuilder::UnloadDynaControls() {
             w->removeEventFilter(&w_.keys());
             w->blockSignals(true);
             w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            gone.push_back(w);
         }
     }
+    DiscardWidgets(gone);
     layout_ = PageLayout{};
     unloading_ = false;
 }
