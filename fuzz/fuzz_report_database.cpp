@@ -3,9 +3,12 @@
 // 1 file.dbf, 2 memory.dbf, 3 options.dbf, 4 prmdesc.dbf), then each present
 // table's bytes follow, two length bytes (high first) before each. The build
 // is missing its tables exactly when one of the three required ones is
-// absent, ready exactly when every present table reads, and then its tables
-// hold the rows the reader gives and every report view can be read;
-// otherwise it failed and says why.
+// absent, ready exactly when every present required table reads, and then
+// its tables hold the rows the reader gives and every report view can be
+// read; otherwise it failed and says why. An optional set (factory set,
+// file) that is present but does not read is left out: its table is empty,
+// its reports are not available, and one message names it with the reader's
+// reason.
 #include "FuzzSupport.h"
 
 #include <DbfTable.h>
@@ -35,10 +38,12 @@ struct Table {
     const char* file;
     const std::vector<DbfColumnRequest>* columns;
     const char* sqlTable;
+    const char* report = nullptr;  // an optional set: its two reports
+    const char* comparison = nullptr;
 };
-// In the order of kReportTableFiles.
-const std::array<Table, 5> kTables = {{{"facset.dbf", &kValues, "PFAC"},
-                                       {"file.dbf", &kValues, "PFILE"},
+// In the order of kReportTableFiles; the first two are optional.
+const std::array<Table, 5> kTables = {{{"facset.dbf", &kValues, "PFAC", "Factory", "Memory-Factory"},
+                                       {"file.dbf", &kValues, "PFILE", "File", "Memory-File"},
                                        {"memory.dbf", &kValues, "PMEM"},
                                        {"options.dbf", &kOptions, "POPTIONS1"},
                                        {"prmdesc.dbf", &kDescriptions, "PDESCRIPTION"}}};
@@ -77,26 +82,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KV_FUZZ_CHECK(r.outcome == DatabaseOutcome::MissingRequired);
         return 0;
     }
-    bool allRead = true;
+    bool requiredRead = true;
+    std::array<bool, 5> read{};
     std::array<std::size_t, 5> rows{};
+    std::vector<std::string> unreadable;
     for (std::size_t i = 0; i < kTables.size(); ++i) {
         if (!present[i]) continue;
-        const DbfReadResult read = ReadDbfTableBytes(*present[i], kTables[i].file, *kTables[i].columns);
-        allRead = allRead && read.ok;
-        rows[i] = read.rows.size();
+        const DbfReadResult table = ReadDbfTableBytes(*present[i], kTables[i].file, *kTables[i].columns);
+        read[i] = table.ok;
+        rows[i] = table.rows.size();
+        if (kTables[i].report == nullptr) requiredRead = requiredRead && table.ok;
+        else if (!table.ok)
+            unreadable.push_back(
+                UnreadableOptionalTableMessage(kTables[i].file, table.error, kTables[i].report, kTables[i].comparison));
     }
-    KV_FUZZ_CHECK((r.outcome == DatabaseOutcome::Ready) == allRead);
-    if (!allRead) {
+    KV_FUZZ_CHECK((r.outcome == DatabaseOutcome::Ready) == requiredRead);
+    if (!requiredRead) {
         KV_FUZZ_CHECK(r.outcome == DatabaseOutcome::Failed && !r.error.empty());
         return 0;
     }
-    KV_FUZZ_CHECK(r.factoryAvailable == present[0].has_value() && r.fileAvailable == present[1].has_value());
+    KV_FUZZ_CHECK(r.factoryAvailable == read[0] && r.fileAvailable == read[1]);
+    KV_FUZZ_CHECK(r.unreadableOptional == unreadable);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz_check"));
         db.setDatabaseName(QString::fromStdString((folder / kReportDatabaseFile).string()));
         KV_FUZZ_CHECK(db.open());
         for (std::size_t i = 0; i < kTables.size(); ++i)
-            KV_FUZZ_CHECK(count(db, kTables[i].sqlTable) == static_cast<long long>(rows[i]));
+            KV_FUZZ_CHECK(count(db, kTables[i].sqlTable) == (read[i] ? static_cast<long long>(rows[i]) : 0));
         for (const char* view : {kViewMemory, kViewFactory, kViewFile, kViewFileComparison, kViewFactoryComparison})
             count(db, view);
         db.close();
