@@ -65,6 +65,7 @@ public:
         return s && s->checked;
     }
     void setChecked(const std::string& tool, bool on) override { slot(tool).checked = on; }
+    void clear() { slots_.clear(); }
 
 private:
     struct Slot {
@@ -200,8 +201,23 @@ public:
 
     using Command = std::function<void(int command, uint8_t argument)>;
 
-    LinkRig(Definitions& defs, const uint8_t* data, std::size_t size)
-        : data_(data), size_(size), at_(2), port_(fake_, st_.comport.rxbuffer),
+    // What a target may build once and keep across runs (windows attached
+    // to the link hold references to it); reset() before each run.
+    struct Shared {
+        LinkState state;
+        TableToolStates tools;
+        ScriptedUserInteraction ui;
+        void reset()
+        {
+            state = LinkState{};
+            tools.clear();
+            ui = ScriptedUserInteraction{};
+        }
+    };
+
+    LinkRig(Definitions& defs, const uint8_t* data, std::size_t size, Shared* shared = nullptr)
+        : data_(data), size_(size), at_(2), shared_(shared ? *shared : own_), st_(shared_.state), ui_(shared_.ui),
+          tools_(shared_.tools), port_(fake_, st_.comport.rxbuffer),
           link_(st_, defs, port_, pump_, ui_, tools_, status_), id_(link_), modes_(link_, host_),
           packets_(link_, id_, modes_, host_)
     {
@@ -237,6 +253,13 @@ public:
     {
         commands_ = count;
         command_ = std::move(command);
+    }
+    // Bytes a target's request sends that are not a service frame (an echo
+    // measurement's request forms): accepted whole where a frame may start.
+    void allowRequest(std::string bytes)
+    {
+        if (!bytes.empty() && std::find(allowed_.begin(), allowed_.end(), bytes) == allowed_.end())
+            allowed_.push_back(std::move(bytes));
     }
     // Run after every top-level event, beside the link's own invariants.
     std::function<void()> afterEvent;
@@ -363,6 +386,13 @@ private:
                 ++checked_;
                 continue;
             }
+            const auto other = std::find_if(allowed_.begin(), allowed_.end(), [&](const std::string& r) {
+                return w.compare(checked_, r.size(), r) == 0;
+            });
+            if (other != allowed_.end()) {
+                checked_ += other->size();
+                continue;
+            }
             KV_FUZZ_CHECK(c == STX);
             const std::size_t cr = w.find(CR, checked_ + 1);
             const std::size_t stx = w.find(STX, checked_ + 1);
@@ -387,13 +417,15 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t at_;
-    LinkState st_;
+    Shared own_;
+    Shared& shared_;
+    LinkState& st_;
+    ScriptedUserInteraction& ui_;
+    TableToolStates& tools_;
     FakeSerialPort fake_;
     WatchedPort port_;
     FakeClock clock_{250};  // coarse: a wait ends after few rounds
     EventPump pump_{clock_};
-    ScriptedUserInteraction ui_;
-    TableToolStates tools_;
     RecordingStatusBar status_;
     WatchedMonitor monitor_;
     MainWindow main_;
@@ -403,6 +435,7 @@ private:
     RunCalMode modes_;
     PacketTransfers packets_;
     Command command_;
+    std::vector<std::string> allowed_;
     int commands_ = 0;
     int depth_ = 0;
     int ticks_ = 0;
