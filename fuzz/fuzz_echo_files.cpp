@@ -3,15 +3,21 @@
 // window's load does, over a good profile already in memory.
 //  - A load that fails changes nothing in memory: the profile, its decoded
 //    blocks, the amplitude conversion and the user information are as before.
-//  - A load that succeeds can be saved, and loaded again to the same blocks
-//    and entries; a second round gives the same files as the first.
+//  - A load that succeeds decodes, and the main window's save of it loads
+//    again to the same blocks and entries.
+//  - After one save and load the files are at a fixed point: saving what was
+//    loaded from the saved files writes the same files, and loading those
+//    gives the same profile and user information. (One round may change a
+//    file the program would never write: where a line's fields overlap, as
+//    "Bin diameter:", which runs to the end of its line, placed before
+//    "Material:", the first save settles which of the two keeps the text.)
 #include "EchoTrio.h"
 
 #include <EchoProfiles.h>
 
 #include <QLoggingCategory>
 
-#include <iterator>
+#include <array>
 
 using namespace kv;
 using namespace kv::echo;
@@ -33,12 +39,6 @@ std::string_view take(std::string_view& in)
     return part;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool SameDecoded(const PROFILEBLOCK& a, const PROFILEBLOCK& b)
 {
     return a.valid == b.valid && a.kind == b.kind && a.step == b.step && a.minval == b.minval &&
@@ -48,15 +48,20 @@ bool SameDecoded(const PROFILEBLOCK& a, const PROFILEBLOCK& b)
            a.values == b.values;
 }
 
-// The good profile every input is loaded over: three blocks, a few entries
-// and its text lines, decoded.
-struct GoodProfile {
+// The program's echo state, built once (its reference store alone is ten
+// profiles), holding the good profile every input is loaded over: three
+// blocks, a few entries and its text lines, decoded. Each run puts back
+// what a load may change.
+struct Program {
     LinkState st;
     Definitions defs;
+    EchoProfiles echo{st, defs};
     TVelmoraFile profile;
     USERINFO info{"ann", "tank 4", "sand", "2", "1", "3", "dusty"};
+    PROFILEBLOCK raw, tvt, pecho;
+    AmplitudeState amp;
 
-    GoodProfile()
+    Program()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("kv.*.warning=false"));
         auto block = [](TProfile& p, std::initializer_list<std::uint8_t> data, std::uint8_t min, std::uint8_t max) {
@@ -82,14 +87,51 @@ struct GoodProfile {
         text.now = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); };
         CreateVelmoraText(profile, text);
         WriteUserInfo(profile, info);
+
+        echo.InitEncryptArray();
+        echo.now = text.now;
+        echo.cur_profile = profile;
+        echo.user_info = info;
+        echo.ExtractRawAndTvt();
+        KV_FUZZ_CHECK(echo.raw.valid && echo.tvt.valid);
+        raw = echo.raw;
+        tvt = echo.tvt;
+        pecho = echo.pecho;
+        amp = echo.amp;
+    }
+
+    void restore()
+    {
+        echo.cur_profile = profile;
+        echo.user_info = info;
+        echo.raw = raw;
+        echo.tvt = tvt;
+        echo.pecho = pecho;
+        echo.amp = amp;
+    }
+
+    bool unchanged() const
+    {
+        return echo.cur_profile == profile && echo.user_info == info && SameDecoded(echo.raw, raw) &&
+               SameDecoded(echo.tvt, tvt) && SameDecoded(echo.pecho, pecho) &&
+               echo.amp.amp_offset == amp.amp_offset && echo.amp.amp_scale == amp.amp_scale &&
+               echo.amp.amp_min == amp.amp_min && echo.amp.amp_max == amp.amp_max;
     }
 };
+
+std::array<std::string, 3> trio(const std::string& base)
+{
+    return {ReadFile(base + ".raw"), ReadFile(base + ".msc"), ReadFile(base + ".txt")};
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static GoodProfile good;
+    static Program program;
+    EchoProfiles& echo = program.echo;
+    program.restore();
+
     std::string_view in(reinterpret_cast<const char*>(data), size);
     const std::string_view raw = take(in), msc = take(in), txt = in;
     const std::string base = (WorkFolder() / "in").string();
@@ -97,42 +139,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFile(base + ".msc", msc);
     WriteFile(base + ".txt", txt);
 
-    EchoProfiles echo(good.st, good.defs);
-    echo.InitEncryptArray();
-    echo.now = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); };
-    echo.cur_profile = good.profile;
-    echo.user_info = good.info;
-    echo.ExtractRawAndTvt();
-    KV_FUZZ_CHECK(echo.raw.valid && echo.tvt.valid);
-    const TVelmoraFile profile = echo.cur_profile;
-    const PROFILEBLOCK rawBefore = echo.raw, tvtBefore = echo.tvt, pechoBefore = echo.pecho;
-    const AmplitudeState amp = echo.amp;
-
     ScriptedUserInteraction ui;
     if (!echo.LoadProfileFiles(base + ".raw", ui)) {
-        // A failed load changes nothing in memory.
-        KV_FUZZ_CHECK(echo.cur_profile == profile);
-        KV_FUZZ_CHECK(echo.user_info == good.info);
-        KV_FUZZ_CHECK(SameDecoded(echo.raw, rawBefore));
-        KV_FUZZ_CHECK(SameDecoded(echo.tvt, tvtBefore));
-        KV_FUZZ_CHECK(SameDecoded(echo.pecho, pechoBefore));
-        KV_FUZZ_CHECK(echo.amp.amp_offset == amp.amp_offset && echo.amp.amp_scale == amp.amp_scale &&
-                      echo.amp.amp_min == amp.amp_min && echo.amp.amp_max == amp.amp_max);
+        KV_FUZZ_CHECK(program.unchanged());  // a failed load changes nothing in memory
         return 0;
     }
     // A profile that loaded decodes with its raw echo and threshold curve.
     KV_FUZZ_CHECK(echo.raw.valid && echo.tvt.valid);
 
-    TVelmoraFile once, twice;
-    USERINFO info = echo.user_info;
+    // What loaded can be saved, and loads back to the same blocks and entries.
     const std::string first = (WorkFolder() / "once").string(), second = (WorkFolder() / "twice").string();
-    KV_FUZZ_CHECK(SaveAndLoad(echo.cur_profile, echo.scrambler, first, once, info));  // what loaded can be saved
-    CheckSameBlocks(echo.cur_profile, once);
-    KV_FUZZ_CHECK(SaveAndLoad(once, echo.scrambler, second, twice, info));
-    for (const char* ext : {".raw", ".msc", ".txt"}) KV_FUZZ_CHECK(slurp(first + ext) == slurp(second + ext));
-    // The main window's save of the loaded profile writes the same trio.
-    const std::string saved = (WorkFolder() / "saved").string();
-    KV_FUZZ_CHECK(echo.SaveProfileFiles(saved + ".raw"));
-    for (const char* ext : {".raw", ".msc", ".txt"}) KV_FUZZ_CHECK(slurp(first + ext) == slurp(saved + ext));
+    const TVelmoraFile loaded = echo.cur_profile;
+    KV_FUZZ_CHECK(echo.SaveProfileFiles(first + ".raw"));
+    KV_FUZZ_CHECK(echo.LoadProfileFiles(first + ".raw", ui));
+    CheckSameBlocks(loaded, echo.cur_profile);
+
+    // The saved files are a fixed point of a save and a load.
+    const TVelmoraFile once = echo.cur_profile;
+    const USERINFO onceInfo = echo.user_info;
+    KV_FUZZ_CHECK(echo.SaveProfileFiles(second + ".raw"));
+    KV_FUZZ_CHECK(trio(first) == trio(second));
+    KV_FUZZ_CHECK(echo.LoadProfileFiles(second + ".raw", ui));
+    KV_FUZZ_CHECK(echo.cur_profile == once);
+    KV_FUZZ_CHECK(echo.user_info == onceInfo);
     return 0;
 }

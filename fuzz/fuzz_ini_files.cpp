@@ -14,7 +14,6 @@
 #include <ReportsStartup.h>
 #include <ScriptReader.h>
 
-#include <iterator>
 
 using namespace kv;
 using namespace kv::fuzz;
@@ -27,12 +26,6 @@ std::string_view part(std::string_view& in)
     std::string_view p = in.substr(0, nul);
     in = nul == std::string_view::npos ? std::string_view() : in.substr(nul + 1);
     return p;
-}
-
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The number ReadIniInt and GetCOMport give for a key of text.
@@ -80,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool writable = ini::NameProblem(section, key).empty();
     KV_FUZZ_CHECK(WriteIniKey(programIni, section, key, value, &error) == writable);
     KV_FUZZ_CHECK(writable || !error.empty());
-    const std::string afterWrite = slurp(programIni);
+    const std::string afterWrite = ReadFile(programIni);
     KV_FUZZ_CHECK(afterWrite == (writable ? ini::SetValue(text, section, key, value) : text));
 
     // A missing file: no number, and a write creates it.
@@ -103,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     titles.plant = section;
     titles.instrument = text.substr(0, 40);
     KV_FUZZ_CHECK(rpt::SaveTitleTexts(reportsIni, titles));
-    const std::string saved = slurp(reportsIni);
+    const std::string saved = ReadFile(reportsIni);
     KV_FUZZ_CHECK(saved == rpt::SetIniKeys(text, rpt::kIniSection,
                                            {{"company", titles.company},
                                             {"tag", titles.tag},

@@ -110,6 +110,9 @@ max_len() {
 # use after free within a run is still caught.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# What the font configuration and Qt's font cache keep for the life of a
+# process that shows widgets (fuzz_link_attached) is not a finding.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/fuzz/lsan.supp:print_suppressions=0}"
 export QT_QPA_PLATFORM=offscreen
 
 run_one() {

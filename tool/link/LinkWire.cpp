@@ -82,9 +82,10 @@ void LinkWire::runSequence(std::vector<Step> steps) {
             },
             kTurnLimitMs);
         if (pacer_.active) {
-            ErrorReporter::log(kv::lcLink(), "Paced send: the sequence before it did not end - abandoned");
-            heldFrames_.clear();
-            finishSequence();
+            // Its pauses are dropped, never its bytes: a frame cut short
+            // would reach the instrument as a broken frame.
+            ErrorReporter::log(kv::lcLink(), "Paced send: the sequence before it did not end - the rest sent at once");
+            sendRestAtOnce();
         }
     }
     if (steps.empty()) return;
@@ -109,14 +110,18 @@ void LinkWire::runSequence(std::vector<Step> steps) {
         // The clock has not moved on: send the rest without pauses rather
         // than leave the wire held.
         ErrorReporter::log(kv::lcLink(), "Paced send: pauses did not pass - the rest sent at once");
-        for (; pacer_.next < pacer_.steps.size(); ++pacer_.next) {
-            const Step& s = pacer_.steps[pacer_.next];
-            if (s.bytes.empty()) continue;
-            if (s.raw) link_.port().write(s.bytes);
-            else link_.writeFrame(s.bytes);
-        }
-        finishSequence();
+        sendRestAtOnce();
     }
+}
+
+void LinkWire::sendRestAtOnce() {
+    for (; pacer_.next < pacer_.steps.size(); ++pacer_.next) {
+        const Step& s = pacer_.steps[pacer_.next];
+        if (s.bytes.empty()) continue;
+        if (s.raw) link_.port().write(s.bytes);
+        else link_.writeFrame(s.bytes);
+    }
+    finishSequence();
 }
 
 void LinkWire::writePaced(const std::string& text, double delaySecs) {

@@ -178,6 +178,8 @@ private:
     void end(Exchange& e);
     void runSequence(std::vector<Step> steps);
     void finishSequence();
+    // The rest of the sequence without its pauses, then its end.
+    void sendRestAtOnce();
     bool usable() const;
     std::int64_t now() const;
 

@@ -87,6 +87,26 @@ TEST_F(LinkWireTest, TheModeSwitchDuringAPacedReadFollowsIt) {
     expectNoSplice();
 }
 
+// A paced frame that outlasts the wait of a sequence started in its pauses
+// (a wake-up due at a tick) is finished at once, never cut off: the
+// instrument gets the whole frame, then the wake-up characters.
+TEST_F(LinkWireTest, APacedFrameOutlastingANestedWaitGoesOutWhole) {
+    const std::string frame = BuildPacket(9, "\\1\\P001\\1\\1\\\\");
+    when = [this] { return link->wire().pacing(); };
+    bool woke = false;
+    act = [&] {
+        link->WakeupProduct();
+        woke = true;
+    };
+    link->PutsComPaced(frame, 10.0);  // a character each 10 s: far longer than the nested wait
+    EXPECT_TRUE(woke);
+    const std::string& sent = port.written;
+    const std::size_t at = sent.find(frame);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(sent.substr(at + frame.size()), std::string(5, CR) + ESC);
+    expectNoSplice();
+}
+
 // Periodic traffic skips a turn the wire cannot give: an auto-refresh read
 // and the keep-alive due while a write awaits its reply send nothing.
 TEST_F(LinkWireTest, PeriodicTrafficSkipsABusyWire) {

@@ -102,7 +102,10 @@ void ModbusConnection::ModbusDataCtrl2_Ready() {
     // A failed read-back is no answer: its registers still hold the words
     // of the last block, which must not pass for the instrument's position.
     if (kit_.ctrl2.Status() != 0) return;
-    st_.mb_next_address = cvtToLong(kit_.ctrl2.Register(4), kit_.ctrl2.Register(5)) + 1;
+    // The address after the last one the loader holds; a reported last
+    // address of 0x7FFFFFFF wraps (no file is that long, so it is a mismatch).
+    const auto last = static_cast<std::uint32_t>(cvtToLong(kit_.ctrl2.Register(4), kit_.ctrl2.Register(5)));
+    st_.mb_next_address = static_cast<std::int32_t>(last + 1u);
     st_.mb_request_pending = false;
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kv::shell;
 using kv::modbus::FakeModbusKit;
 
@@ -133,6 +135,19 @@ TEST_F(Fixture, ReadErrorsLeaveTheRequestPendingUntilAGoodAnswer) {
     ASSERT_TRUE(kit.ctrl2().Update());
     kit.deliverAll();
     EXPECT_EQ(st.mb_next_address, 2 * 65536);
+    EXPECT_FALSE(st.mb_request_pending);
+    // The highest address a reply can name: the next one wraps, it does
+    // not overflow (and matches no position in a file).
+    kit.responder = [&](const FakeModbusKit::Request& r) {
+        std::vector<std::uint16_t> w(static_cast<std::size_t>(r.length), 0);
+        w[4] = 0x7FFF;
+        w[5] = 0xFFFF;
+        return FakeModbusKit::Answer{0, w};
+    };
+    st.mb_request_pending = true;
+    ASSERT_TRUE(kit.ctrl2().Update());
+    kit.deliverAll();
+    EXPECT_EQ(st.mb_next_address, std::numeric_limits<std::int32_t>::min());
     EXPECT_FALSE(st.mb_request_pending);
 }
 

@@ -1,0 +1,445 @@
+#pragma once
+// The service link on a fake port, driven by one input as a timeline, for the
+// receive-path targets, and the invariants every run of the link keeps.
+//
+// The input: byte 0 picks the transfer state (0..7); byte 1 holds flags (bit
+// 0 on-line, bit 1 program mode, bit 2 the instrument reports its mode, bit 3
+// an upload goes to a file, bit 4 the keep-alive is due at the first tick);
+// then one event per op byte:
+//   below 0xC0   the next (op % 64) + 1 input bytes arrive at the port
+//   0xC0..0xEF   a command of the target (a request a window makes); the
+//                next byte is its argument
+//   0xF0..0xFF   (op - 0xEF) link ticks pass (500 ms each)
+// The events are taken by whoever runs: the top level, or the wait the link
+// or a command is in (every round of a wait takes the next event, as the
+// instrument answering or a user clicking while the program waits). Link
+// ticks are capped per input (kMaxTicks): waits then end by their own time
+// limits, measured on the fake clock.
+//
+// Invariants, checked after every top-level event:
+//  - The receive buffer never holds more than was received: at every read
+//    of the port it is what remained of the buffer at the read before
+//    (cut at the front), with or without the bytes that read gave, and
+//    once the receive event has been handled it holds no whole frame.
+//  - The Communication Monitor log keeps its bound: at most 4096 characters
+//    and the last message; every message shows as sent, STX as "SOM\".
+//  - Every frame written parses back (type 09, good checksum, fields the
+//    frame reader takes) and holds no second STX: no frame starts inside
+//    another; between frames only the wake-up characters (CR, ESC) go out.
+#include "FuzzSupport.h"
+
+#include <CommMonitorLog.h>
+#include <EventPump.h>
+#include <Identification.h>
+#include <LinkNeighbours.h>
+#include <PacketTransfers.h>
+#include <RunCalMode.h>
+#include <ServiceFrame.h>
+#include <ServiceLink.h>
+#include <TransferHost.h>
+#include <UserInteraction.h>
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::fuzz {
+
+// Tool states in a short table: the link asks for a dozen tools at every
+// tick, so the stand-in must cost less than the link does.
+class TableToolStates final : public ToolStates {
+public:
+    bool enabled(const std::string& tool) const override
+    {
+        const Slot* s = find(tool);
+        return s && s->enabled;
+    }
+    void setEnabled(const std::string& tool, bool on) override { slot(tool).enabled = on; }
+    bool checked(const std::string& tool) const override
+    {
+        const Slot* s = find(tool);
+        return s && s->checked;
+    }
+    void setChecked(const std::string& tool, bool on) override { slot(tool).checked = on; }
+    void clear() { slots_.clear(); }
+
+private:
+    struct Slot {
+        std::string name;
+        bool enabled = false;
+        bool checked = false;
+    };
+    const Slot* find(const std::string& tool) const
+    {
+        for (const Slot& s : slots_)
+            if (s.name == tool) return &s;
+        return nullptr;
+    }
+    Slot& slot(const std::string& tool)
+    {
+        for (Slot& s : slots_)
+            if (s.name == tool) return s;
+        return slots_.emplace_back(Slot{tool});
+    }
+    std::vector<Slot> slots_;
+};
+
+// The port the link reads, watched: at every read the receive buffer must be
+// what remained of it at the read before, cut at the front, with or without
+// what that read gave.
+class WatchedPort final : public ForwardingSerialPort {
+public:
+    WatchedPort(FakeSerialPort& port, const std::string& rxbuffer)
+        : ForwardingSerialPort(port), fake_(port), rx_(rxbuffer) {}
+
+    // Where the written bytes stood each time the link closed the port.
+    bool close() override
+    {
+        const bool wasOpen = inner_.isOpen();
+        const bool closed = inner_.close();
+        if (wasOpen && closed) closedAt_.push_back(fake_.written.size());
+        return closed;
+    }
+    bool closedAt(std::size_t position) const
+    {
+        return std::find(closedAt_.begin(), closedAt_.end(), position) != closedAt_.end();
+    }
+
+    std::string readAll() override
+    {
+        checkBuffer();
+        std::string chunk = inner_.readAll();
+        before_ = rx_;
+        read_ = chunk;
+        return chunk;
+    }
+
+    void checkBuffer() const
+    {
+        KV_FUZZ_CHECK(endsWith(before_ + read_, rx_) || endsWith(before_, rx_));
+    }
+
+private:
+    static bool endsWith(const std::string& s, const std::string& tail)
+    {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    FakeSerialPort& fake_;
+    const std::string& rx_;
+    std::string before_, read_;
+    std::vector<std::size_t> closedAt_;
+};
+
+// The Communication Monitor's log, checked at every message; remembers the
+// last frame received (the one the link is handling).
+class WatchedMonitor final : public MonitorSink {
+public:
+    void addMonitorLine(const std::string& msg) override
+    {
+        log_.addMonitorLine(msg);
+        std::string shown;
+        for (char c : msg) {
+            if (c == STX) shown += "SOM\\";
+            else shown += c;
+        }
+        shown += '\n';
+        const std::string& text = log_.text();
+        KV_FUZZ_CHECK(log_.lastAdded() == shown);
+        KV_FUZZ_CHECK(text.size() >= shown.size() &&
+                      text.compare(text.size() - shown.size(), shown.size(), shown) == 0);
+        KV_FUZZ_CHECK(text.size() <= CommMonitorLog::kMaxChars + shown.size());
+        KV_FUZZ_CHECK(!log_.lastCleared() || text == shown);
+        if (msg.rfind("rx:", 0) == 0) lastReceived_ = msg.substr(3);
+    }
+    const std::string& lastReceived() const { return lastReceived_; }
+
+private:
+    CommMonitorLog log_;
+    std::string lastReceived_;
+};
+
+// The fields of a service frame, read here on their own: STX, "09", the
+// payload, two hexadecimal digits that make the sum of everything between
+// STX and CR a multiple of 256, CR. Fields are the payload's texts between
+// backslashes (field 0 is what comes before the first). False when the
+// frame is not such a frame.
+inline bool SplitFrame(std::string_view frame, std::vector<std::string>& fields)
+{
+    fields.clear();
+    if (frame.size() < 6 || frame.front() != STX || frame.back() != CR) return false;
+    if (frame.substr(1, 2) != "09") return false;
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    const int hi = hex(frame[frame.size() - 3]), lo = hex(frame[frame.size() - 2]);
+    if (hi < 0 || lo < 0) return false;
+    unsigned sum = static_cast<unsigned>(hi * 16 + lo);
+    for (std::size_t k = 1; k + 3 < frame.size(); ++k) sum += static_cast<unsigned char>(frame[k]);
+    if (sum % 256 != 0) return false;
+    const std::string_view payload = frame.substr(3, frame.size() - 6);
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t bs = payload.find('\\', at);
+        fields.emplace_back(payload.substr(at, bs == std::string_view::npos ? std::string_view::npos : bs - at));
+        if (bs == std::string_view::npos) break;
+        at = bs + 1;
+    }
+    return true;
+}
+
+// The link, its neighbours and the input's timeline. A target adds what it
+// attaches and its commands.
+class LinkRig {
+public:
+    static constexpr int kMaxTicks = 48;
+    // Commands run inside a command's wait down to this depth.
+    static constexpr int kMaxCommandDepth = 2;
+
+    using Command = std::function<void(int command, uint8_t argument)>;
+
+    // What a target may build once and keep across runs (windows attached
+    // to the link hold references to it); reset() before each run.
+    struct Shared {
+        LinkState state;
+        TableToolStates tools;
+        ScriptedUserInteraction ui;
+        void reset()
+        {
+            state = LinkState{};
+            tools.clear();
+            ui = ScriptedUserInteraction{};
+        }
+    };
+
+    LinkRig(Definitions& defs, const uint8_t* data, std::size_t size, Shared* shared = nullptr)
+        : data_(data), size_(size), at_(2), shared_(shared ? *shared : own_), st_(shared_.state), ui_(shared_.ui),
+          tools_(shared_.tools), port_(fake_, st_.comport.rxbuffer),
+          link_(st_, defs, port_, pump_, ui_, tools_, status_), id_(link_), modes_(link_, host_),
+          packets_(link_, id_, modes_, host_)
+    {
+        static const bool quiet = [] {
+            QLoggingCategory::setFilterRules(QStringLiteral("kv.*=false"));
+            return true;
+        }();
+        (void)quiet;
+        main_.link = &link_;
+        link_.setMainWindow(&main_);
+        link_.setPacketTransfer(&packets_);
+        link_.setMonitor(&monitor_);
+        st_.window_flags[WF_COMM_MONITOR] = true;
+        pump_.setProcessQtEvents(false);
+        pump_.setSerialDrain([this] { drain(); });
+        pump_.setMainTick([this] {
+            if (ticks_ >= kMaxTicks) return;
+            ++ticks_;
+            link_.CommTimer();
+        });
+    }
+
+    LinkState& state() { return st_; }
+    ServiceLink& link() { return link_; }
+    FakeSerialPort& port() { return fake_; }
+    EventPump& pump() { return pump_; }
+    TableToolStates& tools() { return tools_; }
+    RecordingStatusBar& status() { return status_; }
+    ScriptedUserInteraction& ui() { return ui_; }
+    PacketTransfers& packets() { return packets_; }
+    const WatchedMonitor& monitor() const { return monitor_; }
+    void setCommand(int count, Command command)
+    {
+        commands_ = count;
+        command_ = std::move(command);
+    }
+    // Bytes a target's request sends that are not a service frame (an echo
+    // measurement's request forms): accepted whole where a frame may start.
+    void allowRequest(std::string bytes)
+    {
+        if (!bytes.empty() && std::find(allowed_.begin(), allowed_.end(), bytes) == allowed_.end())
+            allowed_.push_back(std::move(bytes));
+    }
+    // Run after every top-level event, beside the link's own invariants.
+    std::function<void()> afterEvent;
+
+    // Opens the port and sets the state bytes 0 and 1 give.
+    void start()
+    {
+        st_.comport.enabled = true;
+        link_.OpenCloseComm();
+        const uint8_t flags = size_ > 1 ? data_[1] : 0;
+        tools_.setChecked("mnuLive", flags & 1);
+        st_.run_cal_mode = (flags >> 1) & 1;
+        st_.s004_features[1] = flags & 4;
+        st_.upload_to_file = flags & 8;
+        if (flags & 16) st_.keepalive_ticks = 0;
+        const std::string file = (WorkFolder() / "transfer.dat").string();
+        WriteFile(file, ":10000000AB\r\n:10001000CD\r\n");
+        st_.xfer_file_name = file;
+        st_.xfer_state = static_cast<std::int16_t>((size_ > 0 ? data_[0] : 0) % 8);
+        // The states a caller starts; the others are reached inside a transfer.
+        const int s = st_.xfer_state;
+        if (s == XFER_PARAMS_FROM_INSTRUMENT || s == XFER_PARAMS_TO_INSTRUMENT || s == XFER_FLASH_FROM_INSTRUMENT ||
+            s == XFER_FLASH_TO_INSTRUMENT)
+            packets_.InitPackets();
+        checkAll();
+    }
+
+    // Runs the timeline to its end at the top level.
+    void run()
+    {
+        while (at_ < size_) {
+            step(false);
+            checkAll();
+        }
+    }
+
+    // The link's invariants at the top level.
+    void checkAll()
+    {
+        port_.checkBuffer();
+        const std::string& rx = st_.comport.rxbuffer;
+        // A handled receive event leaves no whole frame behind.
+        KV_FUZZ_CHECK(rx.empty() || (rx.front() == STX && rx.find(CR, 1) == std::string::npos));
+        KV_FUZZ_CHECK(rx.size() <= 2u * static_cast<std::size_t>(st_.comport.InBufferSize) + 64);
+        checkWritten();
+        if (afterEvent) afterEvent();
+    }
+
+private:
+    struct MainWindow final : MainWindowServices {
+        ServiceLink* link = nullptr;
+        void ToggleConnection(bool) override
+        {
+            auto& st = link->state();
+            st.link_busy = false;
+            st.comport.enabled = false;
+            link->OpenCloseComm();
+            link->IndicateCommsStatus(COMMS_OFFLINE);
+            link->DisableAll();
+            st.param_xfr_in_progress = false;
+            link->tools().setChecked("mnuLive", false);
+        }
+        void setCaption(const std::string&) override {}
+    };
+    struct Host final : TransferHost {
+        bool wasOnline() const override { return true; }
+        std::string productDisplayName() const override { return "Fuzz 100"; }
+        int LoadParams(const std::string&) override { return 1; }
+    };
+
+    // One event of the timeline; nested: taken by a wait's round.
+    void step(bool nested)
+    {
+        const uint8_t op = data_[at_++];
+        if (op >= 0xF0) {
+            const int n = op - 0xEF;
+            if (nested) {
+                clock_.advance(std::int64_t{n} * EventPump::kMainTickMs);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    clock_.advance(EventPump::kMainTickMs);
+                    pump_.tickIfDue();
+                }
+            }
+            return;
+        }
+        if (op >= 0xC0) {
+            const uint8_t argument = at_ < size_ ? data_[at_++] : 0;
+            if (!command_ || commands_ <= 0 || depth_ >= kMaxCommandDepth) return;
+            ++depth_;
+            command_((op - 0xC0) % commands_, argument);
+            --depth_;
+            return;
+        }
+        const std::size_t n = std::min<std::size_t>(op % 64 + 1, size_ - at_);
+        fake_.inject(std::string(reinterpret_cast<const char*>(data_ + at_), n));
+        at_ += n;
+        if (!nested) link_.CommEvents(2);
+    }
+
+    // A round of a wait: the next event, then what the pump's drain does.
+    void drain()
+    {
+        if (at_ < size_) step(true);
+        link_.DrainPort();
+    }
+
+    // Every frame written since the last check: STX, no other STX, CR; it
+    // parses back. Between frames only the wake-up characters.
+    void checkWritten()
+    {
+        const std::string& w = fake_.written;
+        static const bool verbose = std::getenv("KV_FUZZ_VERBOSE") != nullptr;  // KV_FUZZ_VERBOSE=1: what went out
+        if (verbose) {
+            std::string shown;
+            for (char c : w.substr(checked_)) shown += c == STX ? std::string("<STX>") : c == CR ? std::string("<CR>\n") : c == ESC ? std::string("<ESC>") : std::string(1, c);
+            std::fprintf(stderr, "written (%zu of %zu): %s\n", checked_, w.size(), shown.c_str());
+        }
+        std::vector<std::string> fields;
+        std::array<std::string, 11> parsed;
+        while (checked_ < w.size()) {
+            const char c = w[checked_];
+            if (c == CR || c == ESC) {
+                ++checked_;
+                continue;
+            }
+            const auto other = std::find_if(allowed_.begin(), allowed_.end(), [&](const std::string& r) {
+                return w.compare(checked_, r.size(), r) == 0;
+            });
+            if (other != allowed_.end()) {
+                checked_ += other->size();
+                continue;
+            }
+            KV_FUZZ_CHECK(c == STX);
+            const std::size_t cr = w.find(CR, checked_ + 1);
+            const std::size_t stx = w.find(STX, checked_ + 1);
+            if (cr == std::string::npos || stx < cr) {
+                // A frame cut short: only where the port was closed while
+                // it went out (the rest of it never does).
+                const std::size_t cut = std::min(stx, w.size());
+                KV_FUZZ_CHECK(port_.closedAt(cut));
+                checked_ = cut;
+                continue;
+            }
+            const std::string_view frame = std::string_view(w).substr(checked_, cr + 1 - checked_);
+            KV_FUZZ_CHECK(SplitFrame(frame, fields));
+            int index = 0;
+            KV_FUZZ_CHECK(ParseMT09(frame, parsed, index));
+            // The frame reader's fields between the backslashes (its last is the checksum).
+            for (std::size_t k = 1; k + 1 < fields.size() && k < parsed.size(); ++k) KV_FUZZ_CHECK(parsed[k] == fields[k]);
+            checked_ = cr + 1;
+        }
+    }
+
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_;
+    Shared own_;
+    Shared& shared_;
+    LinkState& st_;
+    ScriptedUserInteraction& ui_;
+    TableToolStates& tools_;
+    FakeSerialPort fake_;
+    WatchedPort port_;
+    FakeClock clock_{250};  // coarse: a wait ends after few rounds
+    EventPump pump_{clock_};
+    RecordingStatusBar status_;
+    WatchedMonitor monitor_;
+    MainWindow main_;
+    Host host_;
+    ServiceLink link_;
+    Identification id_;
+    RunCalMode modes_;
+    PacketTransfers packets_;
+    Command command_;
+    std::vector<std::string> allowed_;
+    int commands_ = 0;
+    int depth_ = 0;
+    int ticks_ = 0;
+    std::size_t checked_ = 0;
+};
+
+} // namespace kv::fuzz
