@@ -15,7 +15,10 @@
 #include <EchoProcessing.h>
 #include <EchoProfiles.h>
 #include <EditorLinkBridge.h>
-#include <views/Params.h>
+#include <views/EditorWindow.h>
+#include <views/PageControls.h>
+#include <views/ValueDisplay.h>
+#include <ParamCommit.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +35,35 @@ namespace {
 
 const char* const kNames[] = {"P001", "P005", "P006", "P010", "P020", "P030", "P999", "P101"};
 
+// The editor's link for the run: the editor is built once and keeps the
+// link it was given, so this one passes each call on to the bridge of the
+// run's link (none between runs: the port is not usable).
+class RunLink final : public EditorLink {
+public:
+    EditorLink* run = nullptr;
+    bool portUsable() const override { return run && run->portUsable(); }
+    bool programModeChecked() const override { return run && run->programModeChecked(); }
+    int runCalMode() const override { return run ? run->runCalMode() : -1; }
+    bool linkBusy() const override { return run && run->linkBusy(); }
+    void setLinkBusy(bool on) override { if (run) run->setLinkBusy(on); }
+    std::string instProductName() const override { return run ? run->instProductName() : std::string(); }
+    bool getallWarned() const override { return run && run->getallWarned(); }
+    void setGetallWarned(bool on) override { if (run) run->setGetallWarned(on); }
+    bool noSend() const override { return run && run->noSend(); }
+    void setNoSend(bool on) override { if (run) run->setNoSend(on); }
+    ReplyOutcome writeAndWait(const PARAMVALUE& pv, double limitSecs, const std::string& sentStatus) override {
+        return run ? run->writeAndWait(pv, limitSecs, sentStatus) : ReplyOutcome::NotSent;
+    }
+    ReplyOutcome readAndWait(const PARAMVALUE& pv, double limitSecs) override {
+        return run ? run->readAndWait(pv, limitSecs) : ReplyOutcome::NotSent;
+    }
+    void RequestValue(const PARAMVALUE& pv) override { if (run) run->RequestValue(pv); }
+    void PacedRequestValue(const PARAMVALUE& pv) override { if (run) run->PacedRequestValue(pv); }
+    void UploadAllParams() override { if (run) run->UploadAllParams(); }
+    void UpdateGraphs() override { if (run) run->UpdateGraphs(); }
+    void SetGauges() override { if (run) run->SetGauges(); }
+};
+
 // The windows, built once: building the editor reads its model script and
 // makes its widgets; the echo state holds ten reference profiles. Each run
 // gets the state back as built.
@@ -41,8 +73,9 @@ struct Windows {
     EditorFlags flags;
     ServiceLink* link = nullptr;  // the link of the run
     std::unique_ptr<LinkEditorHost> host;
+    RunLink runLink;
     std::unique_ptr<frmParams> editor;
-    std::unique_ptr<ParamsLinkServices> services;
+    std::unique_ptr<ReplyDisplay> services;
     EchoProfiles echo{shared.state, defs};
     // What the link and a measurement may change in the echo state.
     struct EchoState {
@@ -74,16 +107,16 @@ struct Windows {
                                        },
                                        [] { return false; }, {}, {}, {}});
         frmParams::Context ctx{defs, flags, *host, shared.ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir,
-                               nullptr, nullptr, nullptr};
+                               nullptr, &runLink, nullptr};
         editor = std::make_unique<frmParams>(std::move(ctx));
         KV_FUZZ_CHECK(editor->load());
-        editor->setCurUnits("m");
+        editor->values().setCurUnits("m");
         for (const char* n : {"P006", "P030"}) {
             const DynaControl& d = defs.dc[index(n)];
-            editor->chkAuto(d.chkAuto)->setChecked(true);
-            editor->chkAuto_Click(d.chkAuto);
+            editor->controls().chkAuto(d.chkAuto)->setChecked(true);
+            editor->values().chkAuto_Click(d.chkAuto);
         }
-        services = std::make_unique<ParamsLinkServices>(*editor);
+        services = std::make_unique<ReplyDisplay>(defs, flags, editor->values());
         pristine = defs;
         echo.InitEncryptArray();
         echo.now = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); };
@@ -154,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ServiceLink& link = rig.link();
     w.link = &link;
     LinkEditorLink editorLink(link);
-    w.editor->setLink(&editorLink);
+    w.runLink.run = &editorLink;
     link.setEditor(w.services.get());
     w.echo.attachLink(link);
 
@@ -164,10 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1: {
             const int i = w.index(kNames[a % 8]);
             const int k = w.defs.dc[i].txtValue;
-            if (QLineEdit* box = w.editor->txtValue(k)) {
-                w.editor->setTag(kTxtValue, k, box->text().toStdString());
+            if (QLineEdit* box = w.editor->controls().txtValue(k)) {
+                w.editor->values().setTag(kTxtValue, k, box->text().toStdString());
                 box->setText(QString::fromStdString(typed(a >> 3)));
-                w.editor->ProcessTextChange(k, i);
+                w.editor->commit().ProcessTextChange(k, i);
             }
             break;
         }
@@ -187,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rig.start();
     rig.run();
 
-    w.editor->setLink(nullptr);
+    w.runLink.run = nullptr;
     w.link = nullptr;
     return 0;
 }

@@ -226,15 +226,16 @@ BasicSetupLabel ApplyDualPointList(Definitions& defs, bool SwitchToDualPoint, co
     return label;
 }
 
-BasicSetupLabel ApplyPhase2Options(Definitions& defs, ProductOptionFlags& f)
+namespace {
+
+void showDataLoggingPage(Definitions& defs, const ProductOptionFlags& f)
 {
-    // 1. Dual point.
-    const BasicSetupLabel label = DualPointChanges(defs, f.dual_point_operation);
-
-    // 2. Data logging.
     if (const int i = defs.getframebyname("Data Logging"); i > 0) defs.fm[i].git = f.data_logging ? 1 : 0;
+}
 
-    // 3. The communications board (a third port); without it no board is fitted.
+// The communications board is a third port; without it no board is fitted.
+void sizeCommunicationsPage(Definitions& defs, ProductOptionFlags& f)
+{
     if (const int i = defs.getframebyname("Communications"); i > 0) {
         if (f.auxiliary_hardware) {
             setPagePoints(defs, "Communications", 3);
@@ -245,63 +246,92 @@ BasicSetupLabel ApplyPhase2Options(Definitions& defs, ProductOptionFlags& f)
             f.clearBoards();
         }
     }
+}
 
-    // 4. Discrete inputs.
+void sizeDiscreteInputsPage(Definitions& defs, const ProductOptionFlags& f)
+{
     if (const int i = defs.getframebyname("Discrete I/P's"); i > 0) {
         const int16_t n = (f.digital_input_board || f.super_input_output_board) ? 16 : 8;
         setPagePoints(defs, "Discrete I/P's", n);
         defs.fm[i].gim = n;
     }
+}
 
-    // 5. Two analog inputs and two analog outputs.
-    if (f.analog_input_output_board || f.super_input_output_board) {
-        if (const int i = defs.getframebyname("mA I/P"); i > 0) {
-            setPagePoints(defs, "mA I/P", 3);
-            defs.fm[i].gic = "mA I/P #";
-            defs.fm[i].git = 1;
-            defs.fm[i].gim = 3;
-        }
-        if (const int i = defs.getframebyname("mA O/P"); i > 0) {
-            setPagePoints(defs, "mA O/P", 2);
-            defs.nr_of_mA_outs = 2;
-            defs.fm[i].gim = 2;
-            defs.fm[i].git = 1;
-        }
+// Two analog inputs and two analog outputs.
+void applyAnalogInputOutputBoard(Definitions& defs, const ProductOptionFlags& f)
+{
+    if (!f.analog_input_output_board && !f.super_input_output_board) return;
+    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
+        setPagePoints(defs, "mA I/P", 3);
+        defs.fm[i].gic = "mA I/P #";
+        defs.fm[i].git = 1;
+        defs.fm[i].gim = 3;
     }
+    if (const int i = defs.getframebyname("mA O/P"); i > 0) {
+        setPagePoints(defs, "mA O/P", 2);
+        defs.nr_of_mA_outs = 2;
+        defs.fm[i].gim = 2;
+        defs.fm[i].git = 1;
+    }
+}
 
-    // 6. Four analog inputs.
-    if (f.analog_input_board) {
-        if (const int i = defs.getframebyname("mA I/P"); i > 0) {
-            setPagePoints(defs, "mA I/P", 5);
-            defs.fm[i].gic = "mA I/P #";
-            defs.fm[i].git = 1;
-            defs.fm[i].gim = 5;
-        }
+// Four analog inputs.
+void applyAnalogInputBoard(Definitions& defs, const ProductOptionFlags& f)
+{
+    if (!f.analog_input_board) return;
+    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
+        setPagePoints(defs, "mA I/P", 5);
+        defs.fm[i].gic = "mA I/P #";
+        defs.fm[i].git = 1;
+        defs.fm[i].gim = 5;
     }
+}
 
-    // 7. Four analog outputs.
-    if (f.analog_output_board) {
-        if (const int i = defs.getframebyname("mA O/P"); i > 0) {
-            setPagePoints(defs, "mA O/P", 4);
-            defs.nr_of_mA_outs = 4;
-            defs.fm[i].gim = 4;
-            defs.fm[i].git = 1;
-        }
+// Four analog outputs.
+void applyAnalogOutputBoard(Definitions& defs, const ProductOptionFlags& f)
+{
+    if (!f.analog_output_board) return;
+    if (const int i = defs.getframebyname("mA O/P"); i > 0) {
+        setPagePoints(defs, "mA O/P", 4);
+        defs.nr_of_mA_outs = 4;
+        defs.fm[i].gim = 4;
+        defs.fm[i].git = 1;
     }
+}
 
-    // 8. No analog input board: the instrument's own input only.
-    if (!f.analog_input_output_board && !f.analog_input_board && !f.super_input_output_board) {
-        if (const int i = defs.getframebyname("mA I/P"); i > 0) {
-            setPagePoints(defs, "mA I/P", 1);
-            defs.fm[i].git = 0;
-        }
+// No analog input board: the instrument's own input only.
+void keepOwnAnalogInputOnly(Definitions& defs, const ProductOptionFlags& f)
+{
+    if (f.analog_input_output_board || f.analog_input_board || f.super_input_output_board) return;
+    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
+        setPagePoints(defs, "mA I/P", 1);
+        defs.fm[i].git = 0;
     }
+}
 
-    // 9. No analog output board: no mA outputs at all.
-    if (!f.analog_input_output_board && !f.analog_output_board && !f.super_input_output_board) {
-        if (const int i = defs.getframebyname("mA O/P"); i > 0) defs.fm[i].git = 0;
-        defs.nr_of_mA_outs = 0;
-    }
+// No analog output board: no mA outputs at all.
+void removeAnalogOutputs(Definitions& defs, const ProductOptionFlags& f)
+{
+    if (f.analog_input_output_board || f.analog_output_board || f.super_input_output_board) return;
+    if (const int i = defs.getframebyname("mA O/P"); i > 0) defs.fm[i].git = 0;
+    defs.nr_of_mA_outs = 0;
+}
+
+} // namespace
+
+// The order matters: a later step overrides what an earlier one set on the
+// same page.
+BasicSetupLabel ApplyPhase2Options(Definitions& defs, ProductOptionFlags& f)
+{
+    const BasicSetupLabel label = DualPointChanges(defs, f.dual_point_operation);
+    showDataLoggingPage(defs, f);
+    sizeCommunicationsPage(defs, f);
+    sizeDiscreteInputsPage(defs, f);
+    applyAnalogInputOutputBoard(defs, f);
+    applyAnalogInputBoard(defs, f);
+    applyAnalogOutputBoard(defs, f);
+    keepOwnAnalogInputOnly(defs, f);
+    removeAnalogOutputs(defs, f);
     return label;
 }
 

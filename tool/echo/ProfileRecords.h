@@ -70,8 +70,8 @@ struct TVelmoraFile {
     bool operator==(const TVelmoraFile&) const = default;
 };
 
-// One decoded block: samples in percent of the amplitude span, indexes
-// 1..npoints (values[0] is unused).
+// One decoded block: samples in percent of the amplitude span, at
+// indexes 1..npoints (values[0] is unused).
 struct PROFILEBLOCK {
     std::int16_t kind = 0;  // 0 raw echo, 1 processed echo, 2 threshold curve
     double step = 0;        // microseconds between samples

@@ -15,7 +15,7 @@ inline constexpr int kReferenceSlots = 8;
 
 struct ReferenceStore {
     std::vector<TVelmoraFile> ref_profiles = std::vector<TVelmoraFile>(kReferenceSlots);
-    // 0..5 reference #1..#6 drawn; 6 the current profile ("Most Recent").
+    // Slots 0..5: reference #1..#6 drawn; slot 6: the current profile ("Most Recent").
     std::array<bool, kReferenceSlots> profile_shown{};
     // 0 the current profile's threshold curve; 1..6 that of reference #1..#6.
     std::array<bool, kReferenceSlots> tvt_shown{};

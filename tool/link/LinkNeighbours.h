@@ -65,7 +65,7 @@ public:
     virtual ~StatusBar() = default;
     virtual void setPanelText(int panel, const std::string& text) = 0;
     virtual void setPanelPicture(int panel, int picture) = 0;
-    // 0..100
+    // percent, 0..100
     virtual void setProgress(int percent) = 0;
 };
 

@@ -26,9 +26,9 @@ void BuildPacket(int mt, std::string_view cmd, std::string& msg);
 // or a wrong checksum give false.
 bool ParseMT09(std::string_view msg, std::array<std::string, 11>& parm_fields, int& Index);
 
-// 0..15 for the first character as a hexadecimal digit (either case), else -1.
+// The first character as a hexadecimal digit (either case): 0..15, else -1.
 int Asc2Hex(std::string_view ascii_num);
-// 0..255 for the first two characters as hexadecimal digits, else -1.
+// The first two characters as hexadecimal digits: 0..255, else -1.
 int AscToByte(std::string_view ascii_num);
 // The whole text as a hexadecimal number; 0 when any character is not a
 // hexadecimal digit, for an empty text, and when the value does not fit 63 bits.

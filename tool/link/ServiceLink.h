@@ -190,6 +190,12 @@ private:
     void writeFrame(const std::string& msg);
     void handleValueReply();
     void handleStatusReply();
+    // The link tick's steps, in the order CommTimer runs them.
+    void toolsFollowLinkBusiness();  // idle-link controls on or off
+    void echoReceptionTick();        // an echo profile arriving
+    void replyTimeoutTick();         // a reply that does not come
+    void packetTimeoutTick();        // a packet transfer that stalls
+    void keepAliveTick();            // a frame after 200 quiet ticks
     // What a port loss ends, once no box is open.
     void handlePortLoss();
     // Off-line and the message, once no transfer runs any more.

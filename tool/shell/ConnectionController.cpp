@@ -144,106 +144,146 @@ void ConnectionController::ToggleConnection(bool skip_warning) {
                              });
 }
 
+bool ConnectionController::overtaken(int epoch) {
+    if (!moved(epoch)) return false;
+    if (!online()) settleOffline(false);
+    return true;
+}
+
+// ---------------------------------------------------------------- going on-line
+
 void ConnectionController::goOnline(bool skip_warning, int epoch) {
     qCDebug(kv::lcShell) << "going on-line";
-    auto& s = ctx_.service;
-    auto& st = s.state();
-    auto& ui = s.ui();
+    if (!skip_warning && !ctx_.shell.connect_in_progress && !confirmOverwrite(epoch)) return;
+    showConnecting();
+    if (!releaseModbusPort(epoch)) return;
+    enablePortUse();
+    if (!openPort(epoch)) return;
+    startLinkTick();
+    if (!identifyInstrument(epoch)) return;
+    if (!checkModel(epoch)) return;
+    if (!skip_warning) warnOnRevisionMismatch();
+    prepareEchoViews();
+    uploadAllParameters(epoch);
+}
 
-    // 1. The overwrite question.
-    if (!skip_warning && !ctx_.shell.connect_in_progress) {
-        if (modes_->WarnAndGetResponse() == 7) {
-            if (moved(epoch)) return;
-            setOnline(false);
-            s.CommsRelatedToolsEnable(true);
-            return;
-        }
-        if (moved(epoch)) return;
+bool ConnectionController::confirmOverwrite(int epoch) {
+    qCDebug(kv::lcShell) << "on-line: the overwrite question";
+    if (modes_->WarnAndGetResponse() == 7) {
+        if (moved(epoch)) return false;
+        setOnline(false);
+        ctx_.service.CommsRelatedToolsEnable(true);
+        return false;
     }
-    // 2.
+    return !moved(epoch);
+}
+
+void ConnectionController::showConnecting() {
+    auto& s = ctx_.service;
     s.UpdateStatusMsg(kTrying);
     s.IndicateCommsStatus(kv::COMMS_CONNECTING);
     s.SetMousePointer(11);
-    // 3. A Modbus connection left by a firmware download ends first.
+}
+
+bool ConnectionController::releaseModbusPort(int epoch) {
+    // A Modbus connection left by a firmware download ends first.
+    qCDebug(kv::lcShell) << "on-line: releasing the Modbus port";
+    auto& s = ctx_.service;
     if (ctx_.releaseModbus) ctx_.releaseModbus();
-    st.mb_request_pending = false;
+    s.state().mb_request_pending = false;
     if (!ctx_.releaseModbus) s.WaitAndAllowEvents(1.0, 0);
-    if (moved(epoch)) {
-        if (!online()) settleOffline(false);
-        return;
-    }
-    // 4.
+    return !overtaken(epoch);
+}
+
+void ConnectionController::enablePortUse() {
+    auto& st = ctx_.service.state();
     st.keepalive_ticks = 200;
     st.comport.enabled = true;
     setFileToolsEnabled(false);
-    // 5. Up to six attempts, the Modbus port told to let go after each failure.
-    bool opened = false;
-    for (int attempt = 0; attempt < kPortAttempts && !opened; ++attempt) {
-        opened = s.OpenCloseComm() == kv::COMM_OPEN;
-        if (opened) break;
+}
+
+bool ConnectionController::openPort(int epoch) {
+    // Up to six attempts, the Modbus port told to let go after each failure.
+    qCDebug(kv::lcShell) << "on-line: opening the port";
+    auto& s = ctx_.service;
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        if (s.OpenCloseComm() == kv::COMM_OPEN) return true;
         if (ctx_.hangupModbus) ctx_.hangupModbus();
         s.WaitAndAllowEvents(1.0, 0);
-        if (moved(epoch)) {
-            if (!online()) settleOffline(false);
-            return;
-        }
+        if (overtaken(epoch)) return false;
     }
-    // 6. The port would not open: nothing is connected, so port use and the
-    //    busy flag end cleared (a later switch starts clean).
-    if (!opened) {
-        ui.message(portFailedMessage(st.comport.CommPort, s.portFailureReason()), kProgramTitle, kv::MsgButtons::Ok,
+    reportPortNotOpened();
+    return false;
+}
+
+void ConnectionController::reportPortNotOpened() {
+    // Nothing is connected, so port use and the busy flag end cleared (a
+    // later switch starts clean).
+    auto& s = ctx_.service;
+    auto& st = s.state();
+    s.ui().message(portFailedMessage(st.comport.CommPort, s.portFailureReason()), kProgramTitle, kv::MsgButtons::Ok,
                    kv::MsgIcon::None);
-        setOnline(false);
-        s.CommsRelatedToolsEnable(true);
-        setFileToolsEnabled(true);
-        s.IndicateCommsStatus(kv::COMMS_OFFLINE);
-        s.SetMousePointer(0);
-        st.comport.enabled = false;
-        st.link_busy = false;
-        return;
-    }
-    // 7. From here the link tick runs and counts the identification's time-outs.
+    setOnline(false);
+    s.CommsRelatedToolsEnable(true);
+    setFileToolsEnabled(true);
+    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.SetMousePointer(0);
+    st.comport.enabled = false;
+    st.link_busy = false;
+}
+
+void ConnectionController::startLinkTick() {
+    // From here the link tick runs and counts the identification's time-outs.
     ctx_.shell.link_active = true;
-    st.link_busy = true;
+    ctx_.service.state().link_busy = true;
     setTabsEnabled(false);
-    // 8.
+}
+
+bool ConnectionController::identifyInstrument(int epoch) {
+    qCDebug(kv::lcShell) << "on-line: identifying the instrument";
     const bool identified = id_->InitForProduct();
-    if (moved(epoch)) {
-        // Taken off-line meanwhile (two unanswered requests): end there.
-        if (!online()) settleOffline(false);
-        return;
-    }
+    // Taken off-line meanwhile (two unanswered requests): end there.
+    if (overtaken(epoch)) return false;
     if (!identified) {
         settleOffline(true);
-        return;
+        return false;
     }
-    // 9.
-    s.IndicateCommsStatus(kv::COMMS_ONLINE);
-    // 10. The model check is exact.
-    if (st.inst_product_name != s.definitions().product_name) {
-        ui.message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-        if (moved(epoch)) {
-            if (!online()) settleOffline(false);
-            return;
-        }
-        settleOffline(true);
-        return;
-    }
-    // 11.
-    if (!skip_warning && st.inst_revision != s.definitions().software_version) {
-        s.UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
-        ui.beep();
-    }
-    // 12.-13.
+    ctx_.service.IndicateCommsStatus(kv::COMMS_ONLINE);
+    return true;
+}
+
+bool ConnectionController::checkModel(int epoch) {
+    // The model check is exact.
+    auto& s = ctx_.service;
+    if (s.state().inst_product_name == s.definitions().product_name) return true;
+    qCDebug(kv::lcShell) << "on-line: a different model is connected";
+    s.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    if (overtaken(epoch)) return false;
+    settleOffline(true);
+    return false;
+}
+
+void ConnectionController::warnOnRevisionMismatch() {
+    auto& s = ctx_.service;
+    if (s.state().inst_revision == s.definitions().software_version) return;
+    s.UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
+    s.ui().beep();
+}
+
+void ConnectionController::prepareEchoViews() {
+    const auto& st = ctx_.service.state();
     auto* echo = ctx_.echo ? ctx_.echo() : nullptr;
     if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->setTimedMeasureEnabled(true);
     if (echo && st.window_flags[kv::WF_HORIZ_ECHO]) echo->unloadHorizontalView();
-    // 14. The full upload; its end gives the tools back.
+}
+
+void ConnectionController::uploadAllParameters(int epoch) {
+    // The full upload; its end gives the tools back.
+    qCDebug(kv::lcShell) << "on-line: uploading every parameter";
+    auto& s = ctx_.service;
+    auto& st = s.state();
     modes_->UploadAllParams();
-    if (moved(epoch)) {
-        if (!online()) settleOffline(false);
-        return;
-    }
+    if (overtaken(epoch)) return;
     if (st.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
@@ -254,36 +294,56 @@ void ConnectionController::goOnline(bool skip_warning, int epoch) {
     }
 }
 
+// ---------------------------------------------------------------- going off-line
+
 void ConnectionController::goOffline(bool skip_warning, int epoch) {
     qCDebug(kv::lcShell) << "going off-line";
+    if (!skip_warning && ctx_.service.state().run_cal_mode == 1 && !returnToRunMode(epoch)) return;
+    closePort();
+    showOffline();
+    showViewsOffline();
+    endSession();
+}
+
+bool ConnectionController::returnToRunMode(int epoch) {
+    // An instrument in program mode goes back to Run first.
+    qCDebug(kv::lcShell) << "off-line: back to Run mode";
+    auto& s = ctx_.service;
+    s.SetMousePointer(11);
+    modes_->SetRunCalMode(0);
+    s.WaitAndAllowEvents(3.0, 0);
+    return !moved(epoch);
+}
+
+void ConnectionController::closePort() {
     auto& s = ctx_.service;
     auto& st = s.state();
-    // 1. An instrument in program mode goes back to Run first.
-    if (!skip_warning && st.run_cal_mode == 1) {
-        s.SetMousePointer(11);
-        modes_->SetRunCalMode(0);
-        s.WaitAndAllowEvents(3.0, 0);
-        if (moved(epoch)) return;
-    }
-    // 2.
     st.link_busy = false;
     st.comport.enabled = false;
     s.OpenCloseComm();
     ctx_.shell.link_active = false;
-    // 3.
-    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+}
+
+void ConnectionController::showOffline() {
+    ctx_.service.IndicateCommsStatus(kv::COMMS_OFFLINE);
     offlineToolStates();
     setFileToolsEnabled(true);
     setTabsEnabled(true);
-    // 4.-6.
+}
+
+void ConnectionController::showViewsOffline() {
+    const auto& st = ctx_.service.state();
     auto* echo = ctx_.echo ? ctx_.echo() : nullptr;
     if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->showGaugeOffline();
     if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setGetAllHighlight(false);
     if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->setTimedMeasureEnabled(false);
-    // 7.-8.
+}
+
+void ConnectionController::endSession() {
+    auto& st = ctx_.service.state();
     st.getall_warned = false;
     st.param_xfr_in_progress = false;
-    s.SetMousePointer(0);
+    ctx_.service.SetMousePointer(0);
     restoreCaption();
 }
 

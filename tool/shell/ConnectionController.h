@@ -124,8 +124,30 @@ private:
 
     bool online() const;
     void setOnline(bool on);
+    // Going on-line, step by step. A step that answers false has ended the
+    // call: the user declined, the port would not open, the instrument did
+    // not answer or is another model, or another switch ran in a wait.
     void goOnline(bool skip_warning, int epoch);
+    bool confirmOverwrite(int epoch);
+    void showConnecting();
+    bool releaseModbusPort(int epoch);
+    void enablePortUse();
+    bool openPort(int epoch);
+    void reportPortNotOpened();
+    void startLinkTick();
+    bool identifyInstrument(int epoch);
+    bool checkModel(int epoch);
+    void warnOnRevisionMismatch();
+    void prepareEchoViews();
+    void uploadAllParameters(int epoch);
+
+    // Going off-line, step by step.
     void goOffline(bool skip_warning, int epoch);
+    bool returnToRunMode(int epoch);  // false: another switch ran in its wait
+    void closePort();
+    void showOffline();
+    void showViewsOffline();
+    void endSession();
     // The off-line state after a nested switch or a failure: port use off,
     // port closed, tick off, switch unchecked and every tool back.
     void settleOffline(bool linkBusy);
@@ -137,6 +159,9 @@ private:
     void setTabsEnabled(bool on);
     void setFileToolsEnabled(bool on);
     bool moved(int epoch) const { return epoch_ != epoch; }
+    // After a wait: another switch ran meanwhile (true, and the caller
+    // stops); when it left the program off-line, its state is settled.
+    bool overtaken(int epoch);
 
     Context ctx_;
     std::unique_ptr<Host> host_;

@@ -131,17 +131,51 @@ int ShellApplication::screenHeightPx() const {
 }
 
 ShellApplication::Outcome ShellApplication::start() {
-    auto* modbus = services_.modbus;
+    showSplashFirst();
+    initEchoScrambler();
+    if (!chooseInstrument()) return Outcome::Cancelled;
+    if (!services_.editor) createEditorWindow();
+    createMainWindow();
+    showSplashForTwoSeconds();
+    showOfflineStatus();
+    setTitleAndHelpFile();
+    if (!loadEditor()) return Outcome::DefinitionsFailed;
+    setEditorDefaults();
+    loadDefaultParamFile();
+    SetupComms();
+    if (defs_.product_type == "QMI") qmiUnits();
+    service_->DisableAll();
+    placeMainWindow();
+    // The title bar's close box runs the exit command: MainWindow's close
+    // handling, nothing to set up here.
+    showProductOptions();
+    // No echo tools for the mass-integration family.
+    if (defs_.product_type == "QMI") main_->RemoveEchoMenu();
+    if (shell_.run_wizard_on_startup) runStartupWizard();
+    setFirmwareTools();
+    tools_.recalcLayout();
+    shell_.debug_mode = isDebugCommandLine(opts_.arguments);
+    qCDebug(kv::lcShell) << "start-up: done";
+    return Outcome::Running;
+}
+
+void ShellApplication::showSplashFirst() {
     // The splash is the first window; its first showing starts the rest.
     ensureSplash()->show();
     splash_->repaintNow();
     QApplication::processEvents();
+}
 
-    // 1. The echo-profile scrambler's tables.
+void ShellApplication::initEchoScrambler() {
+    // The echo-profile scrambler's tables.
     if (services_.echo) services_.echo->InitEncryptArray();
+}
 
-    // 2. The instrument choice, until a model with a definition script is
-    //    chosen or the program is cancelled.
+bool ShellApplication::chooseInstrument() {
+    // Until a model with a definition script is chosen or the program is
+    // cancelled.
+    qCDebug(kv::lcShell) << "start-up: choosing the instrument";
+    auto* modbus = services_.modbus;
     const std::string datFile = kv::programFile("products.dat").string();
     DialogRunner run = opts_.chooserRunner ? opts_.chooserRunner : DialogRunner([](ChooseInstrumentDialog& d) {
         d.exec();
@@ -168,47 +202,51 @@ ShellApplication::Outcome ShellApplication::start() {
         const auto result = GetConfigFileName(dialog, run, shell_);
         if (result == ChoiceResult::Cancelled) {
             closeSplash();
-            return Outcome::Cancelled;
+            return false;
         }
         if (result == ChoiceResult::Chosen) break;
         ui_.message(kMakeASelection, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
     }
     if (subsystems_) subsystems_->modelChosen(shell_.product_display_name);
     // The model's help file follows from the chosen script alone; the
-    // editor made below takes its name with it (for F1 on its fields).
+    // editor made next takes its name with it (for F1 on its fields).
     shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
+    return true;
+}
 
+void ShellApplication::createEditorWindow() {
+    ShellParameterEditor::Context ectx{defs_,
+                                       *service_,
+                                     shell_,
+                                     service_->ui(),
+                                     tools_,
+                                     help_,
+                                     [this] { return splash_.data(); },
+                                     [this](const std::string& c) {
+                                         if (main_) main_->setCaption(c);
+                                     }};
+    ProductOptionsService* options = subsystems_ ? subsystems_->options() : nullptr;
+    if (options) ectx.options = &options->controller();
+    ectx.uploadAllParams = [this] {
+        if (auto* c = subsystems_ ? subsystems_->connection() : nullptr) c->UploadAllParams();
+    };
+    if (auto* files = subsystems_ ? subsystems_->paramFiles() : nullptr)
+        ectx.saveAllParams = [files](const std::string& f) { return files->SaveParams(f, 1); };
+    ectx.initPackets = [this](const std::string& f) {
+        if (services_.online) services_.online->InitPackets(f);
+    };
+    editorWindow_ = std::make_unique<ShellParameterEditor>(std::move(ectx));
+    if (options) options->controller().setEditor(&editorWindow_->optionsView());
+    services_.editor = editorWindow_.get();
+}
+
+void ShellApplication::createMainWindow() {
+    qCDebug(kv::lcShell) << "start-up: creating the main window";
     // The main window's controls exist from here (its timer runs).
     // Every box and file dialog goes through the link's count of open ones:
     // a port lost meanwhile is told once it has closed, never on top of it.
     MainWindow::Context mctx{defs_, link_, shell_, *service_, pump_, service_->ui(), tools_, panels_, help_,
                              services_};
-    if (!services_.editor) {
-        ShellParameterEditor::Context ectx{defs_,
-                                         *service_,
-                                         shell_,
-                                         service_->ui(),
-                                         tools_,
-                                         help_,
-                                         [this] { return splash_.data(); },
-                                         [this](const std::string& c) {
-                                             if (main_) main_->setCaption(c);
-                                         }};
-        ProductOptionsService* options = subsystems_ ? subsystems_->options() : nullptr;
-        if (options) ectx.options = &options->controller();
-        ectx.uploadAllParams = [this] {
-            if (auto* c = subsystems_ ? subsystems_->connection() : nullptr) c->UploadAllParams();
-        };
-        if (auto* files = subsystems_ ? subsystems_->paramFiles() : nullptr)
-            ectx.saveAllParams = [files](const std::string& f) { return files->SaveParams(f, 1); };
-        ectx.initPackets = [this](const std::string& f) {
-            if (services_.online) services_.online->InitPackets(f);
-        };
-        editorWindow_ = std::make_unique<ShellParameterEditor>(std::move(ectx));
-        if (options) options->controller().setEditor(&editorWindow_->optionsView());
-        services_.editor = editorWindow_.get();
-        mctx.services.editor = editorWindow_.get();
-    }
     main_ = std::make_unique<MainWindow>(mctx);
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(main_.get());
     if (opts_.modalRunner) main_->setModalRunner(opts_.modalRunner);
@@ -222,61 +260,67 @@ ShellApplication::Outcome ShellApplication::start() {
     if (auto* qport = dynamic_cast<kv::QtSerialPortControl*>(&port_)) {
         QObject::connect(qport->port(), &QSerialPort::readyRead, main_.get(), [this] { main_->Comm1_OnComm(); });
     }
+}
 
-    // 3. The splash again for 2 s.
+void ShellApplication::showSplashForTwoSeconds() {
+    qCDebug(kv::lcShell) << "start-up: the splash for 2 s";
     ensureSplash()->show();
     splash_->repaintNow();
     service_->WaitAndAllowEvents(2.0, 0);
+}
 
-    // 4. Status bar: no progress picture; off-line picture and text.
+void ShellApplication::showOfflineStatus() {
+    // No progress picture; the off-line picture and text.
     panels_.setProgress(0);
     panels_.setPanelPicture(3, 1);
     panels_.setPanelText(3, "Off-line ");
-    // 5.-7. Titles and help files.
+}
+
+void ShellApplication::setTitleAndHelpFile() {
     link_.app_title = kAppTitle;
     help_.setHelpFile("kv.hlp");
+}
 
-    // 8. The parameter editor: its load reads the definitions.
+bool ShellApplication::loadEditor() {
+    // Its load reads the definitions.
+    qCDebug(kv::lcShell) << "start-up: loading the parameter editor";
     main_->addChildWindow(services_.editor->window(), Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     if (!services_.editor->load()) {
         closeSplash();
-        return Outcome::DefinitionsFailed;
+        return false;
     }
     services_.editor->showEditor();
     main_->show();
     closeSplash();
+    return true;
+}
 
-    // 9.-10.
+void ShellApplication::setEditorDefaults() {
     services_.editor->setCurUnits("m");
     link_.run_cal_mode = -1;
+}
 
-    // 11. The model's default parameter file.
-    if (!defs_.def_param_file.empty()) {
-        const auto path = kv::programFile(defs_.def_param_file);
-        if (std::filesystem::exists(path)) {
-            if (services_.loadParams) services_.loadParams(path.string());
-            else kv::ErrorReporter::log(kv::lcShell(), "Default parameter file not loaded: no parameter-file support yet");
-        }
-    }
+void ShellApplication::loadDefaultParamFile() {
+    // The model's default parameter file, when it names one that exists.
+    if (defs_.def_param_file.empty()) return;
+    const auto path = kv::programFile(defs_.def_param_file);
+    if (!std::filesystem::exists(path)) return;
+    qCDebug(kv::lcShell) << "start-up: loading the default parameter file";
+    if (services_.loadParams) services_.loadParams(path.string());
+    else kv::ErrorReporter::log(kv::lcShell(), "Default parameter file not loaded: no parameter-file support yet");
+}
 
-    // 12.-13.
-    SetupComms();
-    if (defs_.product_type == "QMI") qmiUnits();
-
-    // 14.
-    service_->DisableAll();
-
-    // 15. Window size and place by the screen height, kept inside the
-    //     screen's available area.
+void ShellApplication::placeMainWindow() {
+    // Size and place by the screen height, kept inside the screen's
+    // available area.
     const auto height = mainWindowHeightForScreen(screenHeightPx());
     main_->placeOnScreen(QSize(twipsToPixels(kMainDesignWidthTwips),
                                height ? *height : twipsToPixels(kMainDesignHeightTwips)));
     QApplication::processEvents();
+}
 
-    // 16. The title bar's close box runs the exit command (MainWindow's
-    //     close handling).
-
-    // 17.-19. Product options.
+void ShellApplication::showProductOptions() {
+    qCDebug(kv::lcShell) << "start-up: product options";
     const bool vqk2 = isVqk500Phase2Offline(defs_.product_name, shell_.product_display_name);
     tools_.setVisible("mnuModulesAndFeatures", vqk2);
     if (vqk2) {
@@ -288,22 +332,13 @@ ShellApplication::Outcome ShellApplication::start() {
         else kv::ErrorReporter::log(kv::lcShell(), "Product Options dialog not installed");
     }
     QApplication::processEvents();
+}
 
-    // 21. No echo tools for the mass-integration family.
-    if (defs_.product_type == "QMI") main_->RemoveEchoMenu();
-
-    // 22. The quick-start wizard when it was asked for.
-    if (shell_.run_wizard_on_startup) runStartupWizard();
-
-    // 23. Firmware tools by flash_support.
+void ShellApplication::setFirmwareTools() {
+    // By the model's flash_support.
     const auto fw = firmwareToolsFor(defs_.flash_support);
     if (!fw.downloadEnabled) tools_.setEnabled("mnuDownloadFlash", false);
     if (!fw.uploadEnabled) tools_.setEnabled("mnuUploadFlash", false);
-
-    // 24.-25.
-    tools_.recalcLayout();
-    shell_.debug_mode = isDebugCommandLine(opts_.arguments);
-    return Outcome::Running;
 }
 
 void ShellApplication::SetupComms() {
@@ -353,6 +388,7 @@ void ShellApplication::qmiUnits() {
 }
 
 void ShellApplication::runStartupWizard() {
+    qCDebug(kv::lcShell) << "start-up: the quick-start wizard";
     service_->SetMousePointer(11);
     service_->UpdateStatusMsg(kWizardLoading);
     const bool qmi = defs_.product_type == "QMI";

@@ -96,9 +96,25 @@ public:
 private:
     KavelinSplash* ensureSplash();
     void closeSplash();
+    // The steps of start(), in their order. A step that answers false has
+    // ended the start-up (the choice was cancelled, the definitions failed).
+    void showSplashFirst();
+    void initEchoScrambler();
+    bool chooseInstrument();
+    void createEditorWindow();
+    void createMainWindow();
+    void showSplashForTwoSeconds();
+    void showOfflineStatus();
+    void setTitleAndHelpFile();
+    bool loadEditor();
+    void setEditorDefaults();
+    void loadDefaultParamFile();
     void SetupComms();
     void qmiUnits();
+    void placeMainWindow();
+    void showProductOptions();
     void runStartupWizard();
+    void setFirmwareTools();
     int screenHeightPx() const;
 
     ShellOptions opts_;

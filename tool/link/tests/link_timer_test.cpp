@@ -54,7 +54,7 @@ TEST_F(LinkTimer, OpenCloseCommResults) {
     EXPECT_EQ(port.commPort(), 3);
     EXPECT_TRUE(ErrorReporter::history().empty());
     EXPECT_TRUE(ui.shown.empty());
-    // 1.5 stop bits: 0 with a line in the log.
+    // One and a half stop bits: 0 with a line in the log.
     port.busy = false;
     st.comport.Settings = "9600,N,8,1.5";
     EXPECT_EQ(link->OpenCloseComm(), COMM_FAILED);

@@ -1,5 +1,6 @@
 #include "ModbusFlashDownload.h"
 
+#include "LogCategories.h"
 #include "ProgramDirectory.h"
 #include "UserInteraction.h"
 
@@ -35,42 +36,59 @@ void ModbusFlashDownload::showMessage(const std::string& text) {
 }
 
 void ModbusFlashDownload::DnloadFlashViaModbus() {
-    auto& kit = conn_.kit();
     ended_ = false;
     writeFailed_ = false;
     checksumWritten_ = false;
+    if (!takeLinkForDownload()) return;
+    startModbus();
+    if (!checkIdentity()) return;
+    if (!checkHardware()) return;
+    if (!openFirmwareFile()) return;
+    startBlocks();
+}
 
-    // Going to Modbus.
+bool ModbusFlashDownload::takeLinkForDownload() {
+    qCDebug(kv::lcModbus) << "download: connecting over the service protocol";
     st_.mb_check_ok = false;
     host_.setInstrumentMismatch(false);
     host_.SetMousePointer(11);
-    kit.serial.HangupCall();
+    conn_.kit().serial.HangupCall();
     host_.WaitAndAllowEvents(1.0, 0);
     const bool connected = host_.QuickConnect(true);
-    if (!connected && host_.instrumentMismatch()) return;
+    if (!connected && host_.instrumentMismatch()) return false;
     // From here to the end the link belongs to this command (and the service
     // port closes): the link tick must keep the on-line tools disabled.
     host_.setLinkBusy(true);
-    if (connected) {
-        host_.CommsRelatedToolsEnable(false);
-        host_.UpdateStatusMsg(" ");
-        const kv::ReplyOutcome r = host_.writeAndWait("P770", 1, 1, "3", 3.0, "Switching to Modbus mode");
-        if (host_.ignoreValueClick()) host_.setIgnoreValueClick(false);
-        if (r == kv::ReplyOutcome::NoReply) {
-            conn_.ui().beep();
-            host_.UpdateStatusMsg("No response from instrument via Kavelin mode");
-        }
-        host_.setPortEnabled(false);
-        host_.OpenCloseComm();
+    if (connected) switchInstrumentToModbus();
+    return true;
+}
+
+void ModbusFlashDownload::switchInstrumentToModbus() {
+    qCDebug(kv::lcModbus) << "download: switching the instrument to Modbus";
+    host_.CommsRelatedToolsEnable(false);
+    host_.UpdateStatusMsg(" ");
+    const kv::ReplyOutcome r = host_.writeAndWait("P770", 1, 1, "3", 3.0, "Switching to Modbus mode");
+    if (host_.ignoreValueClick()) host_.setIgnoreValueClick(false);
+    if (r == kv::ReplyOutcome::NoReply) {
+        conn_.ui().beep();
+        host_.UpdateStatusMsg("No response from instrument via Kavelin mode");
     }
+    host_.setPortEnabled(false);
+    host_.OpenCloseComm();
+}
+
+void ModbusFlashDownload::startModbus() {
     host_.CommsRelatedToolsEnable(false);
     host_.SetMousePointer(11);
     host_.IndicateCommsStatus(2);
     host_.WaitAndAllowEvents(1.0, 0);
     conn_.Modbus_Init(0);
     host_.UpdateStatusMsg("Modbus initiated");
+}
 
-    // Identity check.
+bool ModbusFlashDownload::checkIdentity() {
+    qCDebug(kv::lcModbus) << "download: checking the instrument's identity";
+    auto& kit = conn_.kit();
     st_.mb_id_result = MB_NO_ANSWER;
     st_.mb_timeout_ticks = 20;
     st_.mb_request_pending = true;
@@ -93,10 +111,14 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     if (!st_.mb_check_ok) {
         showMessage(kSwitchFailed);
         endFailedCheck();
-        return;
+        return false;
     }
+    return true;
+}
 
-    // Hardware check.
+bool ModbusFlashDownload::checkHardware() {
+    qCDebug(kv::lcModbus) << "download: checking the Flash size";
+    auto& kit = conn_.kit();
     host_.IndicateCommsStatus(4);
     st_.mb_param_result = MB_NO_ANSWER;
     kit.paramAccess.Address = kHardwareRegister;
@@ -123,10 +145,13 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     if (!st_.mb_check_ok || ended_) {
         if (st_.mb_param_result >= kMinimumHardware) host_.UpdateStatusMsg("Modbus comm's failed!");
         endFailedCheck();
-        return;
+        return false;
     }
+    return true;
+}
 
-    // File choice.
+bool ModbusFlashDownload::openFirmwareFile() {
+    qCDebug(kv::lcModbus) << "download: choosing the firmware file";
     FileDialogRequest req;
     req.title = "Download Firmware to Instrument";
     req.filter = "Binary S-Records (*.BSR) | *.BSR|All files (*.*) | *.*";
@@ -134,7 +159,7 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     const auto chosen = conn_.ui().openFile(req);
     if (!chosen || chosen->empty() || *chosen == "*.BSR") {
         cancelDownload("Flash download cancelled by user.", {});
-        return;
+        return false;
     }
     flash_file_name = *chosen;
     file_.close();
@@ -142,16 +167,21 @@ void ModbusFlashDownload::DnloadFlashViaModbus() {
     file_.open(flash_file_name, std::ios::binary);
     if (!file_) {
         cancelDownload({}, kFileUnreadable);
-        return;
+        return false;
     }
     file_.seekg(0, std::ios::end);
     const std::streamoff len = file_.tellg();
     if (len <= 0 || len > INT32_MAX) {
         file_.close();
         cancelDownload({}, len == 0 ? kFileEmpty : kFileUnreadable);
-        return;
+        return false;
     }
     flash_file_len = static_cast<std::int32_t>(len);
+    return true;
+}
+
+void ModbusFlashDownload::startBlocks() {
+    qCDebug(kv::lcModbus) << "download: sending" << flash_file_len << "bytes";
     flash_file_pos = 1;
     host_.UpdateProgress(percent(flash_file_pos, flash_file_len));
 

@@ -67,6 +67,16 @@ public:
     std::int16_t flash_restarts_left = 3;
 
 private:
+    // The steps of DnloadFlashViaModbus, in their order. A step that answers
+    // false has ended the command (and said why).
+    bool takeLinkForDownload();  // false: another model is connected
+    void switchInstrumentToModbus();  // P770 := 3, the service port closed
+    void startModbus();
+    bool checkIdentity();
+    bool checkHardware();
+    bool openFirmwareFile();
+    void startBlocks();
+
     void cancelDownload(const std::string& status, const std::string& message);
     void endFailedCheck();
     void takeOffline();

@@ -1,9 +1,9 @@
 #pragma once
-// The Modbus layer as the main window sees it (tool/shell/ModbusLayer.h): the
-// kit has no server process, so closing and hiding it do nothing; the
-// window's 1000 ms Timer2 runs the connection's watchdog; the end of the
-// program releases the port.
-#include "../ModbusLayer.h"
+// The Modbus layer as the main window sees it (ModbusLayer.h) over the
+// Modbus connection: the kit has no server process, so closing and hiding it
+// do nothing; the window's 1000 ms Timer2 runs the connection's watchdog; the
+// end of the program releases the port.
+#include "ModbusLayer.h"
 #include "ModbusConnection.h"
 
 namespace kv::shell {

@@ -1,4 +1,7 @@
-// Connection indicators, control enabling, waits and pointer.
+// What the service link shows and enables around it while it works: the
+// status bar (messages, the connection indicator, transfer progress), the
+// tools that need an idle link, the mouse pointer and the echo graphs; and
+// the wait that keeps the program's events running (WaitAndAllowEvents).
 #include "ServiceLink.h"
 
 #include <EventPump.h>

@@ -1,8 +1,9 @@
 #pragma once
 // What the shell needs of the Modbus layer (the firmware download over
-// Modbus): closing the Modbus server when the program ends or the
-// instrument choice is cancelled, hiding its window, and the 1000 ms
-// watchdog tick that gives up a request after 20 s. Where no Modbus layer is
+// Modbus), declared by that layer so the shell only includes downwards:
+// closing the Modbus server when the program ends or the instrument choice
+// is cancelled, hiding its window, and the 1000 ms watchdog tick that gives
+// up a request after 20 s. Where no Modbus layer is
 // installed (tests of the shell alone), NullModbusLayer answers: there is no
 // server and no request is ever pending.
 namespace kv::shell {
