@@ -37,10 +37,7 @@ file(CHMOD ${KV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE O
 function(kv_test_environment name)
   # Tests reach the library and the data through dlopen and files, not by
   # linking: make sure both are built before any test runs.
-  add_dependencies(${name} Tabrel)
-  if(TARGET kv_data)
-    add_dependencies(${name} kv_data)
-  endif()
+  add_dependencies(${name} Tabrel kv_data)
   kv_test_run_environment(${name})
 endfunction()
 
