@@ -81,7 +81,7 @@ TProfile& BlockOfState(TVelmoraFile& v, std::uint8_t state) {
 
 } // namespace
 
-int ParseVelmoraProfile(TVelmoraFile& v, const Encrypt& scrambler) {
+int ParseVelmoraProfile(TVelmoraFile& v, const ProfileScrambler& scrambler) {
     const std::uint8_t b = v.curbyte;
     int result = 0;
     switch (v.state) {

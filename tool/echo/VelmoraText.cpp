@@ -1,6 +1,6 @@
 #include "VelmoraText.h"
 
-#include "Encrypt.h"
+#include "ProfileScrambler.h"
 #include "EchoProcessing.h"
 
 #include <string_view>

@@ -33,7 +33,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 class EchoFiles : public ::testing::Test {
 protected:
     kvtest::TempFolder dir;
-    Encrypt enc;
+    ProfileScrambler enc;
     TVelmoraFile v;
     kv::ScriptedUserInteraction ui;
 

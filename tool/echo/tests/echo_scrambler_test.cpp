@@ -1,6 +1,6 @@
 // The profile scrambler: tables, the marker, the alternating complement and
 // the byte-for-byte round trip.
-#include <Encrypt.h>
+#include <ProfileScrambler.h>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TProfile RandomBlock(int datalen, unsigned seed) {
 } // namespace
 
 TEST(EchoScrambler, TablesAreInversePermutations) {
-    Encrypt e;
+    ProfileScrambler e;
     std::set<int> seen(e.encrypt_array().begin(), e.encrypt_array().end());
     EXPECT_EQ(seen.size(), 256u);
     for (int v = 0; v < 256; ++v) {
@@ -41,7 +41,7 @@ TEST(EchoScrambler, TablesAreInversePermutations) {
 }
 
 TEST(EchoScrambler, RoundTripForEveryLength) {
-    Encrypt e;
+    ProfileScrambler e;
     for (int len = 0; len <= kMaxDataLen; ++len) {
         const TProfile original = RandomBlock(len, static_cast<unsigned>(len) + 7);
         TProfile p = original;
@@ -53,7 +53,7 @@ TEST(EchoScrambler, RoundTripForEveryLength) {
 }
 
 TEST(EchoScrambler, RequestForTheCurrentStateChangesNothing) {
-    Encrypt e;
+    ProfileScrambler e;
     TProfile plain = RandomBlock(100, 1);
     TProfile copy = plain;
     e.DataCryption(0, copy);  // already plain
@@ -69,7 +69,7 @@ TEST(EchoScrambler, RequestForTheCurrentStateChangesNothing) {
 }
 
 TEST(EchoScrambler, EmptyBlockOnlyTogglesMarker) {
-    Encrypt e;
+    ProfileScrambler e;
     const TProfile original = RandomBlock(0, 3);
     TProfile p = original;
     e.DataCryption(-1, p);
@@ -80,7 +80,7 @@ TEST(EchoScrambler, EmptyBlockOnlyTogglesMarker) {
 }
 
 TEST(EchoScrambler, ComplementsTheBytesCountedOddFromTheEnd) {
-    Encrypt e;
+    ProfileScrambler e;
     const auto& enc = e.encrypt_array();
     struct Case {
         int len;
@@ -105,7 +105,7 @@ TEST(EchoScrambler, ComplementsTheBytesCountedOddFromTheEnd) {
 }
 
 TEST(EchoScrambler, TouchesOnlyDataBelowLengthAndTheMarker) {
-    Encrypt e;
+    ProfileScrambler e;
     const TProfile before = RandomBlock(50, 9);
     TProfile p = before;
     e.DataCryption(-1, p);
@@ -120,7 +120,7 @@ TEST(EchoScrambler, TouchesOnlyDataBelowLengthAndTheMarker) {
 }
 
 TEST(EchoScrambler, OversizedLengthStaysInsideTheDataArea) {
-    Encrypt e;
+    ProfileScrambler e;
     TProfile p = RandomBlock(0, 11);
     p.datalen = 32000;
     const TProfile before = p;

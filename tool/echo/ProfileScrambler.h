@@ -32,11 +32,11 @@ inline constexpr const char* label_bin = "Bin diameter:";
 inline constexpr const char* label_xducer = "Xducer to wall:";
 inline constexpr const char* label_comment = "Comment:";
 
-class Encrypt {
+class ProfileScrambler {
 public:
     // The tables are filled on construction as well, so a scrambler can
     // never run on empty tables (which would destroy the data).
-    Encrypt() { InitEncryptArray(); }
+    ProfileScrambler() { InitEncryptArray(); }
 
     // Fills encrypt_array from its constants and derives decrypt_array.
     // Calling it again gives the same tables.
