@@ -1,4 +1,5 @@
 #include "EchoProcessing.h"
+#include "VelmoraText.h"
 
 #include <QLocale>
 

@@ -1,6 +1,5 @@
 #include "VelmoraText.h"
 
-#include "ProfileScrambler.h"
 #include "EchoProcessing.h"
 
 #include <string_view>

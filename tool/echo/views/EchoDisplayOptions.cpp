@@ -2,6 +2,7 @@
 
 #include "ChildWindow.h"
 #include "StoredProfiles.h"
+#include "VelmoraText.h"
 
 #include <Ansi.h>
 
