@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "PageRules.h"
 #include "views/Params.h"
 #include "UnitsConversion.h"

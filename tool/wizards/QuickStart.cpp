@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "views/Params.h"
 #include "views/LevelWizardForm.h"
 #include "views/QmiWizardForm.h"

@@ -4,7 +4,7 @@
 #include "StoredProfiles.h"
 #include "VelmoraText.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QCheckBox>
 #include <QCursor>

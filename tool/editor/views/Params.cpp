@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "AutoRefresh.h"
 #include "views/FindParam.h"
 #include "PageTransfer.h"

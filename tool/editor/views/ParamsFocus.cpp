@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ParamCommit.h"
 #include "views/ValueBox.h"
 #include "ValueEntry.h"

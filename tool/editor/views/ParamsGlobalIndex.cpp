@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 namespace kv::editor {
 

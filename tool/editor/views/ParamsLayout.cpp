@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 namespace kv::editor {
 

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "views/ValueBox.h"
 #include "ValueEntry.h"
 #include "ErrorReporter.h"

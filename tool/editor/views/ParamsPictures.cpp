@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 

@@ -5,7 +5,7 @@
 // from design units and system colours.
 #include "PageLayout.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QApplication>
 #include <QFont>

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "UserInteraction.h"
 
 namespace kv::editor {
