@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(lcModbus, "kv.modbus", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcEditor, "kv.editor", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcEcho, "kv.echo", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPainter, "kv.painter", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcWizards, "kv.wizards", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcShell, "kv.shell", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcReports, "kv.reports", QtWarningMsg)
 

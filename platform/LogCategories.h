@@ -21,6 +21,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcModbus)       // "kv.modbus"
 Q_DECLARE_LOGGING_CATEGORY(lcEditor)       // "kv.editor"
 Q_DECLARE_LOGGING_CATEGORY(lcEcho)         // "kv.echo"
 Q_DECLARE_LOGGING_CATEGORY(lcPainter)      // "kv.painter"
+Q_DECLARE_LOGGING_CATEGORY(lcWizards)      // "kv.wizards"
 Q_DECLARE_LOGGING_CATEGORY(lcShell)        // "kv.shell"
 Q_DECLARE_LOGGING_CATEGORY(lcReports)      // "kv.reports"
 
