@@ -42,7 +42,6 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 
 class ReportDatabase : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureQtApp(); }
     kvtest::TempFolder folder;
     std::filesystem::path dir = folder.path();
 };
