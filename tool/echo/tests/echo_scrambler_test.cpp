@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <random>
 #include <set>
 
@@ -38,6 +41,36 @@ TEST(EchoScrambler, TablesAreInversePermutations) {
     EXPECT_EQ(e.encrypt_array(), before);
     EXPECT_EQ(e.decrypt_array(), beforeInv);
     EXPECT_NE(e.encrypt_array()[0], e.encrypt_array()[1]);  // not all zero
+}
+
+// Saved profiles hold scrambled bytes, so the table and the alternating
+// complement are a file format: these bytes were scrambled by the shipped
+// table and must never change. The round trip and the inverse check above
+// pass for any permutation; only a fixed vector catches a changed table.
+TEST(EchoScrambler, GoldenVectorsKeepSavedProfilesReadable) {
+    ProfileScrambler e;
+    TProfile p;
+    const std::array<std::uint8_t, 8> plain = {0x00, 0x01, 0x02, 0x03, 0x10, 0x7F, 0x80, 0xFF};
+    const std::array<std::uint8_t, 8> scrambled = {0x04, 0x45, 0xEA, 0x5D, 0x61, 0x9C, 0x9C, 0x04};
+    std::copy(plain.begin(), plain.end(), p.data.begin());
+    p.datalen = plain.size();
+    e.DataCryption(-1, p);
+    EXPECT_TRUE(std::equal(scrambled.begin(), scrambled.end(), p.data.begin()));
+    e.DataCryption(0, p);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), p.data.begin()));
+
+    // Every byte value at an odd and at an even count from the end: the
+    // whole table, pinned by the FNV-1a digest of the 512 scrambled bytes.
+    TProfile all;
+    all.datalen = 512;
+    for (int i = 0; i < 512; ++i) all.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 2);
+    e.DataCryption(-1, all);
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (int i = 0; i < 512; ++i) {
+        digest ^= all.data[static_cast<std::size_t>(i)];
+        digest *= 0x100000001b3ULL;
+    }
+    EXPECT_EQ(digest, 0xeca3163e5274de69ULL);
 }
 
 TEST(EchoScrambler, RoundTripForEveryLength) {
