@@ -1,11 +1,18 @@
-# kv_add_gtest(NAME SOURCES ... LIBS ...)
+# kv_add_gtest(NAME [QTAPP] SOURCES ... LIBS ...)
 # A GoogleTest executable run by CTest, headless, with the Tabrel library
 # and the bundled data reachable through the environment, and the shared
 # test support (testsupport/: a temporary folder of its own, file helpers,
-# the simulator on a pseudo-terminal, where screenshots go).
+# the simulator on a pseudo-terminal, where screenshots go). QTAPP: the
+# program has one QApplication, made before its first test
+# (testsupport/QtAppEnvironment.cpp).
 function(kv_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  kv_add_test_program(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  cmake_parse_arguments(ARG "QTAPP" "" "SOURCES;LIBS" ${ARGN})
+  set(app)
+  if(ARG_QTAPP)
+    set(app ${PROJECT_SOURCE_DIR}/testsupport/QtAppEnvironment.cpp)
+    list(APPEND ARG_LIBS Qt6::Widgets)
+  endif()
+  kv_add_test_program(${name} SOURCES ${ARG_SOURCES} ${app} LIBS ${ARG_LIBS} GTest::gtest GTest::gtest_main)
 endfunction()
 
 # kv_add_qttest(NAME SOURCES ... LIBS ...): a Qt Test executable (widgets).
@@ -37,10 +44,7 @@ file(CHMOD ${KV_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE O
 function(kv_test_environment name)
   # Tests reach the library and the data through dlopen and files, not by
   # linking: make sure both are built before any test runs.
-  add_dependencies(${name} Tabrel)
-  if(TARGET kv_data)
-    add_dependencies(${name} kv_data)
-  endif()
+  add_dependencies(${name} Tabrel kv_data)
   kv_test_run_environment(${name})
 endfunction()
 

@@ -22,7 +22,7 @@ inline bool SameBlock(const echo::TProfile& a, const echo::TProfile& b)
 
 // Saves the trio under base and loads it into a fresh record; false when a
 // save refused the profile.
-inline bool SaveAndLoad(echo::TVelmoraFile& v, const echo::Encrypt& enc, const std::string& base,
+inline bool SaveAndLoad(echo::TVelmoraFile& v, const echo::ProfileScrambler& enc, const std::string& base,
                         echo::TVelmoraFile& back, echo::USERINFO& info)
 {
     const std::string raw = base + ".raw", msc = base + ".msc", txt = base + ".txt";

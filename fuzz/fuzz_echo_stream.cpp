@@ -11,7 +11,7 @@ using namespace kv::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const Encrypt enc;
+    static const ProfileScrambler enc;
     TVelmoraFile v;
     PrepareForReception(v);
     int result = 0;

@@ -61,7 +61,7 @@ std::vector<Expected> expectedRows(const std::string& bytes, prm::RecordForm for
     std::vector<Expected> out;
     const std::size_t len = prm::recordLength(form);
     for (std::size_t at = len; at + len <= bytes.size(); at += len) {
-        const prm::PARAMVALUE rec = prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
+        const prm::ParamRecord rec = prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
         if (!rec.name.empty() && rec.name.front() == 'E') break;
         const int point = rec.point < 0 ? 1 : rec.point, mark = rec.mark < 0 ? 1 : rec.mark;
         const std::string name(trimBlanks(rec.name));

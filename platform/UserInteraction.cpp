@@ -1,6 +1,6 @@
 #include "UserInteraction.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 #include <QApplication>
 #include <QFileDialog>

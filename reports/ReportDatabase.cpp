@@ -1,6 +1,6 @@
 #include "ReportDatabase.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "DbfTable.h"
 
 #include <QSqlDatabase>

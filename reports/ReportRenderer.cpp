@@ -1,6 +1,6 @@
 #include "ReportRenderer.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ReportLayout.h"
 #include "ReportDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "ReportTemplate.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ReportDatabase.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 // KV_RPT: the parameter reports program, started by the main program from
 // the Reports folder below its own.
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ConsoleUserInteraction.h"
 #include "ErrorReporter.h"
 #include "ReportsInstance.h"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
   libqt6svg6  # the SVG icon engine that draws the tool pictures
   libshp-dev libmodbus-dev
   libgtest-dev libgmock-dev libbenchmark-dev

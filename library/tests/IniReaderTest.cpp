@@ -71,7 +71,7 @@ TEST_P(IniReaderCases, ReadsKeyAsScanned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, IniReaderCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ReaderCase>& c) { return std::string(c.param.name); });
 
 TEST(IniReaderBounds, LongValueIsCutToTheCallerBuffer) {
     kvtest::TempFolder dir;

@@ -1,7 +1,5 @@
 #include "DbfFixtures.h"
 
-#include <QApplication>
-
 #include <shapefil.h>
 
 #include <stdexcept>
@@ -98,15 +96,6 @@ void WriteSampleTables(const std::filesystem::path& folder, bool withFactory, bo
                                               {"P006", 1, 1, "12.5", "m"},
                                               {"P007", 2, 1, "8", "m"},
                                               {"P009", 1, 1, "4", ""}});
-}
-
-void EnsureQtApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "reports_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
 }
 
 } // namespace kv::rpt::test

@@ -32,9 +32,6 @@ void WriteDescriptionTable(const std::filesystem::path& file, const std::vector<
 // factory and file sets with known differences. Writes all five tables.
 void WriteSampleTables(const std::filesystem::path& folder, bool withFactory = true, bool withFile = true);
 
-// Ensures a QApplication exists (offscreen in CTest).
-void EnsureQtApp();
-
 } // namespace kv::rpt::test
 
 namespace kv::rpt::test {

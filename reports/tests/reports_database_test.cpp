@@ -12,12 +12,29 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace kv::rpt;
 using namespace kv::rpt::test;
 
 namespace {
 
-using Rows = std::vector<std::vector<QVariant>>;
+// One row of a query, its columns by name: a name the query does not
+// return fails the test.
+class Row {
+public:
+    void set(const QString& name, const QVariant& value) { columns_[name] = value; }
+    QVariant operator[](const char* name) const {
+        const auto it = columns_.find(QString::fromLatin1(name));
+        if (it != columns_.end()) return it->second;
+        ADD_FAILURE() << "the query returns no column " << name;
+        return {};
+    }
+
+private:
+    std::map<QString, QVariant> columns_;
+};
+using Rows = std::vector<Row>;
 
 // Reads a view (ordered) through its own connection.
 Rows query(const std::filesystem::path& db, const QString& sql) {
@@ -29,8 +46,8 @@ Rows query(const std::filesystem::path& db, const QString& sql) {
         QSqlQuery q(c);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
         while (q.next()) {
-            std::vector<QVariant> row;
-            for (int i = 0; i < q.record().count(); ++i) row.push_back(q.value(i));
+            Row row;
+            for (int i = 0; i < q.record().count(); ++i) row.set(q.record().fieldName(i), q.value(i));
             rows.push_back(row);
         }
     }
@@ -42,7 +59,6 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 
 class ReportDatabase : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureQtApp(); }
     kvtest::TempFolder folder;
     std::filesystem::path dir = folder.path();
 };
@@ -56,9 +72,10 @@ TEST_F(ReportDatabase, ReadsDbfTablesAsExported) {
                                                              {"VALUE", DbfColumnKind::Text}});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.rows.size(), 8u);
-    EXPECT_EQ(std::get<std::string>(r.rows[0][0]), "P005");
-    EXPECT_EQ(std::get<std::int64_t>(r.rows[1][1]), 2);
-    EXPECT_EQ(std::get<std::string>(r.rows[4][2]), "");  // empty, not absent
+    enum Column { PRMNAME, POINT, VALUE };  // the order asked for
+    EXPECT_EQ(std::get<std::string>(r.rows[0][PRMNAME]), "P005");
+    EXPECT_EQ(std::get<std::int64_t>(r.rows[1][POINT]), 2);
+    EXPECT_EQ(std::get<std::string>(r.rows[4][VALUE]), "");  // empty, not absent
     const DbfReadResult missing = ReadDbfTable(dir / "memory.dbf", {{"NOPE", DbfColumnKind::Text}});
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("NOPE"), std::string::npos);
@@ -114,30 +131,30 @@ TEST_F(ReportDatabase, SetViewsJoinOptionsAndDescriptionsAndDropE) {
                             "SELECT PRMNAME, PRMDESC, POINT, MARK, VALUE, UNITS, OPTVALUE, OPTDESC "
                             "FROM PALVEXMEMCRYSTAL ORDER BY PRMNAME, POINT");
     ASSERT_EQ(rows.size(), 7u);  // E001 left out
-    for (const auto& r : rows) EXPECT_NE(r[0].toString(), "E001");
+    for (const auto& r : rows) EXPECT_NE(r["PRMNAME"].toString(), "E001");
     // P001 point 1 has value 3: option 3 of P001, not of P005.
-    EXPECT_EQ(rows[0][0].toString(), "P001");
-    EXPECT_EQ(rows[0][1].toString(), "Operation");
-    EXPECT_EQ(rows[0][6].toString(), "3");
-    EXPECT_EQ(rows[0][7].toString(), "Distance");
+    EXPECT_EQ(rows[0]["PRMNAME"].toString(), "P001");
+    EXPECT_EQ(rows[0]["PRMDESC"].toString(), "Operation");
+    EXPECT_EQ(rows[0]["OPTVALUE"].toString(), "3");
+    EXPECT_EQ(rows[0]["OPTDESC"].toString(), "Distance");
     // P005 value 3 -> "Millimetres"; option number as text "3", not "3.0".
-    EXPECT_EQ(rows[2][0].toString(), "P005");
-    EXPECT_EQ(rows[2][6].toString(), "3");
-    EXPECT_EQ(rows[2][7].toString(), "Millimetres");
+    EXPECT_EQ(rows[2]["PRMNAME"].toString(), "P005");
+    EXPECT_EQ(rows[2]["OPTVALUE"].toString(), "3");
+    EXPECT_EQ(rows[2]["OPTDESC"].toString(), "Millimetres");
     // P006 12.5 matches no option: empty option fields.
-    EXPECT_EQ(rows[3][4].toString(), "12.5");
-    EXPECT_EQ(text(rows[3][6]), "");
-    EXPECT_EQ(text(rows[3][7]), "");
+    EXPECT_EQ(rows[3]["VALUE"].toString(), "12.5");
+    EXPECT_EQ(text(rows[3]["OPTVALUE"]), "");
+    EXPECT_EQ(text(rows[3]["OPTDESC"]), "");
     // An empty value is an empty text.
-    EXPECT_FALSE(rows[4][4].isNull());
-    EXPECT_EQ(rows[4][4].toString(), "");
+    EXPECT_FALSE(rows[4]["VALUE"].isNull());
+    EXPECT_EQ(rows[4]["VALUE"].toString(), "");
     // P008 has no description but is listed.
-    EXPECT_EQ(rows[6][0].toString(), "P008");
-    EXPECT_EQ(text(rows[6][1]), "");
+    EXPECT_EQ(rows[6]["PRMNAME"].toString(), "P008");
+    EXPECT_EQ(text(rows[6]["PRMDESC"]), "");
     // Windows-1252 option text decoded.
     const Rows opt = query(dir / "rprt.mdb", "SELECT OPTDESC FROM POPTIONS WHERE PRMNAME = 'P005' AND OPTVALUE = '5'");
     ASSERT_EQ(opt.size(), 1u);
-    EXPECT_EQ(opt[0][0].toString(), QString::fromUtf8("Inches \xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(opt[0]["OPTDESC"].toString(), QString::fromUtf8("Inches \xC3\xA9\xE2\x82\xAC"));
     EXPECT_EQ(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFACCRYSTAL").size(), 5u);
     EXPECT_EQ(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFILECRYSTAL").size(), 5u);
 }
@@ -152,26 +169,26 @@ TEST_F(ReportDatabase, ComparisonsListOnlyDifferencesOfPairedValues) {
                            "SELECT PRMNAME, POINT, VALUE, OPTDESC, FACVALUE, FACOPTDESC, FACUNITS "
                            "FROM FACMEMCOMPARISONCRYSTAL ORDER BY PRMNAME, POINT");
     ASSERT_EQ(fac.size(), 3u);
-    EXPECT_EQ(fac[0][0].toString(), "P005");
-    EXPECT_EQ(fac[0][3].toString(), "Millimetres");
-    EXPECT_EQ(fac[0][4].toString(), "1");
-    EXPECT_EQ(fac[0][5].toString(), "Metres");
-    EXPECT_EQ(fac[1][2].toString(), "12.5");
-    EXPECT_EQ(fac[1][4].toString(), "10");
-    EXPECT_EQ(fac[1][6].toString(), "m");
-    EXPECT_EQ(fac[2][2].toString(), "");
-    EXPECT_EQ(fac[2][4].toString(), "5");
+    EXPECT_EQ(fac[0]["PRMNAME"].toString(), "P005");
+    EXPECT_EQ(fac[0]["OPTDESC"].toString(), "Millimetres");
+    EXPECT_EQ(fac[0]["FACVALUE"].toString(), "1");
+    EXPECT_EQ(fac[0]["FACOPTDESC"].toString(), "Metres");
+    EXPECT_EQ(fac[1]["VALUE"].toString(), "12.5");
+    EXPECT_EQ(fac[1]["FACVALUE"].toString(), "10");
+    EXPECT_EQ(fac[1]["FACUNITS"].toString(), "m");
+    EXPECT_EQ(fac[2]["VALUE"].toString(), "");
+    EXPECT_EQ(fac[2]["FACVALUE"].toString(), "5");
     // Memory against file: P001/1 3 vs 1 and P007/2 10 vs 8; P009 is only in
     // the file.
     const Rows file = query(dir / "rprt.mdb",
                             "SELECT PRMNAME, POINT, VALUE, FILEVALUE, OPTDESC, FILEOPTDESC "
                             "FROM FILEMEMCOMPARISONCRYSTAL ORDER BY PRMNAME");
     ASSERT_EQ(file.size(), 2u);
-    EXPECT_EQ(file[0][0].toString(), "P001");
-    EXPECT_EQ(file[0][4].toString(), "Distance");
-    EXPECT_EQ(file[0][5].toString(), "Level");
-    EXPECT_EQ(file[1][0].toString(), "P007");
-    EXPECT_EQ(file[1][3].toString(), "8");
+    EXPECT_EQ(file[0]["PRMNAME"].toString(), "P001");
+    EXPECT_EQ(file[0]["OPTDESC"].toString(), "Distance");
+    EXPECT_EQ(file[0]["FILEOPTDESC"].toString(), "Level");
+    EXPECT_EQ(file[1]["PRMNAME"].toString(), "P007");
+    EXPECT_EQ(file[1]["FILEVALUE"].toString(), "8");
 }
 
 TEST_F(ReportDatabase, RebuildShowsOnlyTheNewTables) {
@@ -184,7 +201,7 @@ TEST_F(ReportDatabase, RebuildShowsOnlyTheNewTables) {
     EXPECT_FALSE(r.factoryAvailable);
     const Rows rows = query(dir / "rprt.mdb", "SELECT PRMNAME, VALUE FROM PALVEXMEMCRYSTAL");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].toString(), "P100");
+    EXPECT_EQ(rows[0]["PRMNAME"].toString(), "P100");
     EXPECT_TRUE(query(dir / "rprt.mdb", "SELECT * FROM PALVEXFACCRYSTAL").empty());
 }
 
@@ -196,8 +213,8 @@ TEST_F(ReportDatabase, FolderAndTextsWithQuotesAreData) {
     ASSERT_EQ(CreateReportDatabase(odd).outcome, DatabaseOutcome::Ready);
     const Rows rows = query(odd / "rprt.mdb", "SELECT VALUE, UNITS FROM PMEM");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].toString(), "1');DROP PMEM");
-    EXPECT_EQ(rows[0][1].toString(), "'");
+    EXPECT_EQ(rows[0]["VALUE"].toString(), "1');DROP PMEM");
+    EXPECT_EQ(rows[0]["UNITS"].toString(), "'");
 }
 
 TEST_F(ReportDatabase, DamagedTableIsReportedNotIgnored) {
@@ -262,7 +279,7 @@ TEST_F(ReportDatabase, ReportViewsFindOptionsAndPairsByTheirWholeKey) {
         SCOPED_TRACE(view);
         QStringList plan;
         const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 ORDER BY PRMNAME").arg(view.c_str());
-        for (const auto& row : query(dir / kReportDatabaseFile, sql)) plan << text(row.back());
+        for (const auto& row : query(dir / kReportDatabaseFile, sql)) plan << text(row["detail"]);
         const QString all = plan.join('\n');
         EXPECT_TRUE(all.contains("USING INDEX POPTIONS_KEY (PRMNAME=? AND OPTVALUE=?)")) << all.toStdString();
         EXPECT_FALSE(all.contains("POPTIONS_IDX2")) << all.toStdString();

@@ -31,7 +31,6 @@ namespace {
 class ReportsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApp();
         CopyTemplates(dir);
         form = std::make_unique<frmReports>(dir, "KV_RPT", ui);
         form->setPreviewer([this](const RenderedReport& r) { shown.push_back(r); });

@@ -21,7 +21,6 @@ namespace {
 class ReportsProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApp();
         std::filesystem::copy_file(KV_RPT_EXECUTABLE, dir / "KV_RPT");
         CopyTemplates(dir);
     }

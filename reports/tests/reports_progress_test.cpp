@@ -104,7 +104,6 @@ TEST(ReportProgressSteps, RestartCountsFromNow) {
 }
 
 TEST(ReportProgressView, ADialogWithTheProgramTitleThatClosesWithTheRun) {
-    EnsureQtApp();
     QWidget parent;
     FakeClock clock;
     {
@@ -127,7 +126,6 @@ TEST(ReportProgressView, ADialogWithTheProgramTitleThatClosesWithTheRun) {
 }
 
 TEST(ReportProgressView, ASlowClickShowsProgressUntilThePreviewIsReady) {
-    EnsureQtApp();
     const kvtest::TempFolder folder;
     const std::filesystem::path& dir = folder.path();
     CopyTemplates(dir);
@@ -157,7 +155,6 @@ TEST(ReportProgressView, ASlowClickShowsProgressUntilThePreviewIsReady) {
 }
 
 TEST(ReportProgressView, PreviewPagesReportTheirDrawing) {
-    EnsureQtApp();
     QWidget parent;
     RenderedReport report;
     report.title = "Kavelin Plus Parameter Report: Memory";

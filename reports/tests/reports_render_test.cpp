@@ -27,7 +27,6 @@ namespace {
 class Reports : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        EnsureQtApp();
         folder = std::make_unique<kvtest::TempFolder>();
         dir = folder->path();
         WriteSampleTables(dir);
@@ -247,7 +246,6 @@ constexpr qreal kMarginPx = 2 / 2.54 * 150;  // 2 cm at 150 dpi
 } // namespace
 
 TEST(ReportPages, EveryRowOnceInOrderUnderHeadingsOnEveryPage) {
-    EnsureQtApp();
     const RenderedReport r = ManyRows(400);
     QImage device = A4Page(false);
     const ReportLayout layout(r, &device, QRectF(0, 0, device.width(), device.height()));
@@ -283,7 +281,6 @@ TEST(ReportPages, EveryRowOnceInOrderUnderHeadingsOnEveryPage) {
 }
 
 TEST(ReportPages, LongTextsWrapInsideTheirColumn) {
-    EnsureQtApp();
     const RenderedReport r = ManyRows(1);
     QImage device = A4Page(false);
     const ReportLayout layout(r, &device, QRectF(0, 0, device.width(), device.height()));
@@ -313,7 +310,6 @@ TEST(ReportPages, LongTextsWrapInsideTheirColumn) {
 }
 
 TEST(ReportPages, AnEmptyReportShowsItsHeadingsAndSaysSo) {
-    EnsureQtApp();
     RenderedReport r = ManyRows(0);
     r.landscape = true;
     EXPECT_EQ(PageTexts(r, 0), (QStringList{"Kavelin Plus Parameter Report: Memory", "Company/Site: Acme",
@@ -322,7 +318,6 @@ TEST(ReportPages, AnEmptyReportShowsItsHeadingsAndSaysSo) {
 }
 
 TEST(ReportPdf, OnePdfPagePerLaidOutPageWrittenUnderATemporaryName) {
-    EnsureQtApp();
     const kvtest::TempFolder folder;
     const std::filesystem::path& dir = folder.path();
     const QString path = QString::fromStdString((dir / "report.pdf").string());
@@ -360,7 +355,6 @@ TEST(ReportPdf, OnePdfPagePerLaidOutPageWrittenUnderATemporaryName) {
 // A report PDF's text layer holds the plain words: a viewer's search for
 // "Offset" finds "Level Offset"; no ligature glyph stands for two letters.
 TEST(ReportPdf, TextIsSearchableAsPlainWords) {
-    EnsureQtApp();
     const kvtest::TempFolder folder;
     RenderedReport r = ManyRows(0);
     const QStringList words = {"Level Offset", "Overflow alarm", "Profile filter", "Efficiency", "Coefficient"};
@@ -378,7 +372,6 @@ TEST(ReportPdf, TextIsSearchableAsPlainWords) {
 // out once in device units: rasterised, the title and the table start at
 // the 2 cm margins of the printable area and nothing lies beyond it.
 TEST(ReportPdf, PrintedPagesHoldTheirContentInsideThePage) {
-    EnsureQtApp();
     const kvtest::TempFolder folder;
     constexpr int kDpi = 72;
     for (const bool landscape : {false, true}) {

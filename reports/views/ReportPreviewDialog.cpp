@@ -1,6 +1,6 @@
 #include "views/ReportPreviewDialog.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ReportsStartup.h"
 #include "UserInteraction.h"
 

@@ -1,6 +1,6 @@
 #include "views/ReportsWindow.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 #include "views/ReportPreviewDialog.h"

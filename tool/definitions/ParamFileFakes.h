@@ -49,10 +49,10 @@ class FakeParamValueLink final : public ParamValueLink {
 public:
     bool replies = true;
     bool accepts = true;  // false: nothing can be sent
-    std::vector<prm::PARAMVALUE> sent;
+    std::vector<prm::ParamRecord> sent;
     std::vector<double> waits;
 
-    ReplyOutcome writeAndWait(const prm::PARAMVALUE& pv, double secs) override {
+    ReplyOutcome writeAndWait(const prm::ParamRecord& pv, double secs) override {
         if (!accepts) return ReplyOutcome::NotSent;
         sent.push_back(pv);
         waits.push_back(secs);

@@ -44,7 +44,7 @@ int16_t getInt16(std::string_view b, std::size_t at) {
 }
 } // namespace
 
-std::string encodeRecord(const PARAMVALUE& rec, RecordForm form) {
+std::string encodeRecord(const ParamRecord& rec, RecordForm form) {
     std::string out;
     out.reserve(recordLength(form));
     out += FixedText(rec.name, kNameLen);
@@ -55,11 +55,11 @@ std::string encodeRecord(const PARAMVALUE& rec, RecordForm form) {
     return out;
 }
 
-std::string encodeRecord(const SHORTPARAMVALUE& rec) {
-    return encodeRecord(PARAMVALUE{rec.name, rec.point, rec.mark, rec.units, rec.value}, RecordForm::Short);
+std::string encodeRecord(const ShortParamRecord& rec) {
+    return encodeRecord(ParamRecord{rec.name, rec.point, rec.mark, rec.units, rec.value}, RecordForm::Short);
 }
 
-PARAMVALUE decodeRecord(std::string_view bytes, RecordForm form) {
+ParamRecord decodeRecord(std::string_view bytes, RecordForm form) {
     std::string b(bytes.substr(0, std::min(bytes.size(), recordLength(form))));
     if (b.size() < recordLength(form)) {
         // Missing bytes read as blanks (the integers then as 0x2020 would
@@ -69,7 +69,7 @@ PARAMVALUE decodeRecord(std::string_view bytes, RecordForm form) {
         if (have < 22) b[20] = b[21] = 0;
         if (have < 24) b[22] = b[23] = 0;
     }
-    PARAMVALUE r;
+    ParamRecord r;
     r.name = b.substr(0, kNameLen);
     r.point = getInt16(b, 20);
     r.mark = getInt16(b, 22);
@@ -160,7 +160,7 @@ bool ParamFiles::SaveParams(const std::string& filename, int16_t save_type) {
     const auto& dc = defs_.dc;
     const auto& fac = defs_.dc_factory;
     std::string bytes;
-    PARAMVALUE header;
+    ParamRecord header;
     header.name = defs_.product_name;
     header.point = f == RecordForm::Long ? 2 : 0;
     header.mark = 0;
@@ -179,7 +179,7 @@ bool ParamFiles::SaveParams(const std::string& filename, int16_t save_type) {
                     if (SameValueAsSeen(text, fd.values.get(p, m)) && SameValueAsSeen(d.units, fd.units)) continue;
                     if (trimBlanks(text).empty()) continue;
                 }
-                PARAMVALUE rec;
+                ParamRecord rec;
                 rec.name = d.name;
                 rec.point = d.nr_of_points == 1 ? int16_t(-1) : static_cast<int16_t>(p);
                 rec.mark = d.nr_of_marks == 1 ? int16_t(-1) : static_cast<int16_t>(m);
@@ -200,7 +200,7 @@ bool ParamFiles::SaveParams(const std::string& filename, int16_t save_type) {
     return true;
 }
 
-bool ParamFiles::readHeader(const std::string& fname, prm::PARAMVALUE& header, bool& opened) const {
+bool ParamFiles::readHeader(const std::string& fname, prm::ParamRecord& header, bool& opened) const {
     opened = false;
     std::ifstream in(fname, std::ios::binary);
     std::error_code ec;
@@ -214,7 +214,7 @@ bool ParamFiles::readHeader(const std::string& fname, prm::PARAMVALUE& header, b
 }
 
 int16_t ParamFiles::IsValidPrm(const std::string& fname, const std::string& /*devname*/) {
-    prm::PARAMVALUE header;
+    prm::ParamRecord header;
     bool opened = false;
     if (!readHeader(fname, header, opened)) return 0;
     if (trimBlanks(header.name) != defs_.product_name) return 0;
@@ -246,7 +246,7 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) 
 
     // The header decides before anything in the table changes, so a file
     // that is refused costs the user nothing.
-    const PARAMVALUE header = decodeRecord(std::string_view(bytes).substr(0, std::min(bytes.size(), len)), f);
+    const ParamRecord header = decodeRecord(std::string_view(bytes).substr(0, std::min(bytes.size(), len)), f);
     if (trimBlanks(header.name) != defs_.product_name) {
         ui_.message(wrongModelMessage(), title_);
         return 0;
@@ -266,7 +266,7 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) 
     }
 
     for (std::size_t at = len; at + len <= bytes.size(); at += len) {
-        const PARAMVALUE rec = decodeRecord(std::string_view(bytes).substr(at, len), f);
+        const ParamRecord rec = decodeRecord(std::string_view(bytes).substr(at, len), f);
         if (applyRecord(rec, factory, label) == Applied::NoReply) return 0;
     }
 
@@ -275,7 +275,7 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) 
     return 1;
 }
 
-ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool factory, std::string& label) {
+ParamFiles::Applied ParamFiles::applyRecord(const prm::ParamRecord& rec, bool factory, std::string& label) {
     const std::string_view name = trimBlanks(rec.name);
     const int idx = getdynactlbyname(name, defs_.dc);
     if (idx == 0) return Applied::Ok;
@@ -353,7 +353,7 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::PARAMVALUE& rec, bool fac
         label = host_.unitsLabel();
     }
     if (xfer == 2) {
-        prm::PARAMVALUE pv = rec;
+        prm::ParamRecord pv = rec;
         pv.value = value;
         const ReplyOutcome r = link_ ? link_->writeAndWait(pv, 3) : ReplyOutcome::NotSent;
         if (!answered(r)) {

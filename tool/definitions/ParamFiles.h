@@ -5,8 +5,8 @@
 // A file is a flat sequence of fixed-length records without other framing:
 // record 1 is a header naming the model, every further record one value.
 // Two record forms exist and the model chosen at start-up picks one, never
-// the file: 54 bytes (PARAMVALUE, 20-character value) for
-// "Sabrevane VQK500 Phase II", 44 bytes (SHORTPARAMVALUE, 10-character
+// the file: 54 bytes (ParamRecord, 20-character value) for
+// "Sabrevane VQK500 Phase II", 44 bytes (ShortParamRecord, 10-character
 // value) for every other model. Texts are ANSI, left-aligned and padded with
 // blanks, without terminator; point and mark are 16-bit little-endian.
 //
@@ -48,18 +48,18 @@ enum class RecordForm { Short, Long };
 
 // One record in memory. name, units and value are fixed-length texts
 // (20, 10 and 20 characters) once decoded; encode() cuts or pads any text.
-struct PARAMVALUE {
+struct ParamRecord {
     std::string name;
     int16_t point = 0;
     int16_t mark = 0;
     std::string units;
     std::string value;
-    bool operator==(const PARAMVALUE&) const = default;
+    bool operator==(const ParamRecord&) const = default;
 };
 
 // The 44-byte twin: the same fields with a 10-character value. A short
-// record read from a file is widened into a PARAMVALUE at once.
-struct SHORTPARAMVALUE {
+// record read from a file is widened into a ParamRecord at once.
+struct ShortParamRecord {
     std::string name;
     int16_t point = 0;
     int16_t mark = 0;
@@ -75,11 +75,11 @@ std::size_t valueLength(RecordForm form);
 std::string FixedText(std::string_view text, std::size_t width);
 
 // The record's bytes (exactly recordLength(form) of them).
-std::string encodeRecord(const PARAMVALUE& rec, RecordForm form);
-std::string encodeRecord(const SHORTPARAMVALUE& rec);
+std::string encodeRecord(const ParamRecord& rec, RecordForm form);
+std::string encodeRecord(const ShortParamRecord& rec);
 // bytes must hold recordLength(form) bytes (shorter input is read as if
 // padded with blanks). The value comes back padded to 20 characters.
-PARAMVALUE decodeRecord(std::string_view bytes, RecordForm form);
+ParamRecord decodeRecord(std::string_view bytes, RecordForm form);
 
 } // namespace prm
 
@@ -117,7 +117,7 @@ class ParamValueLink {
 public:
     virtual ~ParamValueLink() = default;
     // Sends the write request and waits up to limitSecs for its reply.
-    virtual ReplyOutcome writeAndWait(const prm::PARAMVALUE& pv, double limitSecs) = 0;
+    virtual ReplyOutcome writeAndWait(const prm::ParamRecord& pv, double limitSecs) = 0;
 };
 
 // SaveParams, LoadParams and IsValidPrm on the program's tables. The table
@@ -174,8 +174,8 @@ public:
 
 private:
     enum class Applied { Ok, Skipped, NoReply };
-    Applied applyRecord(const prm::PARAMVALUE& rec, bool factory, std::string& label);
-    bool readHeader(const std::string& fname, prm::PARAMVALUE& header, bool& opened) const;
+    Applied applyRecord(const prm::ParamRecord& rec, bool factory, std::string& label);
+    bool readHeader(const std::string& fname, prm::ParamRecord& header, bool& opened) const;
 
     Definitions& defs_;
     UserInteraction& ui_;

@@ -1,6 +1,6 @@
 #include "ReportExport.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 #include "ProgramDirectory.h"
@@ -115,7 +115,7 @@ std::optional<std::vector<PRMDATAREC>> ReportExport::PrmDataRows(const std::stri
     };
     // The header (record 1) is skipped unchecked.
     for (std::size_t at = len; at + len <= bytes.size(); at += len) {
-        const prm::PARAMVALUE rec = prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
+        const prm::ParamRecord rec = prm::decodeRecord(std::string_view(bytes).substr(at, len), form);
         // The reports leave the "E" parameters out; they follow the others.
         if (!rec.name.empty() && rec.name[0] == 'E') break;
         const int point = rec.point >= 0 ? rec.point : 1;

@@ -18,10 +18,7 @@
 #include "AnsiFold.h"
 #include "IniFile.h"
 #include "ProgramDirectory.h"
-
-#ifdef KV_HAVE_TABREL_LOADER
 #include "TabrelLoader.h"
-#endif
 
 namespace kv {
 
@@ -58,19 +55,10 @@ int32_t copyValue(std::string_view value, char* buffer, int32_t bufferSize)
 int32_t TabrelIniReader::readKey(const std::string& file, const std::string& section,
                                  const std::string& key, char* buffer, int32_t bufferSize)
 {
-#ifdef KV_HAVE_TABREL_LOADER
     TabrelLibrary& lib = TabrelLibrary::instance();
     lastError_.clear();
     if (!lib.ensureLoaded(&lastError_)) return 0;
     return lib.CMReadIniString(file.c_str(), section.c_str(), key.c_str(), buffer, bufferSize);
-#else
-    // Built without the library's loader: answer by the same rules in-process,
-    // reading the file for every key as the library does.
-    static ScriptIniIndex fallback;
-    lastError_ = "Tabrel loader not built";
-    fallback.reset();
-    return fallback.readKey(file, section, key, buffer, bufferSize);
-#endif
 }
 
 IniReader& libraryIniReader()

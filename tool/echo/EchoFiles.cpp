@@ -49,14 +49,14 @@ bool BlockFormSound(const TProfile& p) {
 // data-length bytes. Such a block's data are stored plain and read as plain.
 bool HasOwnMarker(const TProfile& p) { return p.headerlen >= kScrambledMarker + 3; }
 
-void Unscramble(const Encrypt& scrambler, TProfile& p) {
+void Unscramble(const ProfileScrambler& scrambler, TProfile& p) {
     if (HasOwnMarker(p)) scrambler.DataCryption(0, p);
 }
 
 // Header then data (precondition: BlockFormSound), the data scrambled when
 // asked and the block has a marker of its own. The block is copied: what is
 // in memory stays plain.
-std::string BlockBytes(TProfile p, const Encrypt& scrambler, bool scramble) {
+std::string BlockBytes(TProfile p, const ProfileScrambler& scrambler, bool scramble) {
     if (scramble && HasOwnMarker(p)) scrambler.DataCryption(-1, p);
     std::string bytes(reinterpret_cast<const char*>(p.header.data()), static_cast<std::size_t>(p.headerlen));
     bytes.append(reinterpret_cast<const char*>(p.data.data()), static_cast<std::size_t>(p.datalen));
@@ -99,7 +99,7 @@ bool LoadProfile(std::FILE* fp, TProfile& p) {
     return true;
 }
 
-bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const ProfileScrambler& scrambler) {
     v.P0.headerlen = 0;
     v.P0.datalen = 0;
     if (!Exists(filename)) return false;
@@ -117,7 +117,7 @@ bool LoadRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
     return true;
 }
 
-bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const ProfileScrambler& scrambler) {
     for (TProfile* p : {&v.P1, &v.P2}) {
         p->headerlen = 0;
         p->datalen = 0;
@@ -168,13 +168,13 @@ bool LoadMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt&
     }
 }
 
-std::optional<std::string> RawFileBytes(const TVelmoraFile& v, const Encrypt& scrambler) {
+std::optional<std::string> RawFileBytes(const TVelmoraFile& v, const ProfileScrambler& scrambler) {
     // An empty file would read back as no profile at all.
     if (v.P0.empty() || !BlockFormSound(v.P0)) return std::nullopt;
     return BlockBytes(v.P0, scrambler, true);
 }
 
-std::optional<std::string> MscFileBytes(const TVelmoraFile& v, const Encrypt& scrambler) {
+std::optional<std::string> MscFileBytes(const TVelmoraFile& v, const ProfileScrambler& scrambler) {
     const int count = std::clamp<int>(v.entrycount, 0, kMaxEntries);
     // Nothing is written that would not read back as it is.
     for (int i = 0; i < count; ++i)
@@ -205,13 +205,13 @@ std::string TextFileBytes(const TVelmoraFile& v) {
     return bytes;
 }
 
-bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+bool SaveRawProfile(const std::string& filename, TVelmoraFile& v, const ProfileScrambler& scrambler) {
     const auto bytes = RawFileBytes(v, scrambler);
     std::string error;
     return bytes && WriteFileAtomically(filename, *bytes, error);
 }
 
-bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const Encrypt& scrambler) {
+bool SaveMscProfile(const std::string& filename, TVelmoraFile& v, const ProfileScrambler& scrambler) {
     const auto bytes = MscFileBytes(v, scrambler);
     std::string error;
     return bytes && WriteFileAtomically(filename, *bytes, error);
@@ -270,7 +270,7 @@ bool LoadTextfile(const std::string& filename, TVelmoraFile& v, USERINFO& user_i
     return true;
 }
 
-bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& v, USERINFO& user_info, const Encrypt& scrambler,
+bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& v, USERINFO& user_info, const ProfileScrambler& scrambler,
                      UserInteraction& ui, const std::string& title, std::string& why) {
     auto refused = [&why](const std::string& file) {
         why = file + (Exists(file) ? " is not a whole echo profile file" : " does not exist");
@@ -284,7 +284,7 @@ bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& v, USERINFO& user
     return true;
 }
 
-bool SaveProfileTrio(const std::string& path, TVelmoraFile& v, const USERINFO& user_info, const Encrypt& scrambler,
+bool SaveProfileTrio(const std::string& path, TVelmoraFile& v, const USERINFO& user_info, const ProfileScrambler& scrambler,
                      std::string& why) {
     WriteUserInfo(v, user_info);
     const auto raw = RawFileBytes(v, scrambler);

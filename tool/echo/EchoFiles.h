@@ -12,7 +12,7 @@
 // (and give false) for a block or entry that would not read back as it is,
 // and write each file whole under a temporary name first, so a failed save
 // leaves no partial file and an older file of the name as it was.
-#include "Encrypt.h"
+#include "ProfileScrambler.h"
 #include "ProfileRecords.h"
 
 #include <cstdio>
@@ -33,12 +33,12 @@ bool LoadProfile(std::FILE* fp, TProfile& profile);
 
 // The .raw file holds exactly one block; anything short of it or beyond it
 // is refused, leaving P0 empty.
-bool LoadRawProfile(const std::string& filename, TVelmoraFile& velmorafp, const Encrypt& scrambler);
+bool LoadRawProfile(const std::string& filename, TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
 // True when the end tag was read and nothing follows it.
-bool LoadMscProfile(const std::string& filename, TVelmoraFile& velmorafp, const Encrypt& scrambler);
+bool LoadMscProfile(const std::string& filename, TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
 // False, writing nothing, when P0 is empty or would not read back as it is.
-bool SaveRawProfile(const std::string& filename, TVelmoraFile& velmorafp, const Encrypt& scrambler);
-bool SaveMscProfile(const std::string& filename, TVelmoraFile& velmorafp, const Encrypt& scrambler);
+bool SaveRawProfile(const std::string& filename, TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
+bool SaveMscProfile(const std::string& filename, TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
 
 // Writes user_info into the lines first (the lines change even when the
 // file cannot be written), then lines 0..linecount.
@@ -52,8 +52,8 @@ bool LoadTextfile(const std::string& filename, TVelmoraFile& velmorafp, USERINFO
 // The bytes each file of the trio holds for a profile; nothing for a block
 // or entry that would not read back as it is (and, for the .raw file, for
 // an empty raw block). The profile is not changed.
-std::optional<std::string> RawFileBytes(const TVelmoraFile& velmorafp, const Encrypt& scrambler);
-std::optional<std::string> MscFileBytes(const TVelmoraFile& velmorafp, const Encrypt& scrambler);
+std::optional<std::string> RawFileBytes(const TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
+std::optional<std::string> MscFileBytes(const TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
 std::string TextFileBytes(const TVelmoraFile& velmorafp);
 
 // The whole trio of rawPath (that file itself as the raw block, then the
@@ -62,7 +62,7 @@ std::string TextFileBytes(const TVelmoraFile& velmorafp);
 // does not read whole; the record is then partly filled, so callers read
 // into a copy and keep it only when this and the decoding succeed.
 bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& velmorafp, USERINFO& user_info,
-                     const Encrypt& scrambler, UserInteraction& ui, const std::string& title, std::string& why);
+                     const ProfileScrambler& scrambler, UserInteraction& ui, const std::string& title, std::string& why);
 
 // The trio of base name path less its last four characters: the user
 // information goes into the lines, then the three files are made whole in
@@ -71,7 +71,7 @@ bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& velmorafp, USERIN
 // (an empty raw block, a block or entry that would not read back); false
 // with the reason in why.
 bool SaveProfileTrio(const std::string& path, TVelmoraFile& velmorafp, const USERINFO& user_info,
-                     const Encrypt& scrambler, std::string& why);
+                     const ProfileScrambler& scrambler, std::string& why);
 
 // The trio's names: path less its last four characters, plus ext.
 std::string TrioName(const std::string& path, const char* ext);

@@ -1,4 +1,5 @@
 #include "EchoProcessing.h"
+#include "VelmoraText.h"
 
 #include <QLocale>
 
@@ -81,7 +82,7 @@ TProfile& BlockOfState(TVelmoraFile& v, std::uint8_t state) {
 
 } // namespace
 
-int ParseVelmoraProfile(TVelmoraFile& v, const Encrypt& scrambler) {
+int ParseVelmoraProfile(TVelmoraFile& v, const ProfileScrambler& scrambler) {
     const std::uint8_t b = v.curbyte;
     int result = 0;
     switch (v.state) {

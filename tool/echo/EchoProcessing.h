@@ -6,7 +6,7 @@
 //    checksummed profile stream (unscrambles the blocks at its correct end);
 //  - ExtractRawAndTvt: raw echo, threshold curve and processed echo as
 //    percentage samples with the profile's tag values, texts and date.
-#include "Encrypt.h"
+#include "ProfileScrambler.h"
 #include "ProfileRecords.h"
 
 #include <QString>
@@ -37,7 +37,7 @@ bool BuildMeasureCommandString(std::string& cmd, std::int16_t point, const std::
 // One received byte (in velmorafp.curbyte): 0 go on, 1 the stream ended
 // correctly (blocks unscrambled, valid set), -1 the byte broke the format
 // (header length, data length, tag byte or checksum).
-int ParseVelmoraProfile(TVelmoraFile& velmorafp, const Encrypt& scrambler);
+int ParseVelmoraProfile(TVelmoraFile& velmorafp, const ProfileScrambler& scrambler);
 
 // Resets the reception fields the way a new measure request does.
 void PrepareForReception(TVelmoraFile& velmorafp);

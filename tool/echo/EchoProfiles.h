@@ -9,7 +9,7 @@
 // receive event hands it each byte, and the link's tick has it decode the
 // profile, build its text lines and log it. GetEcho sends the measure
 // request and waits, pumping events, until the reception has ended.
-#include "Encrypt.h"
+#include "ProfileScrambler.h"
 #include "ProfileRecords.h"
 #include "VelmoraText.h"
 #include "ReferenceStore.h"
@@ -113,7 +113,7 @@ public:
     std::string GenerateTimeStampedFilename(const std::string& fname) const;
 
     // ---- State ----
-    Encrypt scrambler;
+    ProfileScrambler scrambler;
     TVelmoraFile cur_profile;
     PROFILEBLOCK raw, tvt, pecho;
     AmplitudeState amp;

@@ -10,20 +10,6 @@ void HorizontalChart::clearDrawings() {
     texts.clear();
 }
 
-void HorizontalChart::clearAll() {
-    for (auto& t : traces) t = PlotTrace{};
-}
-
-void HorizontalChart::emptyTrace(int trace) {
-    if (trace >= 0 && trace < kTraces) traces[static_cast<std::size_t>(trace)].points.clear();
-}
-void HorizontalChart::setCurrentTrace(int trace) {
-    if (trace >= 0 && trace < kTraces) current = trace;
-}
-void HorizontalChart::setXOrigin(double x) { traces[static_cast<std::size_t>(current)].origin = x; }
-void HorizontalChart::setXIncrement(double dx) { traces[static_cast<std::size_t>(current)].increment = dx; }
-void HorizontalChart::appendPoint(double y) { traces[static_cast<std::size_t>(current)].points.push_back(y); }
-
 namespace {
 
 double DistanceFactor(const std::string& u) {

@@ -36,11 +36,8 @@ struct CaptionLine {
     std::uint32_t colour = 0;
 };
 
-class HorizontalChart final : public StripChart {
+class HorizontalChart final : public ChartTraces {
 public:
-    static constexpr int kTraces = 15;
-    std::array<PlotTrace, kTraces> traces{};
-    int current = 1;
     std::vector<ChartMark> marks;
     std::vector<ChartText> texts;
     std::map<int, CaptionLine> captions;
@@ -51,12 +48,7 @@ public:
     std::uint32_t drawingColour = 0;
 
     void clearDrawings();
-    void clearAll();
-    void emptyTrace(int trace) override;
-    void setCurrentTrace(int trace) override;
-    void setXOrigin(double x) override;
-    void setXIncrement(double dx) override;
-    void appendPoint(double y) override;
+    void clearAll() { clearTraces(); }
     void mark(double x, double level) { marks.push_back({x, level, drawingColour}); }
     void text(double x, double level, const std::string& t) { texts.push_back({x, level, t, drawingColour}); }
     void caption(int line, const std::string& t, std::uint32_t colour = 0) { captions[line] = {t, colour}; }

@@ -1,6 +1,5 @@
 #include "VelmoraText.h"
 
-#include "Encrypt.h"
 #include "EchoProcessing.h"
 
 #include <string_view>

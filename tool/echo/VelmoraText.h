@@ -10,6 +10,25 @@
 
 namespace kv::echo {
 
+// Label texts of the descriptive lines (fixed for the life of the program).
+inline constexpr const char* label_rule = "_________________________ ";
+inline constexpr const char* label_date = "Date:";
+inline constexpr const char* label_transducer = "Transducer:";
+inline constexpr const char* label_product = "Product:";
+inline constexpr const char* label_revision = "Revision:";
+inline constexpr const char* label_shots = "Shots:";
+inline constexpr const char* label_freq = "Freq (KHz):";
+inline constexpr const char* label_txmit = "Txmit (uS):";
+inline constexpr const char* label_temp = "Temp C:";
+inline constexpr const char* label_vel = "Vel=";
+inline constexpr const char* label_personnel = "Personnel:";
+inline constexpr const char* label_location = "Location:";
+inline constexpr const char* label_material = "Material:";
+inline constexpr const char* label_roped = "Roped(meters):";
+inline constexpr const char* label_bin = "Bin diameter:";
+inline constexpr const char* label_xducer = "Xducer to wall:";
+inline constexpr const char* label_comment = "Comment:";
+
 // What the line builder needs of the program.
 struct TextEnv {
     std::string app_title = kv::kProgramTitle;

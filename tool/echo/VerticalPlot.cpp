@@ -6,22 +6,10 @@
 namespace kv::echo {
 
 void ProfilePlot::clearAll() {
-    for (auto& t : traces) t = PlotTrace{};
+    clearTraces();
     hasMarker = false;
     label.clear();
 }
-
-void ProfilePlot::emptyTrace(int trace) {
-    if (trace >= 0 && trace < kTraces) traces[static_cast<std::size_t>(trace)].points.clear();
-}
-
-void ProfilePlot::setCurrentTrace(int trace) {
-    if (trace >= 0 && trace < kTraces) current = trace;
-}
-
-void ProfilePlot::setXOrigin(double x) { traces[static_cast<std::size_t>(current)].origin = x; }
-void ProfilePlot::setXIncrement(double dx) { traces[static_cast<std::size_t>(current)].increment = dx; }
-void ProfilePlot::appendPoint(double y) { traces[static_cast<std::size_t>(current)].points.push_back(y); }
 
 std::string FormatEchoDistance(double e) {
     char buf[64];

@@ -4,7 +4,7 @@
 // threshold curve on trace 2, the shown references on traces 3..14, the
 // target-echo marker and label, the cursor, the axis range and the level the
 // tank gauge shows. The view only paints what this holds.
-#include "StoredProfiles.h"
+#include "ChartTraces.h"
 
 #include <array>
 #include <optional>
@@ -13,18 +13,9 @@
 
 namespace kv::echo {
 
-struct PlotTrace {
-    double origin = 0;
-    double increment = 0;
-    std::vector<double> points;
-};
-
 // A strip chart in memory: fifteen traces and the annotations.
-class ProfilePlot final : public StripChart {
+class ProfilePlot final : public ChartTraces {
 public:
-    static constexpr int kTraces = 15;
-    std::array<PlotTrace, kTraces> traces{};
-    int current = 1;
     std::string axisCaption;
     bool hasMarker = false;
     double markerX = 0, markerLevel = 0;
@@ -35,11 +26,6 @@ public:
     double axisRange = 0;
 
     void clearAll();
-    void emptyTrace(int trace) override;
-    void setCurrentTrace(int trace) override;
-    void setXOrigin(double x) override;
-    void setXIncrement(double dx) override;
-    void appendPoint(double y) override;
 };
 
 struct VerticalPlotInputs {

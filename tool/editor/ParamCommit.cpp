@@ -1,6 +1,6 @@
 #include "ParamCommit.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "PageRules.h"
 #include "ScriptReader.h"
 #include "UnitsConversion.h"

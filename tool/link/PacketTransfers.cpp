@@ -25,7 +25,7 @@ namespace {
 
 // One parameter-file record in the form the chosen model uses.
 std::string encodeRecord(const PARAMVALUE& pv, prm::RecordForm form) {
-    return prm::encodeRecord(prm::PARAMVALUE{pv.name, pv.point, pv.mark, pv.units, pv.value}, form);
+    return prm::encodeRecord(prm::ParamRecord{pv.name, pv.point, pv.mark, pv.units, pv.value}, form);
 }
 
 // The leading digits of text as a number (0 when there are none).

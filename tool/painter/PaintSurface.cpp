@@ -1,6 +1,6 @@
 #include "PaintSurface.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 #include <QFontMetrics>
 #include <QPainter>

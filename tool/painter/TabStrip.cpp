@@ -14,6 +14,32 @@ constexpr int kCaptionMargin = 11;
 
 clsYourBasicTab::clsYourBasicTab(WindowSystem& windows) : ws_(windows) {}
 
+// One paint pass: the palette chosen and the surface's text state saved at
+// the start, both given back at the end. Inside a pass already open (a
+// scroll button drawn during a strip repaint) it joins that pass.
+class clsYourBasicTab::PaintPass {
+public:
+    explicit PaintPass(clsYourBasicTab& tab) : tab_(tab), opened_(!tab.passOpen_) {
+        if (!opened_) return;
+        surface_ = tab_.TabData.hDC;
+        if (surface_) saved_ = surface_->save();
+        tab_.InitPens();
+    }
+    ~PaintPass() {
+        if (!opened_) return;
+        tab_.ClearPens();
+        if (surface_) surface_->restore(saved_);
+    }
+    PaintPass(const PaintPass&) = delete;
+    PaintPass& operator=(const PaintPass&) = delete;
+
+private:
+    clsYourBasicTab& tab_;
+    const bool opened_;
+    PaintSurface* surface_ = nullptr;
+    int saved_ = 0;
+};
+
 template <typename F>
 void clsYourBasicTab::guarded(const char* signature, F&& body) {
     kv::ErrorReporter::guard({"Tab32cls", signature, {}}, std::forward<F>(body));
@@ -140,11 +166,9 @@ void clsYourBasicTab::TabClear() {
             WinMove(h, kParkPosition, kParkPosition);
         }
     }
-    const bool opened = !passOpen_;
-    if (opened) InitPens();
+    const PaintPass pass(*this);
     Fill(c.LastLeft, c.LastTop, static_cast<long long>(c.Right) + 1, static_cast<long long>(c.Bottom) + 1,
          kBackgroundCode);
-    if (opened) ClearPens();
 }
 
 void clsYourBasicTab::WinMove(WindowHandle hwnd, long long nLeft, long long nTop) {
@@ -312,13 +336,7 @@ void clsYourBasicTab::drawScrollButton(bool left, std::int16_t nState) {
         r.Left = to32(static_cast<long long>(c.Right) - 15);
         r.Right = to32(static_cast<long long>(c.Right) + 1);
     }
-    bool opened = false;
-    int saved = 0;
-    if (!passOpen_) {
-        if (c.hDC) saved = c.hDC->save();
-        InitPens();
-        opened = true;
-    }
+    const PaintPass pass(*this);
     if (nState == 0) {
         RaisedInnerTL(r);
         ShrinkRect(r, 1);
@@ -336,10 +354,6 @@ void clsYourBasicTab::drawScrollButton(bool left, std::int16_t nState) {
         left ? DrawLeftArrow(r) : DrawRightArrow(r);
         ws_.setCapture(c.hWnd);
         Captured = -1;
-    }
-    if (opened) {
-        ClearPens();
-        if (c.hDC) c.hDC->restore(saved);
     }
 }
 
@@ -465,14 +479,32 @@ void clsYourBasicTab::DrawTab(std::int16_t& Index) {
     } else {
         Index = c.Index;
     }
-    if (c.Redraw == -1) {
-        std::int16_t all = -1;
-        UpdateTabState(all, c);
-    }
-    UpdateTabState(Index, c);
+    updateTabStates(Index);
+    paintStrip(Index, full, captionsOnly);
 
-    const int saved = c.hDC ? c.hDC->save() : 0;
-    InitPens();
+    if (c.hDC != ws_.windowSurface(c.hWnd) && ws_.isWindowVisible(c.hWnd)) {
+        if (ws_.focus() == c.hWnd)
+            ws_.refreshActiveControl();
+        else
+            ws_.refreshActiveForm();
+    }
+    GetContainer(c.PagehWnd.at(c.Index), c.PagehWnd.at(Index));
+    c.Index = Index;
+    c.DrawTicks = full ? 0 : ws_.tickCount();
+}
+
+void clsYourBasicTab::updateTabStates(std::int16_t& Index) {
+    if (TabData.Redraw == -1) {
+        std::int16_t all = -1;
+        UpdateTabState(all, TabData);
+    }
+    UpdateTabState(Index, TabData);
+}
+
+void clsYourBasicTab::paintStrip(std::int16_t Index, bool full, bool captionsOnly) {
+    tTab& c = TabData;
+    const std::int16_t H = c.TabHeight;
+    const PaintPass pass(*this);
     const long long L = c.Left, T = c.Top, R = c.Right;
     if (c.Redraw == -1) {
         Fill(L, T, R - kScrollRoom, T + H, kBackgroundCode);
@@ -504,18 +536,6 @@ void clsYourBasicTab::DrawTab(std::int16_t& Index) {
             DrawBtnRt(0);
         }
     }
-    ClearPens();
-    if (c.hDC) c.hDC->restore(saved);
-
-    if (c.hDC != ws_.windowSurface(c.hWnd) && ws_.isWindowVisible(c.hWnd)) {
-        if (ws_.focus() == c.hWnd)
-            ws_.refreshActiveControl();
-        else
-            ws_.refreshActiveForm();
-    }
-    GetContainer(c.PagehWnd.at(c.Index), c.PagehWnd.at(Index));
-    c.Index = Index;
-    c.DrawTicks = full ? 0 : ws_.tickCount();
 }
 
 void clsYourBasicTab::DrawTabBody(std::int16_t TabHeight) {
@@ -750,19 +770,14 @@ void clsYourBasicTab::DrawWizard(std::int16_t& Index) {
     if (Index > c.TabCount) Index = c.TabCount;
     if (Index < 1) Index = 1;
     if (!c.Enabled.at(Index)) return;
-    if (c.Redraw == -1) {
-        std::int16_t all = -1;
-        UpdateTabState(all, c);
+    updateTabStates(Index);
+    {
+        const PaintPass pass(*this);
+        const long long L = c.Left, R = c.Right, B = c.Bottom;
+        Draw(L + 1, B, R, B, kShadowCode);
+        Draw(L + 1, B + 1, R, B + 1, kHighlightCode);
+        c.NewIndex = Index;
     }
-    UpdateTabState(Index, c);
-    const int saved = c.hDC ? c.hDC->save() : 0;
-    InitPens();
-    const long long L = c.Left, R = c.Right, B = c.Bottom;
-    Draw(L + 1, B, R, B, kShadowCode);
-    Draw(L + 1, B + 1, R, B + 1, kHighlightCode);
-    c.NewIndex = Index;
-    ClearPens();
-    if (c.hDC) c.hDC->restore(saved);
     const std::int16_t target = Index;  // Index may be the selection field itself
     GetContainer(c.PagehWnd.at(c.Index), c.PagehWnd.at(target));
     c.Index = target;

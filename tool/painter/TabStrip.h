@@ -109,6 +109,7 @@ private:
     static void ShrinkRect(TAB_RECT& r, int n);
 
     // drawing primitives
+    class PaintPass;
     void InitPens();
     void ClearPens();
     const ColorRef* penFor(ColorRef code) const;
@@ -131,6 +132,8 @@ private:
     // tab strip painting
     void layoutPass();
     void DrawTab(std::int16_t& Index);
+    // The strip's lines and captions for the selection Index, in one pass.
+    void paintStrip(std::int16_t Index, bool full, bool captionsOnly);
     void DrawTabBody(std::int16_t TabHeight);
     int tabX(int i) const;
     void DrawTabLeft(int i);
@@ -143,6 +146,9 @@ private:
     // input and page switching
     std::int16_t GetTabIndex();
     void GetContainer(WindowHandle OldhWnd, WindowHandle NewhWnd);
+
+    // The states of every tab when a full redraw is pending, then of Index.
+    void updateTabStates(std::int16_t& Index);
 
     // wizard mode
     void DrawWizard(std::int16_t& Index);

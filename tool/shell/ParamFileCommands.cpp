@@ -71,7 +71,7 @@ void ShellParamFileHost::UpdateStatusMsg(const std::string& message) { service_.
 
 // ---------------------------------------------------------------- link
 
-kv::ReplyOutcome LinkParamValueLink::writeAndWait(const kv::prm::PARAMVALUE& pv, double limitSecs) {
+kv::ReplyOutcome LinkParamValueLink::writeAndWait(const kv::prm::ParamRecord& pv, double limitSecs) {
     kv::PARAMVALUE v;
     v.name = pv.name;
     v.point = pv.point;

@@ -64,7 +64,7 @@ class LinkParamValueLink final : public kv::ParamValueLink {
 public:
     explicit LinkParamValueLink(kv::ServiceLink& service) : service_(service) {}
 
-    kv::ReplyOutcome writeAndWait(const kv::prm::PARAMVALUE& pv, double limitSecs) override;
+    kv::ReplyOutcome writeAndWait(const kv::prm::ParamRecord& pv, double limitSecs) override;
 
 private:
     kv::ServiceLink& service_;

@@ -11,7 +11,7 @@
 #include "StartupRules.h"
 #include "ModbusLayer.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 #include "ProgramDirectory.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "LogCategories.h"
 #include "ProgramDirectory.h"
 
 namespace kv::wizards {
@@ -225,7 +226,9 @@ int ConnectToProduct(WizardHost& host, const std::function<void(bool)>& setNextE
 
 // ---- shared model ----
 
-WizardModelBase::WizardModelBase(WizardContext ctx, WizardPages& pages) : ctx_(std::move(ctx)), pages_(pages) {}
+WizardModelBase::WizardModelBase(WizardContext ctx, WizardPages& pages) : ctx_(std::move(ctx)), pages_(pages) {
+    qCDebug(lcWizards) << "wizard started for" << ctx_.defs.product_name.c_str();
+}
 
 void WizardModelBase::changed() {
     if (onChange) onChange();
@@ -276,6 +279,8 @@ void WizardModelBase::closeWizard() {
 void WizardModelBase::unload() {
     if (closed) return;
     closed = true;
+    qCDebug(lcWizards) << (cancelCaption == kFinishCaption ? "wizard finished" : "wizard cancelled") << "on page"
+                       << pages_.index();
     ctx_.host.setWindowFlag(kWizardOpenFlag, false);
     FieldLostFocus(ctx_);
 }
@@ -283,6 +288,7 @@ void WizardModelBase::unload() {
 void WizardModelBase::stepNext() {
     const int n = pages_.next();
     progress = pages_.index();
+    qCDebug(lcWizards) << "wizard next to page" << progress;
     if (n > 1) backEnabled = true;
     changed();
 }
@@ -290,6 +296,7 @@ void WizardModelBase::stepNext() {
 void WizardModelBase::stepBack() {
     const int n = pages_.back();
     progress = pages_.index();
+    qCDebug(lcWizards) << "wizard back to page" << progress;
     if (n == 1) backEnabled = false;
     if (n < pages_.count()) {
         nextEnabled = true;

@@ -138,7 +138,7 @@ TEST(DefinitionsIndex, EveryWayTheTableIsBuiltKeepsTheLookupsRight)
     const std::size_t length = prm::recordLength(files.form());
     int checked = 0;
     for (std::size_t at = length; at + length <= bytes.size(); at += length) {
-        const prm::PARAMVALUE rec = prm::decodeRecord(std::string_view(bytes).substr(at, length), files.form());
+        const prm::ParamRecord rec = prm::decodeRecord(std::string_view(bytes).substr(at, length), files.form());
         // A plain value of one cell (no units conversion, not the units parameter).
         if (rec.point < 1 || rec.mark < 1 || !trimBlanks(rec.units).empty() || trimBlanks(rec.name) == "P005") continue;
         const int i = walkByName(d.dc, rec.name);

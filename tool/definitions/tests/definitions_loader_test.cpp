@@ -589,7 +589,9 @@ TEST(DefinitionsLoader, IndexOnBytesInMemoryAnswersLikeTheLibraryOnTheFile)
             const int32_t expected = library.readKey(f, "P001", key, buffer, size);
             std::string_view lent;
             EXPECT_EQ(index.lendKey(f, "P001", key, size, lent), expected);
-            if (expected > 0) EXPECT_EQ(lent, std::string_view(buffer, std::strlen(buffer)));
+            if (expected > 0) {
+                EXPECT_EQ(lent, std::string_view(buffer, std::strlen(buffer)));
+            }
         }
 
     // Another file is read from disk again.

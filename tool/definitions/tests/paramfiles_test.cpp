@@ -55,7 +55,7 @@ TEST(ParamFilesFormat, ShortRecordDecodesIntoALongOneWithItsValuePadded)
     EXPECT_EQ(r.mark, -1);
     EXPECT_EQ(r.units, padded("m", 10));
     EXPECT_EQ(r.value, v20("12.5"));
-    EXPECT_EQ(kv::prm::encodeRecord(kv::prm::SHORTPARAMVALUE{"P100", 2, -1, "m", "12.5"}),
+    EXPECT_EQ(kv::prm::encodeRecord(kv::prm::ShortParamRecord{"P100", 2, -1, "m", "12.5"}),
               record("P100", 2, -1, "m", "12.5", 10));
 }
 

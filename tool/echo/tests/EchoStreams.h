@@ -53,7 +53,7 @@ inline std::string Stream(const std::string& items, int checksumDelta = 0) {
 }
 
 // Feeds bytes; returns the results, one per byte.
-inline std::vector<int> Feed(TVelmoraFile& v, const Encrypt& e, const std::string& bytes) {
+inline std::vector<int> Feed(TVelmoraFile& v, const ProfileScrambler& e, const std::string& bytes) {
     std::vector<int> r;
     for (unsigned char c : bytes) {
         v.curbyte = c;

@@ -1,5 +1,6 @@
 // Decoding a profile record into drawable blocks.
 #include "EchoStreams.h"
+#include "VelmoraText.h"
 
 #include <gtest/gtest.h>
 

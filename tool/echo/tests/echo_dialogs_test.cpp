@@ -14,10 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "EchoTestApp.h"
-
-using kv::echo::test::App;
-
 using namespace kv;
 using namespace kv::echo;
 
@@ -30,7 +26,6 @@ protected:
     EchoProfiles echo{st, defs};
     ScriptedUserInteraction ui;
     int toggles = 0;
-    void SetUp() override { App(); }
     std::unique_ptr<TimedMeasureSetup> setup() {
         return std::make_unique<TimedMeasureSetup>(echo, st, ui, [this] { ++toggles; });
     }
@@ -226,7 +221,6 @@ TEST_F(EchoDialogs, ReadingMonitor) {
 // maximised window on a 2560 or a 4K screen) still lay every control out
 // inside the window with a readable font.
 TEST(EchoReadingLayout, ProportionsAtEverySize) {
-    App();
     // 7200 x 4830 twips with mA output: h 4430, w 7200, s 4430.
     ReadingLayout l = LayoutReadingMonitor(QSize(480, 322), QSize(480, 322), 21, true);
     EXPECT_NEAR(l.titlePoints, 4430 / 300.0, 1e-9);

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "EchoTestApp.h"
-
 using namespace kv;
 using namespace kv::echo;
 using namespace kv::echo::test;
@@ -32,7 +30,6 @@ protected:
     std::unique_ptr<EchoDisplayOptions> dlg;
 
     void SetUp() override {
-        App();
         echo.refs.profile_shown[6] = true;
         echo.refs.tvt_shown[0] = true;
         echo.cur_profile.valid = true;

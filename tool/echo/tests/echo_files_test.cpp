@@ -33,7 +33,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 class EchoFiles : public ::testing::Test {
 protected:
     kvtest::TempFolder dir;
-    Encrypt enc;
+    ProfileScrambler enc;
     TVelmoraFile v;
     kv::ScriptedUserInteraction ui;
 
@@ -143,7 +143,9 @@ TEST_F(EchoFiles, EveryHeaderLengthRoundTrips) {
             TVelmoraFile back;
             ASSERT_EQ(LoadRawProfile(path("h.raw"), back, enc), d > 0);
             ASSERT_TRUE(LoadMscProfile(path("h.msc"), back, enc));
-            if (d > 0) EXPECT_TRUE(same(back.P0, saved.P0));
+            if (d > 0) {
+                EXPECT_TRUE(same(back.P0, saved.P0));
+            }
             for (const auto& [loaded, kept] : {std::pair{&back.P1, &saved.P1}, std::pair{&back.P2, &saved.P2}}) {
                 if (d == 0)
                     EXPECT_TRUE(loaded->empty());  // an empty block is not stored in the .msc file

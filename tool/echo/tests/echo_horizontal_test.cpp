@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "EchoTestApp.h"
-
 #include <cmath>
 
 using namespace kv;
@@ -40,7 +38,6 @@ protected:
     std::vector<std::pair<int, int>> tvtWrites;
 
     void SetUp() override {
-        App();
         LinkFixture::SetUp();
         defs.redimParams(2);
         defs.dc[1].name = "P006";
@@ -415,7 +412,6 @@ TEST_F(EchoHorizontal, SliderScaleAndCaptionsFit) {
 
 // The axis numbers at both ends stay inside the chart.
 TEST(EchoHorizontalAxis, EndNumbersStayInsideTheChart) {
-    App();
     const QFontMetrics fm(QApplication::font());
     const QRectF chart(0, 0, 400, 300);
     const QRectF right = HorizontalEchoView::axisNumberBox(2, chart.right() - 10, 270, QStringLiteral("12.35"), fm, chart);

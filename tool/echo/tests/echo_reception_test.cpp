@@ -39,7 +39,7 @@ TEST(EchoRequest, Forms) {
 
 class EchoReception : public ::testing::Test {
 protected:
-    Encrypt enc;
+    ProfileScrambler enc;
     TVelmoraFile v;
     void SetUp() override { PrepareForReception(v); }
     int last(const std::string& bytes) { return Feed(v, enc, bytes).back(); }

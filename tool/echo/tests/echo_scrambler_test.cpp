@@ -1,9 +1,12 @@
 // The profile scrambler: tables, the marker, the alternating complement and
 // the byte-for-byte round trip.
-#include <Encrypt.h>
+#include <ProfileScrambler.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <random>
 #include <set>
 
@@ -25,7 +28,7 @@ TProfile RandomBlock(int datalen, unsigned seed) {
 } // namespace
 
 TEST(EchoScrambler, TablesAreInversePermutations) {
-    Encrypt e;
+    ProfileScrambler e;
     std::set<int> seen(e.encrypt_array().begin(), e.encrypt_array().end());
     EXPECT_EQ(seen.size(), 256u);
     for (int v = 0; v < 256; ++v) {
@@ -40,8 +43,38 @@ TEST(EchoScrambler, TablesAreInversePermutations) {
     EXPECT_NE(e.encrypt_array()[0], e.encrypt_array()[1]);  // not all zero
 }
 
+// Saved profiles hold scrambled bytes, so the table and the alternating
+// complement are a file format: these bytes were scrambled by the shipped
+// table and must never change. The round trip and the inverse check above
+// pass for any permutation; only a fixed vector catches a changed table.
+TEST(EchoScrambler, GoldenVectorsKeepSavedProfilesReadable) {
+    ProfileScrambler e;
+    TProfile p;
+    const std::array<std::uint8_t, 8> plain = {0x00, 0x01, 0x02, 0x03, 0x10, 0x7F, 0x80, 0xFF};
+    const std::array<std::uint8_t, 8> scrambled = {0x04, 0x45, 0xEA, 0x5D, 0x61, 0x9C, 0x9C, 0x04};
+    std::copy(plain.begin(), plain.end(), p.data.begin());
+    p.datalen = plain.size();
+    e.DataCryption(-1, p);
+    EXPECT_TRUE(std::equal(scrambled.begin(), scrambled.end(), p.data.begin()));
+    e.DataCryption(0, p);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), p.data.begin()));
+
+    // Every byte value at an odd and at an even count from the end: the
+    // whole table, pinned by the FNV-1a digest of the 512 scrambled bytes.
+    TProfile all;
+    all.datalen = 512;
+    for (int i = 0; i < 512; ++i) all.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 2);
+    e.DataCryption(-1, all);
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (int i = 0; i < 512; ++i) {
+        digest ^= all.data[static_cast<std::size_t>(i)];
+        digest *= 0x100000001b3ULL;
+    }
+    EXPECT_EQ(digest, 0xeca3163e5274de69ULL);
+}
+
 TEST(EchoScrambler, RoundTripForEveryLength) {
-    Encrypt e;
+    ProfileScrambler e;
     for (int len = 0; len <= kMaxDataLen; ++len) {
         const TProfile original = RandomBlock(len, static_cast<unsigned>(len) + 7);
         TProfile p = original;
@@ -53,7 +86,7 @@ TEST(EchoScrambler, RoundTripForEveryLength) {
 }
 
 TEST(EchoScrambler, RequestForTheCurrentStateChangesNothing) {
-    Encrypt e;
+    ProfileScrambler e;
     TProfile plain = RandomBlock(100, 1);
     TProfile copy = plain;
     e.DataCryption(0, copy);  // already plain
@@ -69,7 +102,7 @@ TEST(EchoScrambler, RequestForTheCurrentStateChangesNothing) {
 }
 
 TEST(EchoScrambler, EmptyBlockOnlyTogglesMarker) {
-    Encrypt e;
+    ProfileScrambler e;
     const TProfile original = RandomBlock(0, 3);
     TProfile p = original;
     e.DataCryption(-1, p);
@@ -80,7 +113,7 @@ TEST(EchoScrambler, EmptyBlockOnlyTogglesMarker) {
 }
 
 TEST(EchoScrambler, ComplementsTheBytesCountedOddFromTheEnd) {
-    Encrypt e;
+    ProfileScrambler e;
     const auto& enc = e.encrypt_array();
     struct Case {
         int len;
@@ -105,7 +138,7 @@ TEST(EchoScrambler, ComplementsTheBytesCountedOddFromTheEnd) {
 }
 
 TEST(EchoScrambler, TouchesOnlyDataBelowLengthAndTheMarker) {
-    Encrypt e;
+    ProfileScrambler e;
     const TProfile before = RandomBlock(50, 9);
     TProfile p = before;
     e.DataCryption(-1, p);
@@ -120,7 +153,7 @@ TEST(EchoScrambler, TouchesOnlyDataBelowLengthAndTheMarker) {
 }
 
 TEST(EchoScrambler, OversizedLengthStaysInsideTheDataArea) {
-    Encrypt e;
+    ProfileScrambler e;
     TProfile p = RandomBlock(0, 11);
     p.datalen = 32000;
     const TProfile before = p;

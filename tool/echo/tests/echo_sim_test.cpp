@@ -10,8 +10,6 @@
 
 #include <QTest>
 
-#include "EchoTestApp.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,7 +99,6 @@ TEST_F(EchoSim, DamagedChecksumEndsInTheTimeOut) {
 // mode the instrument takes the value; in Run mode it answers with the
 // value it keeps, which the table then shows.
 TEST_F(EchoSim, SliderBiasReachesTheInstrument) {
-    kv::echo::test::App();
     // A level model whose definition has the 40 breakpoints of "P832".
     ASSERT_TRUE(instrument.loadDefinition(std::string(qgetenv("KV_DATA_DIR")) + "/torv200.cfg"));
     defs.redimParams(1);

@@ -26,8 +26,6 @@
 #include <optional>
 #include <sstream>
 
-#include "EchoTestApp.h"
-
 using namespace kv;
 using namespace kv::echo;
 using namespace kv::echo::test;
@@ -143,7 +141,6 @@ protected:
     kvtest::TempFolder dir;
 
     void SetUp() override {
-        App();
         echo.statusMsg = [this](const std::string& m) { messages.push_back(m); };
         EchoEnvironment env;
         env.unitsCaption = [] { return std::string("m"); };

@@ -1,7 +1,6 @@
 // The plain vertical echo view paints its chart.
 #include "views/VerticalEchoView.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -21,11 +20,6 @@ int CountColour(const QImage& img, QRgb rgb) {
 } // namespace
 
 TEST(EchoVerticalView, PaintsTheProfile) {
-    int argc = 1;
-    char name[] = "echo_vertical_view_test";
-    char* argv[] = {name};
-    QApplication app(argc, argv);
-
     LinkState st;
     Definitions defs;
     EchoProfiles echo(st, defs);
@@ -55,10 +49,6 @@ TEST(EchoVerticalView, PaintsTheProfile) {
 }
 
 TEST(EchoVerticalView, DecodingAndRedrawReachTheView) {
-    int argc = 1;
-    char name[] = "echo_vertical_view_test";
-    char* argv[] = {name};
-    QApplication app(argc, argv);
     LinkState st;
     Definitions defs;
     EchoProfiles echo(st, defs);

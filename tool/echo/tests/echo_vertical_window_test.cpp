@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "EchoTestApp.h"
-
 #include <cmath>
 
 using namespace kv;
@@ -64,7 +62,6 @@ protected:
     double now = 1000;
 
     void SetUp() override {
-        App();
         LinkFixture::SetUp();
         defs.measure = 1;
         defs.redimParams(4);

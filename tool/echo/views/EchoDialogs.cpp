@@ -3,7 +3,7 @@
 #include "ChildWindow.h"
 #include "VerticalEchoLogic.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 #include <ProgramDirectory.h>
 #include <UserInteraction.h>
 

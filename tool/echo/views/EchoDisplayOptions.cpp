@@ -2,8 +2,9 @@
 
 #include "ChildWindow.h"
 #include "StoredProfiles.h"
+#include "VelmoraText.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QCheckBox>
 #include <QCursor>

@@ -4,7 +4,7 @@
 #include "VerticalEchoLogic.h"
 #include "views/VerticalEchoView.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 #include <UserInteraction.h>
 #include <ServiceLink.h>
 

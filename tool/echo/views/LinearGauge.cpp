@@ -1,6 +1,6 @@
 #include "views/LinearGauge.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "ChildWindow.h"
 #include "views/EchoDisplayOptions.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 #include <UserInteraction.h>
 #include <ServiceLink.h>
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "CommitTestSupport.h"
 #include "views/FindParam.h"
 #include "ParamCommit.h"

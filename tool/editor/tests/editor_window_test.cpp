@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include "CommitTestSupport.h"
 #include "views/EditorWindow.h"

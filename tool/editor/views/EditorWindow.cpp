@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "AutoRefresh.h"
 #include "DefinitionCache.h"
 #include "ErrorReporter.h"

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ChildWindow.h"
 #include "views/EditorWindow.h"
 #include "views/ValueDisplay.h"

@@ -21,7 +21,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ParamCommit.h"
 #include "ValueEntry.h"
 #include "UserInteraction.h"

@@ -16,7 +16,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ParamCommit.h"
 #include "views/DiscardWidgets.h"
 

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "PageRules.h"
 
 namespace kv::editor {

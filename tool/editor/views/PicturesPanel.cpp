@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "PageRules.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ErrorReporter.h"
 #include <LogCategories.h>
 #include "PageRules.h"

@@ -5,7 +5,7 @@
 // colours.
 #include "PageLayout.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QApplication>
 #include <QFont>

@@ -159,7 +159,9 @@ TEST_F(LinkWireTest, EachExchangeReturnsItsOutcome) {
             act = [&] { flagDuringWait = st.param_xfr_in_progress; };
         }
         EXPECT_EQ(link->wire().writeAndWait(value("P001", 2, 1, "4.5"), 3.0), c.want);
-        if (c.want == ReplyOutcome::NoReply) EXPECT_TRUE(flagDuringWait);  // a request in flight
+        if (c.want == ReplyOutcome::NoReply) {
+            EXPECT_TRUE(flagDuringWait);  // a request in flight
+        }
         EXPECT_FALSE(st.param_xfr_in_progress);
         EXPECT_FALSE(link->wire().busy());
         act = nullptr;

@@ -2,7 +2,7 @@
 
 #include "ServiceLink.h"
 
-#include <Ansi.h>
+#include <Windows1252.h>
 
 #include <QFont>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "views/PortSettingsDialog.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ChildWindow.h"
 #include "UserInteraction.h"
 

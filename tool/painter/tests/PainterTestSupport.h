@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the painter's GoogleTest programs: a QApplication for fonts and
-// palettes, access to the painter's private drawing operations, a surface
-// that counts how often each pixel is painted, and a fixture with a fake host.
+// Shared by the painter's GoogleTest programs (built with their
+// QApplication, for fonts and palettes): access to the painter's private
+// drawing operations, a surface that counts how often each pixel is
+// painted, and a fixture with a fake host.
 #include "FakeWindowSystem.h"
 #include "TabStrip.h"
 
@@ -68,25 +69,6 @@ inline void useUserColors(clsYourBasicTab& t) {
     t.setShadowColor(kUserShadow);
     t.setDarkShadowColor(kUserDark);
 }
-
-class QtAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "painter_test";
-            static char* argv[] = {name, nullptr};
-            app_ = new QApplication(argc, argv);
-        }
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
 
 // A host window (client 500 x 400, with a frame) carrying a painter.
 class PainterFixture : public ::testing::Test {

@@ -14,7 +14,7 @@
 // - "Find Parameter" leaves the focus visibly on the found box.
 #include "OnlineFixture.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "views/FindParam.h"
 #include "LayoutCheck.h"
 #include "ParamCommit.h"

@@ -131,8 +131,8 @@ private slots:
         const std::string name = someFactoryParameter(defs());
         setValue(defs(), name, "12");
         const std::string file = (fx().programDir() / "other.prm").string();
-        kv::prm::PARAMVALUE header{"VA100", 0, 0, "1.0", "1.0"};
-        kv::prm::PARAMVALUE rec{name, -1, -1, "", "99"};
+        kv::prm::ParamRecord header{"VA100", 0, 0, "1.0", "1.0"};
+        kv::prm::ParamRecord rec{name, -1, -1, "", "99"};
         std::ofstream(file, std::ios::binary) << kv::prm::encodeRecord(header, kv::prm::RecordForm::Short)
                                               << kv::prm::encodeRecord(rec, kv::prm::RecordForm::Short);
         fx().ui.fileAnswers.push_back(file);

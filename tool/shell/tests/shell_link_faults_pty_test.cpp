@@ -61,13 +61,6 @@ private:
 
 class FaultMatrix : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "shell_link_faults_pty_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
     kvtest::ScaledClock clock;
     kvtest::SimPty sim;

@@ -12,7 +12,7 @@
 // screen and model.
 #include "ShellAppFixture.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 #include "LayoutCheck.h"
 #include "OffscreenScreen.h"

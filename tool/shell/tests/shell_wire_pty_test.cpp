@@ -54,13 +54,6 @@ const char* const kPage[] = {"P001", "P002", "P003", "P004", "P005", "P006", "P0
 
 class WirePty : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "shell_wire_pty_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-
     std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
     kvtest::ScaledClock clock;
     kvtest::SimPty sim;

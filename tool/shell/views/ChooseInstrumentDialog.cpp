@@ -5,7 +5,7 @@
 #include "ShellState.h"
 #include "StartupRules.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 #include <QCheckBox>
 #include <QComboBox>

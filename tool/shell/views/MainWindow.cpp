@@ -12,7 +12,7 @@
 #include "ToolLayout.h"
 #include "ModbusLayer.h"
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ChildWindow.h"
 #include "views/CommMonitorWindow.h"
 #include "ErrorReporter.h"

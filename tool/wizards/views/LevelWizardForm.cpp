@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 namespace kv::wizards {
 

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 
 namespace kv::wizards {
 

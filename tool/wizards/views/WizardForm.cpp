@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "Ansi.h"
+#include "Windows1252.h"
 #include "ChildWindow.h"
 #include "PageLayout.h"
 #include "views/ValueBox.h"

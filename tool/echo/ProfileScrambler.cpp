@@ -1,4 +1,4 @@
-#include "Encrypt.h"
+#include "ProfileScrambler.h"
 
 #include <algorithm>
 
@@ -28,12 +28,12 @@ constexpr std::array<std::uint8_t, 256> kEncryptTable = {
 
 } // namespace
 
-void Encrypt::InitEncryptArray() {
+void ProfileScrambler::InitEncryptArray() {
     encrypt_ = kEncryptTable;
     for (int i = 0; i < 256; ++i) decrypt_[encrypt_[i]] = static_cast<std::uint8_t>(i);
 }
 
-void Encrypt::DataCryption(std::int16_t encryptflag, TProfile& profile) const {
+void ProfileScrambler::DataCryption(std::int16_t encryptflag, TProfile& profile) const {
     std::uint8_t& marker = profile.header[kScrambledMarker];
     const bool scramble = encryptflag != 0;
     if (scramble == (marker != 0)) return;  // already in the state asked for

@@ -1,4 +1,4 @@
-#include "Ansi.h"
+#include "Windows1252.h"
 
 #include <array>
 
