@@ -169,13 +169,13 @@ bool LinkWire::awaitTurn(Asker who) {
         return false;
     }
     if (!usable()) return false;
-    link_.UpdateStatusMsg(kWaitingTurn);
+    link_.indicators().UpdateStatusMsg(kWaitingTurn);
     qCDebug(lcLink) << "link busy: request waits its turn";
     link_.pump().waitUntil([this] { return !busy() || !usable(); }, kTurnLimitMs);
     if (!usable()) return false;
     if (busy()) {
         ErrorReporter::log(kv::lcLink(), "A request waited its turn in vain - not sent");
-        link_.UpdateStatusMsg(kTurnGivenUp);
+        link_.indicators().UpdateStatusMsg(kTurnGivenUp);
         return false;
     }
     return true;
@@ -216,7 +216,7 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
         write(frame);
     }
     if (e.sentAtMs < 0 && !e.closed) e.sentAtMs = now();
-    if (!sentStatus.empty()) link_.UpdateStatusMsg(sentStatus);
+    if (!sentStatus.empty()) link_.indicators().UpdateStatusMsg(sentStatus);
     link_.pump().waitUntil(
         [&] {
             poll();

@@ -1,7 +1,8 @@
 #pragma once
 // The instrument service link: the port and send path, the receive path and
-// dispatch, the 500 ms link tick, the parameter value messages, and the
-// connection indicators and control enabling that keep the windows in step.
+// dispatch, the 500 ms link tick and the parameter value messages. What it
+// shows and enables around it (status bar, tools, mouse pointer, graphs) is
+// its ToolsAndIndicators.
 //
 // One ServiceLink serves the program. It works on the LinkState, the
 // Definitions tables and the port it is given, and reaches the windows
@@ -12,6 +13,7 @@
 #include "ServiceFrame.h"
 #include "PacketTransferInterface.h"
 #include "LinkState.h"
+#include "ToolsAndIndicators.h"
 
 #include <Definitions.h>
 #include <ParamValue.h>
@@ -25,9 +27,6 @@ namespace kv {
 class Clock;
 class EventPump;
 class MonitorSink;
-
-// Connection status codes of IndicateCommsStatus.
-enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
 
 // OpenCloseComm results.
 enum OpenCloseResult : int { COMM_FAILED = 0, COMM_OPEN = 2, COMM_DISABLED = 3 };
@@ -51,8 +50,8 @@ public:
     Definitions& definitions() { return defs_; }
     SerialPortControl& port() { return port_; }
     EventPump& pump() { return pump_; }
-    ToolStates& tools() { return tools_; }
-    StatusBar& statusBar() { return status_; }
+    // The status bar, the tools, the mouse pointer and the graphs.
+    ToolsAndIndicators& indicators() { return indicators_; }
     // The boxes and file dialogs of the link and of its callers. While one of
     // them is open the packet time-out stands still: the user is reading,
     // not the instrument failing to answer, and the transfer's states stay
@@ -109,10 +108,6 @@ public:
     // ---- Link tick ----
     void CommTimer();
     void ResetPacketTimer();
-    // The main window's 500 ms timer, status part: blanks panel 2 when the
-    // count reaches 0 and counts down. The shell runs CommTimer after it
-    // while the link is active.
-    void StatusMessageTick();
 
     // ---- Parameter value messages ----
     // Requests that do not wait for their reply. Each takes its turn on the
@@ -141,20 +136,10 @@ public:
     static constexpr const char* kValueNotSendable =
         "The value contains a character that cannot be sent to the instrument (\\ or a control character) - not sent!";
 
-    // ---- Indicators and control enabling ----
-    void UpdateStatusMsg(const std::string& message);
-    void IndicateCommsStatus(int comms_status);
-    void EnableAll();
-    void DisableAll();
-    void CommsRelatedToolsEnable(bool EnableState);
+    // ---- Waiting with events running ----
     // Pumps events for up to duration_in_secs; check_type 1 ends when
     // param_xfr_in_progress clears, 2 when mb_request_pending clears.
     void WaitAndAllowEvents(double duration_in_secs, int check_type);
-    void SetMousePointer(int mouse_status);
-    void UpdateGraphs();
-    void AbortSettings();
-    // Transfer progress in status-bar panel 4 (0..100).
-    void UpdateProgress(int percent);
 
     // Texts of the link's messages.
     static constexpr const char* kNoResponse =
@@ -186,6 +171,7 @@ private:
     };
 
     friend class LinkWire;
+    friend class ToolsAndIndicators;  // the echo views it redraws
     // PutsCom's own work: the frame to the port, remembered and logged.
     void writeFrame(const std::string& msg);
     void handleValueReply();
@@ -210,8 +196,7 @@ private:
     SerialPortControl& port_;
     EventPump& pump_;
     CountingUi ui_;
-    ToolStates& tools_;
-    StatusBar& status_;
+    ToolsAndIndicators indicators_;
 
     NullMainWindow nullMain_;
     NullEditor nullEditor_;
