@@ -234,17 +234,17 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
 }
 
 ReplyOutcome LinkWire::writeAndWait(PARAMVALUE pv, double limitSecs, Asker who, const std::string& sentStatus) {
-    if (!ServiceLink::IsWireSafe(pv.value)) {
+    if (!IsWireSafe(pv.value)) {
         link_.ui().message(ServiceLink::kValueNotSendable, link_.state().app_title, MsgButtons::Ok, MsgIcon::Warning);
         return ReplyOutcome::NotSent;
     }
     pv.value = link_.definitions().decsep.CDecSepExt(pv.value);
-    return valueExchange(link_.BuildValueRequest(pv, true), pv.name, false, limitSecs, who, sentStatus);
+    return valueExchange(BuildValueRequest(link_.definitions(), pv, true), pv.name, false, limitSecs, who, sentStatus);
 }
 
 ReplyOutcome LinkWire::readAndWait(const PARAMVALUE& pv, double limitSecs, Asker who, const std::string& sentStatus) {
     const bool paced = link_.state().run_cal_mode != 1;
-    return valueExchange(link_.BuildValueRequest(pv, false), pv.name, paced, limitSecs, who, sentStatus);
+    return valueExchange(BuildValueRequest(link_.definitions(), pv, false), pv.name, paced, limitSecs, who, sentStatus);
 }
 
 void LinkWire::timedRequest(const std::string& frame, int ticks) {

@@ -307,7 +307,7 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
         const auto& entry = block_packets_[static_cast<std::size_t>(i)];
         if (entry == prev_block_packets_[static_cast<std::size_t>(i)]) continue;
         PARAMVALUE pv;
-        if (!link_.MsgtoParVal(entry, pv)) continue;
+        if (!MsgtoParVal(link_.definitions(), entry, pv)) continue;
         f.seekp(static_cast<std::streamoff>((prm_record_no_ - 1) * reclen));
         f << encodeRecord(pv, form);
         ++prm_record_no_;
@@ -519,7 +519,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
                             pv.units = FixedText(p.units, PARAMVALUE::kUnitsLen);
                             pv.value = defs.decsep.CDecSepExt(value);
                             std::string msg;
-                            if (link_.ParValtoMsg(msg, pv, 30) != 0)
+                            if (ParValtoMsg(link_.definitions(), msg, pv, 30) != 0)
                                 block_packets_[static_cast<std::size_t>(block_count_++)] = msg;
                             else
                                 unsent_.push_back(name + " point " + std::to_string(point) + " mark " +
@@ -541,7 +541,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
             ++dl_param_index_;
         }
         std::string end;
-        link_.ParValtoMsg(end, PARAMVALUE{}, 31);
+        ParValtoMsg(link_.definitions(), end, PARAMVALUE{}, 31);
         block_packets_[static_cast<std::size_t>(block_count_++)] = end;
         progress();
         LoadSamePackets();

@@ -14,6 +14,7 @@
 #include "PacketTransferInterface.h"
 #include "LinkState.h"
 #include "ToolsAndIndicators.h"
+#include "ValueMessages.h"
 
 #include <Definitions.h>
 #include <ParamValue.h>
@@ -80,16 +81,12 @@ public:
     void PutsComQvrt(int mt, const std::string& cmd, int tmout);
     // Five CR 0.1 s apart, then ESC and 1 s; bypasses PutsCom.
     void WakeupProduct();
-    // One line for the Communication Monitor (only while it is open).
-    void UpdateMonitor(const std::string& msg);
 
     // ---- Receive path ----
     // The port's receive event (event 2 = characters received).
     void CommEvents(int event = 2);
     // Reads the port when it holds input: the event pump's serial drain.
     void DrainPort();
-    void CommRxProcessor();
-    void ProcessMT(const std::string& resp);
     // The port failed in a way that means the device is gone (it has been
     // closed): port use ends at once; a running transfer ends with its own
     // lost-communication message, then the program goes off-line, saying
@@ -101,7 +98,6 @@ public:
     void PortLost(const std::string& why);
     // A transfer has told the user that its port was lost.
     void portLossTold();
-    bool portLossPending() const { return portLossPending_; }
     static constexpr const char* kPortLost = "Communication with the instrument was lost: ";
     static constexpr const char* kPortLostOffline = "Kavelin Plus is now in 'Off-line' mode.";
 
@@ -124,15 +120,7 @@ public:
     // stxmsg one character at a time, dtxdelay before each; returns once
     // the last is out (a paced text already going out finishes first).
     void PutsComPaced(const std::string& stxmsg, double dtxdelay);
-    // Packet record (cmdField 30) or end of records (31) into msg; -1 then,
-    // 0 (msg unchanged) for another cmdField or a record that cannot travel.
-    int ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdField);
-    bool ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& Index);
-    int MsgtoParVal(const std::string& msg, PARAMVALUE& pv);
-    // The request payloads (without frame), for tests and the paced sender.
-    std::string BuildValueRequest(const PARAMVALUE& pv, bool write);
-    // Whether a text can travel as a field (no backslash, STX or CR).
-    static bool IsWireSafe(const std::string& text);
+    // The payloads themselves are built and parsed by ValueMessages.h.
     static constexpr const char* kValueNotSendable =
         "The value contains a character that cannot be sent to the instrument (\\ or a control character) - not sent!";
 
@@ -148,10 +136,6 @@ public:
     static constexpr const char* kEchoStill = "Echo profile still being uploaded...";
     static constexpr const char* kEchoOk = "Echo Profile received correctly.";
     static constexpr const char* kEchoFailed = "Echo Profile upload failed (timeout) - try again!";
-
-    // The reason the operating system gave for the last port failure
-    // ("Permission denied"); empty when it gave none.
-    std::string portFailureReason() const { return port_.lastReason(); }
 
 private:
     // Counts the boxes and dialogs open through it (see ui()).
@@ -171,6 +155,12 @@ private:
     };
 
     friend class LinkWire;
+    // One line for the Communication Monitor (only while it is open).
+    void UpdateMonitor(const std::string& msg);
+    // The receive path's steps: what the port holds into frames, and the
+    // dispatch of one frame by its message type.
+    void CommRxProcessor();
+    void ProcessMT(const std::string& resp);
     friend class ToolsAndIndicators;  // the echo views it redraws
     // PutsCom's own work: the frame to the port, remembered and logged.
     void writeFrame(const std::string& msg);

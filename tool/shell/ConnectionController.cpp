@@ -221,7 +221,7 @@ void ConnectionController::reportPortNotOpened() {
     // later switch starts clean).
     auto& s = ctx_.service;
     auto& st = s.state();
-    s.ui().message(portFailedMessage(st.comport.CommPort, s.portFailureReason()), kProgramTitle, kv::MsgButtons::Ok,
+    s.ui().message(portFailedMessage(st.comport.CommPort, s.port().lastReason()), kProgramTitle, kv::MsgButtons::Ok,
                    kv::MsgIcon::None);
     setOnline(false);
     s.indicators().CommsRelatedToolsEnable(true);
@@ -376,7 +376,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
                                      if (!modbus)
-                                         ui.message(portFailedMessage(st.comport.CommPort, s.portFailureReason()),
+                                         ui.message(portFailedMessage(st.comport.CommPort, s.port().lastReason()),
                                                     kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
                                      st.comport.enabled = false;
