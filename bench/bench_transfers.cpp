@@ -352,7 +352,7 @@ struct Rig {
         units.name = FixedText("P005", PARAMVALUE::kNameLen);
         units.point = 1;
         units.mark = 1;
-        const auto unitsAt = port->written(BuildPacket(9, link->BuildValueRequest(units, false)), *loaded);
+        const auto unitsAt = port->written(BuildPacket(9, BuildValueRequest(link->definitions(), units, false)), *loaded);
         const auto fetchAt = port->written(fetchStart, *loaded);
         if (unitsAt && fetchAt) {
             f.required = std::chrono::duration<double>(*fetchAt - *unitsAt).count();

@@ -317,10 +317,10 @@ private:
             st.link_busy = false;
             st.comport.enabled = false;
             link->OpenCloseComm();
-            link->IndicateCommsStatus(COMMS_OFFLINE);
-            link->DisableAll();
+            link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
+            link->indicators().DisableAll();
             st.param_xfr_in_progress = false;
-            link->tools().setChecked("mnuLive", false);
+            link->indicators().tools().setChecked("mnuLive", false);
         }
         void setCaption(const std::string&) override {}
     };

@@ -103,7 +103,7 @@ struct Windows {
         host = std::make_unique<LinkEditorHost>(
             shared.state, shared.tools,
             LinkEditorHost::ShellHooks{[this](const std::string& m) {
-                                           if (link) link->UpdateStatusMsg(m);
+                                           if (link) link->indicators().UpdateStatusMsg(m);
                                        },
                                        [] { return false; }, {}, {}, {}});
         frmParams::Context ctx{defs, flags, *host, shared.ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir,

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string msg(reinterpret_cast<const char*>(data), size);
     PARAMVALUE pv;
     int index = 0;
-    const bool parsed = n.link.ParseParamValue(msg, pv, index);
+    const bool parsed = ParseParamValue(n.link.definitions(), msg, pv, index);
     PARAMVALUE other;
-    n.link.MsgtoParVal(msg, other);
+    MsgtoParVal(n.link.definitions(), msg, other);
     if (!parsed) return 0;
     // Only a name field without blanks around it is written back under the
     // same name (the writer trims them).
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseMT09(msg, fields, fieldIndex);
     if (WireTrim(fields[2]) != fields[2]) return 0;
     std::string again;
-    if (n.link.ParValtoMsg(again, pv, 30) == 0) return 0;  // a record that cannot travel
+    if (ParValtoMsg(n.link.definitions(), again, pv, 30) == 0) return 0;  // a record that cannot travel
     PARAMVALUE back;
     int index2 = 0;
-    KV_FUZZ_CHECK(n.link.ParseParamValue(again, back, index2));
+    KV_FUZZ_CHECK(ParseParamValue(n.link.definitions(), again, back, index2));
     std::string third;
-    KV_FUZZ_CHECK(n.link.ParValtoMsg(third, back, 30) == -1);
+    KV_FUZZ_CHECK(ParValtoMsg(n.link.definitions(), third, back, 30) == -1);
     KV_FUZZ_CHECK(third == again);
     return 0;
 }

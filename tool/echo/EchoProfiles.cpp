@@ -22,7 +22,7 @@ void EchoProfiles::attachLink(ServiceLink& link) {
 
 void EchoProfiles::status(const std::string& message) {
     if (link_)
-        link_->UpdateStatusMsg(message);
+        link_->indicators().UpdateStatusMsg(message);
     else if (statusMsg)
         statusMsg(message);
 }
@@ -116,17 +116,17 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
         link.PutsCom(cmd);
     reception.sent();
     status(kWaitingForProfile);
-    link.SetMousePointer(11);
+    link.indicators().SetMousePointer(11);
     st_.echo_msg_ticks = 15;
     st_.echo_ticks = 40;
     if (!link.pump().waitUntil([this] { return st_.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
         st_.xfer_state = XFER_IDLE;
         st_.echo_ticks = 0;
     }
-    link.SetMousePointer(0);
+    link.indicators().SetMousePointer(0);
     if (raw.valid) {
         new_profile = true;
-        link.UpdateGraphs();
+        link.indicators().UpdateGraphs();
     }
     st_.link_busy = false;
     return raw.valid;

@@ -39,7 +39,7 @@ void LinkEditorHost::showHelpContext(int contextId) {
 LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), hooks_(std::move(hooks)) {}
 
 bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
-bool LinkEditorLink::programModeChecked() const { return link_.tools().checked("tlbRunCalToggle"); }
+bool LinkEditorLink::programModeChecked() const { return link_.indicators().tools().checked("tlbRunCalToggle"); }
 int LinkEditorLink::runCalMode() const { return link_.state().run_cal_mode; }
 bool LinkEditorLink::linkBusy() const { return link_.state().link_busy; }
 void LinkEditorLink::setLinkBusy(bool on) { link_.state().link_busy = on; }
@@ -66,7 +66,7 @@ void LinkEditorLink::UploadAllParams() {
 
 void LinkEditorLink::UpdateGraphs() {
     if (hooks_.UpdateGraphs) hooks_.UpdateGraphs();
-    else link_.UpdateGraphs();
+    else link_.indicators().UpdateGraphs();
 }
 
 void LinkEditorLink::SetGauges() {

@@ -67,7 +67,7 @@ void ServiceLink::ProcessMT(const std::string& resp) {
         if (!ParseMT09(resp, st_.rx_fields, st_.rx_field_index)) {
             const int cmd = WireCommand(st_.rx_fields[1]);
             if (cmd == 30 || cmd == 32) {
-                UpdateStatusMsg(kRequestAgain);
+                indicators_.UpdateStatusMsg(kRequestAgain);
                 if (packets_->DamagedPacket()) PutsComQvrt(9, "\\23\\20\\", 0);
             }
             return;
@@ -199,7 +199,7 @@ void ServiceLink::handleStatusReply() {
         std::int16_t mode = 0;
         if (!WireToInt16(value, mode)) return;
         st_.run_cal_mode = mode;
-        tools_.setChecked("tlbRunCalToggle", mode != 0);
+        indicators_.tools().setChecked("tlbRunCalToggle", mode != 0);
     } else if (reg == "S004" || reg == "S005" || reg == "S006" || reg == "S009" || reg == "S010") {
         st_.feature_reply = value;
     } else if (reg == "S007") {

@@ -20,8 +20,8 @@ void ServiceLink::CommTimer() {
 }
 
 void ServiceLink::toolsFollowLinkBusiness() {
-    if (st_.link_busy || st_.xfer_state != XFER_IDLE) DisableAll();
-    else EnableAll();
+    if (st_.link_busy || st_.xfer_state != XFER_IDLE) indicators_.DisableAll();
+    else indicators_.EnableAll();
 }
 
 void ServiceLink::echoReceptionTick() {
@@ -30,12 +30,12 @@ void ServiceLink::echoReceptionTick() {
     --st_.echo_msg_ticks;
     if (st_.echo_msg_ticks == 0) {
         st_.echo_msg_ticks = 15;
-        UpdateStatusMsg(kEchoStill);
+        indicators_.UpdateStatusMsg(kEchoStill);
     }
     echo_->ExtractRawAndTvt();
     echo_->CreateVelmoraText();
     if (echo_->rawValid()) {
-        UpdateStatusMsg(kEchoOk);
+        indicators_.UpdateStatusMsg(kEchoOk);
         echo_->LogMeasurement();
         st_.xfer_state = XFER_IDLE;
         st_.echo_ticks = 0;
@@ -56,11 +56,11 @@ void ServiceLink::replyTimeoutTick() {
     st_.timeout_count = 0;
     if (st_.quiet_timeout) return;
     ui_.message(kNoResponse, kAppTitle);
-    SetMousePointer(0);
+    indicators_.SetMousePointer(0);
     st_.xfer_state = XFER_IDLE;
     if (isOnline()) main_->ToggleConnection(true);
     st_.param_xfr_in_progress = false;
-    UpdateProgress(0);
+    indicators_.UpdateProgress(0);
 }
 
 void ServiceLink::packetTimeoutTick() {
@@ -103,11 +103,6 @@ void ServiceLink::ResetPacketTimer() {
     case XFER_LAST_BLOCK_SENT: st_.packet_ticks = 20; break;
     default: break;
     }
-}
-
-void ServiceLink::StatusMessageTick() {
-    if (st_.status_msg_ticks == 0) UpdateStatusMsg(" ");
-    --st_.status_msg_ticks;
 }
 
 } // namespace kv

@@ -21,7 +21,7 @@ std::string CheckFlashLines(std::string_view bytes)
         if (line.size() > kMaxFlashLine)
             return "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxFlashLine) +
                    " characters";
-        if (!ServiceLink::IsWireSafe(line))
+        if (!IsWireSafe(line))
             return "line " + std::to_string(number) + " holds a character that cannot be sent (\\ or a control character)";
     }
     return {};

@@ -19,7 +19,7 @@ void Identification::GetProductName() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         statusRequest("S000", kProductNameTicks);
         if (!st.inst_product_name.empty()) return;
-        if (attempt == 0) link_.UpdateStatusMsg(kStillTrying);
+        if (attempt == 0) link_.indicators().UpdateStatusMsg(kStillTrying);
     }
 }
 
@@ -108,7 +108,7 @@ void Identification::ResetFeatures() {
 bool Identification::InitForProduct() {
     auto& st = link_.state();
     auto abort = [this] {
-        link_.AbortSettings();
+        link_.indicators().AbortSettings();
         return false;
     };
     ResetFeatures();

@@ -169,13 +169,13 @@ bool LinkWire::awaitTurn(Asker who) {
         return false;
     }
     if (!usable()) return false;
-    link_.UpdateStatusMsg(kWaitingTurn);
+    link_.indicators().UpdateStatusMsg(kWaitingTurn);
     qCDebug(lcLink) << "link busy: request waits its turn";
     link_.pump().waitUntil([this] { return !busy() || !usable(); }, kTurnLimitMs);
     if (!usable()) return false;
     if (busy()) {
         ErrorReporter::log(kv::lcLink(), "A request waited its turn in vain - not sent");
-        link_.UpdateStatusMsg(kTurnGivenUp);
+        link_.indicators().UpdateStatusMsg(kTurnGivenUp);
         return false;
     }
     return true;
@@ -216,7 +216,7 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
         write(frame);
     }
     if (e.sentAtMs < 0 && !e.closed) e.sentAtMs = now();
-    if (!sentStatus.empty()) link_.UpdateStatusMsg(sentStatus);
+    if (!sentStatus.empty()) link_.indicators().UpdateStatusMsg(sentStatus);
     link_.pump().waitUntil(
         [&] {
             poll();
@@ -234,17 +234,17 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
 }
 
 ReplyOutcome LinkWire::writeAndWait(PARAMVALUE pv, double limitSecs, Asker who, const std::string& sentStatus) {
-    if (!ServiceLink::IsWireSafe(pv.value)) {
+    if (!IsWireSafe(pv.value)) {
         link_.ui().message(ServiceLink::kValueNotSendable, link_.state().app_title, MsgButtons::Ok, MsgIcon::Warning);
         return ReplyOutcome::NotSent;
     }
     pv.value = link_.definitions().decsep.CDecSepExt(pv.value);
-    return valueExchange(link_.BuildValueRequest(pv, true), pv.name, false, limitSecs, who, sentStatus);
+    return valueExchange(BuildValueRequest(link_.definitions(), pv, true), pv.name, false, limitSecs, who, sentStatus);
 }
 
 ReplyOutcome LinkWire::readAndWait(const PARAMVALUE& pv, double limitSecs, Asker who, const std::string& sentStatus) {
     const bool paced = link_.state().run_cal_mode != 1;
-    return valueExchange(link_.BuildValueRequest(pv, false), pv.name, paced, limitSecs, who, sentStatus);
+    return valueExchange(BuildValueRequest(link_.definitions(), pv, false), pv.name, paced, limitSecs, who, sentStatus);
 }
 
 void LinkWire::timedRequest(const std::string& frame, int ticks) {

@@ -71,7 +71,7 @@ void PacketTransfers::failStart(const std::string& message) {
     st.window_flags[WF_PACKET_TRANSFER] = false;
     st.link_busy = false;
     st.param_xfr_in_progress = false;
-    link_.SetMousePointer(0);
+    link_.indicators().SetMousePointer(0);
     // A Flash ROM transfer that connected just for itself goes back off-line.
     if (flash && !host_.wasOnline()) goOffline();
 }
@@ -81,7 +81,7 @@ bool PacketTransfers::linkUsable() const {
 }
 
 void PacketTransfers::refuseStart() {
-    if (!linkUsable()) link_.UpdateStatusMsg(kNotStarted);
+    if (!linkUsable()) link_.indicators().UpdateStatusMsg(kNotStarted);
     qCDebug(lcTransfer) << "start refused: state" << link_.state().xfer_state << "port usable" << linkUsable();
     failStart("");
 }
@@ -180,7 +180,7 @@ void PacketTransfers::InitPackets() {
         return;
     }
     st.param_xfr_in_progress = true;
-    link_.SetMousePointer(11);
+    link_.indicators().SetMousePointer(11);
     saved_run_cal_mode_ = st.run_cal_mode;
     if (st.s004_features[1]) {
         if (st.run_cal_mode != 1) modes_.SetRunCalMode(1);
@@ -307,7 +307,7 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
         const auto& entry = block_packets_[static_cast<std::size_t>(i)];
         if (entry == prev_block_packets_[static_cast<std::size_t>(i)]) continue;
         PARAMVALUE pv;
-        if (!link_.MsgtoParVal(entry, pv)) continue;
+        if (!MsgtoParVal(link_.definitions(), entry, pv)) continue;
         f.seekp(static_cast<std::streamoff>((prm_record_no_ - 1) * reclen));
         f << encodeRecord(pv, form);
         ++prm_record_no_;
@@ -519,7 +519,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
                             pv.units = FixedText(p.units, PARAMVALUE::kUnitsLen);
                             pv.value = defs.decsep.CDecSepExt(value);
                             std::string msg;
-                            if (link_.ParValtoMsg(msg, pv, 30) != 0)
+                            if (ParValtoMsg(link_.definitions(), msg, pv, 30) != 0)
                                 block_packets_[static_cast<std::size_t>(block_count_++)] = msg;
                             else
                                 unsent_.push_back(name + " point " + std::to_string(point) + " mark " +
@@ -541,7 +541,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
             ++dl_param_index_;
         }
         std::string end;
-        link_.ParValtoMsg(end, PARAMVALUE{}, 31);
+        ParValtoMsg(link_.definitions(), end, PARAMVALUE{}, 31);
         block_packets_[static_cast<std::size_t>(block_count_++)] = end;
         progress();
         LoadSamePackets();
@@ -672,7 +672,7 @@ void PacketTransfers::endFlashTransfer() {
     st.window_flags[WF_PACKET_TRANSFER] = false;
     st.link_busy = false;
     st.param_xfr_in_progress = false;
-    link_.SetMousePointer(0);
+    link_.indicators().SetMousePointer(0);
     host_.enableParamTabs();
     goOffline();
 }
@@ -694,7 +694,7 @@ bool PacketTransfers::FilesTimeout() {
             block_damaged_ = false;
             link_.PutsComQvrt(9, "\\23\\20\\", 0);
             link_.ui().beep();
-            link_.UpdateStatusMsg(kResent);
+            link_.indicators().UpdateStatusMsg(kResent);
         } else {
             loseUpload();
         }
@@ -747,7 +747,7 @@ void PacketTransfers::KillPacketMode() {
         FinishPacketOp();
         break;
     case XFER_LAST_BLOCK_SENT:
-        link_.UpdateStatusMsg(kWaitingRestart);
+        link_.indicators().UpdateStatusMsg(kWaitingRestart);
         st.window_flags[WF_PACKET_TRANSFER] = false;
         // The wait ends early when the port goes away meanwhile.
         link_.pump().waitUntil([&] { return !st.comport.enabled; },
@@ -813,9 +813,9 @@ void PacketTransfers::FinishPacketOp() {
     auto& st = link_.state();
     KillPacketOperation();
     UpdateProgress(0);
-    link_.UpdateStatusMsg(kTransferEnd);
+    link_.indicators().UpdateStatusMsg(kTransferEnd);
     if (!discarded_notice_.empty()) {
-        link_.UpdateStatusMsg(discarded_notice_);
+        link_.indicators().UpdateStatusMsg(discarded_notice_);
         discarded_notice_.clear();
     }
     st.window_flags[WF_PACKET_TRANSFER] = false;
@@ -823,13 +823,13 @@ void PacketTransfers::FinishPacketOp() {
     if (st.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
     st.param_xfr_in_progress = false;
     qCDebug(lcTransfer) << "finished";
-    link_.SetMousePointer(0);
+    link_.indicators().SetMousePointer(0);
     host_.enableParamTabs();
     if (st.getall_warned) {
         modes_.UploadAllParams();
         st.getall_warned = false;
     } else {
-        link_.CommsRelatedToolsEnable(true);
+        link_.indicators().CommsRelatedToolsEnable(true);
     }
 }
 
@@ -837,7 +837,7 @@ void PacketTransfers::UpdateProgress(double xfer_status) {
     double v = std::nearbyint(xfer_status);
     if (!(v >= 0)) v = 0;  // also NaN
     if (v > 100) v = 100;
-    link_.UpdateProgress(static_cast<int>(v));
+    link_.indicators().UpdateProgress(static_cast<int>(v));
 }
 
 } // namespace kv

@@ -18,7 +18,7 @@ void RunCalMode::SetRunCalMode(int Mode) {
     if (!st.comport.enabled) return;
     std::string cmd = "\\60\\S002\\";
     if (Mode == 0) {
-        link_.UpdateStatusMsg(kSwitchingToRun);
+        link_.indicators().UpdateStatusMsg(kSwitchingToRun);
         cmd += "0\\";
     } else if (Mode == 1) {
         cmd += "1\\";
@@ -43,7 +43,7 @@ void RunCalMode::RunCalToggle() {
         SetRunCalMode(1);
         if (gauge) host_.setModeGauge(kProgramGauge, kNotInRun);
     }
-    if (link_.isOnline()) link_.IndicateCommsStatus(COMMS_ONLINE);
+    if (link_.isOnline()) link_.indicators().IndicateCommsStatus(COMMS_ONLINE);
 }
 
 void RunCalMode::UploadAllParams() {
@@ -69,7 +69,7 @@ void RunCalMode::UploadAllParams() {
     st.upload_selector = 0;
     st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
     st.xfer_file_name = (programDirectory() / "tmp.prm").string();
-    link_.UpdateStatusMsg(kUploading);
+    link_.indicators().UpdateStatusMsg(kUploading);
     st.upload_to_file = false;
     if (packets_) packets_->InitPackets();
 }

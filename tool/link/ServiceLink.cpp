@@ -13,7 +13,7 @@ namespace kv {
 
 ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
-    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), tools_(tools), status_(statusBar) {
+    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, tools, statusBar) {
     port_.setLostHandler([this](const std::string& why) { PortLost(why); });
 }
 
@@ -43,7 +43,7 @@ std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogReq
     return whileOpen(open, [&] { return inner_.saveFile(request); });
 }
 
-bool ServiceLink::isOnline() const { return tools_.checked("mnuLive"); }
+bool ServiceLink::isOnline() const { return indicators_.tools().checked("mnuLive"); }
 
 int ServiceLink::OpenCloseComm() {
     if (port_.isOpen() && !port_.close()) {
@@ -140,7 +140,7 @@ void ServiceLink::finishPortLoss() {
     if (!portLossPending_ || inPortLoss_ || ui_.open > 0) return;
     portLossPending_ = false;
     inPortLoss_ = true;
-    SetMousePointer(0);
+    indicators_.SetMousePointer(0);
     if (isOnline()) main_->ToggleConnection(true);
     // One box for one loss: a transfer that has said so says it for the link.
     if (!portLossTold_)
@@ -153,6 +153,14 @@ void ServiceLink::finishPortLoss() {
 void ServiceLink::WakeupProduct() {
     if (!st_.comport.enabled) return;
     wire_.wakeUp();
+}
+
+void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
+    const auto ms = static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5);
+    std::function<bool()> done;
+    if (check_type == 1) done = [this] { return !st_.param_xfr_in_progress; };
+    else if (check_type == 2) done = [this] { return !st_.mb_request_pending; };
+    pump_.waitUntil(done, ms);
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {

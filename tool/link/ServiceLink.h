@@ -1,7 +1,8 @@
 #pragma once
 // The instrument service link: the port and send path, the receive path and
-// dispatch, the 500 ms link tick, the parameter value messages, and the
-// connection indicators and control enabling that keep the windows in step.
+// dispatch, the 500 ms link tick and the parameter value messages. What it
+// shows and enables around it (status bar, tools, mouse pointer, graphs) is
+// its ToolsAndIndicators.
 //
 // One ServiceLink serves the program. It works on the LinkState, the
 // Definitions tables and the port it is given, and reaches the windows
@@ -12,6 +13,8 @@
 #include "ServiceFrame.h"
 #include "PacketTransferInterface.h"
 #include "LinkState.h"
+#include "ToolsAndIndicators.h"
+#include "ValueMessages.h"
 
 #include <Definitions.h>
 #include <ParamValue.h>
@@ -25,9 +28,6 @@ namespace kv {
 class Clock;
 class EventPump;
 class MonitorSink;
-
-// Connection status codes of IndicateCommsStatus.
-enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
 
 // OpenCloseComm results.
 enum OpenCloseResult : int { COMM_FAILED = 0, COMM_OPEN = 2, COMM_DISABLED = 3 };
@@ -51,8 +51,8 @@ public:
     Definitions& definitions() { return defs_; }
     SerialPortControl& port() { return port_; }
     EventPump& pump() { return pump_; }
-    ToolStates& tools() { return tools_; }
-    StatusBar& statusBar() { return status_; }
+    // The status bar, the tools, the mouse pointer and the graphs.
+    ToolsAndIndicators& indicators() { return indicators_; }
     // The boxes and file dialogs of the link and of its callers. While one of
     // them is open the packet time-out stands still: the user is reading,
     // not the instrument failing to answer, and the transfer's states stay
@@ -81,16 +81,12 @@ public:
     void PutsComQvrt(int mt, const std::string& cmd, int tmout);
     // Five CR 0.1 s apart, then ESC and 1 s; bypasses PutsCom.
     void WakeupProduct();
-    // One line for the Communication Monitor (only while it is open).
-    void UpdateMonitor(const std::string& msg);
 
     // ---- Receive path ----
     // The port's receive event (event 2 = characters received).
     void CommEvents(int event = 2);
     // Reads the port when it holds input: the event pump's serial drain.
     void DrainPort();
-    void CommRxProcessor();
-    void ProcessMT(const std::string& resp);
     // The port failed in a way that means the device is gone (it has been
     // closed): port use ends at once; a running transfer ends with its own
     // lost-communication message, then the program goes off-line, saying
@@ -102,17 +98,12 @@ public:
     void PortLost(const std::string& why);
     // A transfer has told the user that its port was lost.
     void portLossTold();
-    bool portLossPending() const { return portLossPending_; }
     static constexpr const char* kPortLost = "Communication with the instrument was lost: ";
     static constexpr const char* kPortLostOffline = "Kavelin Plus is now in 'Off-line' mode.";
 
     // ---- Link tick ----
     void CommTimer();
     void ResetPacketTimer();
-    // The main window's 500 ms timer, status part: blanks panel 2 when the
-    // count reaches 0 and counts down. The shell runs CommTimer after it
-    // while the link is active.
-    void StatusMessageTick();
 
     // ---- Parameter value messages ----
     // Requests that do not wait for their reply. Each takes its turn on the
@@ -129,32 +120,14 @@ public:
     // stxmsg one character at a time, dtxdelay before each; returns once
     // the last is out (a paced text already going out finishes first).
     void PutsComPaced(const std::string& stxmsg, double dtxdelay);
-    // Packet record (cmdField 30) or end of records (31) into msg; -1 then,
-    // 0 (msg unchanged) for another cmdField or a record that cannot travel.
-    int ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdField);
-    bool ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& Index);
-    int MsgtoParVal(const std::string& msg, PARAMVALUE& pv);
-    // The request payloads (without frame), for tests and the paced sender.
-    std::string BuildValueRequest(const PARAMVALUE& pv, bool write);
-    // Whether a text can travel as a field (no backslash, STX or CR).
-    static bool IsWireSafe(const std::string& text);
+    // The payloads themselves are built and parsed by ValueMessages.h.
     static constexpr const char* kValueNotSendable =
         "The value contains a character that cannot be sent to the instrument (\\ or a control character) - not sent!";
 
-    // ---- Indicators and control enabling ----
-    void UpdateStatusMsg(const std::string& message);
-    void IndicateCommsStatus(int comms_status);
-    void EnableAll();
-    void DisableAll();
-    void CommsRelatedToolsEnable(bool EnableState);
+    // ---- Waiting with events running ----
     // Pumps events for up to duration_in_secs; check_type 1 ends when
     // param_xfr_in_progress clears, 2 when mb_request_pending clears.
     void WaitAndAllowEvents(double duration_in_secs, int check_type);
-    void SetMousePointer(int mouse_status);
-    void UpdateGraphs();
-    void AbortSettings();
-    // Transfer progress in status-bar panel 4 (0..100).
-    void UpdateProgress(int percent);
 
     // Texts of the link's messages.
     static constexpr const char* kNoResponse =
@@ -163,10 +136,6 @@ public:
     static constexpr const char* kEchoStill = "Echo profile still being uploaded...";
     static constexpr const char* kEchoOk = "Echo Profile received correctly.";
     static constexpr const char* kEchoFailed = "Echo Profile upload failed (timeout) - try again!";
-
-    // The reason the operating system gave for the last port failure
-    // ("Permission denied"); empty when it gave none.
-    std::string portFailureReason() const { return port_.lastReason(); }
 
 private:
     // Counts the boxes and dialogs open through it (see ui()).
@@ -186,6 +155,13 @@ private:
     };
 
     friend class LinkWire;
+    // One line for the Communication Monitor (only while it is open).
+    void UpdateMonitor(const std::string& msg);
+    // The receive path's steps: what the port holds into frames, and the
+    // dispatch of one frame by its message type.
+    void CommRxProcessor();
+    void ProcessMT(const std::string& resp);
+    friend class ToolsAndIndicators;  // the echo views it redraws
     // PutsCom's own work: the frame to the port, remembered and logged.
     void writeFrame(const std::string& msg);
     void handleValueReply();
@@ -210,8 +186,7 @@ private:
     SerialPortControl& port_;
     EventPump& pump_;
     CountingUi ui_;
-    ToolStates& tools_;
-    StatusBar& status_;
+    ToolsAndIndicators indicators_;
 
     NullMainWindow nullMain_;
     NullEditor nullEditor_;

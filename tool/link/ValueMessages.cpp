@@ -1,5 +1,7 @@
 // Parameter value messages: read and write requests, paced sending, packet
 // records.
+#include "ValueMessages.h"
+
 #include "ServiceLink.h"
 
 #include <ErrorReporter.h>
@@ -10,17 +12,17 @@
 
 namespace kv {
 
-bool ServiceLink::IsWireSafe(const std::string& text) {
+bool IsWireSafe(const std::string& text) {
     for (char c : text)
         if (c == '\\' || c == STX || c == CR) return false;
     return true;
 }
 
-std::string ServiceLink::BuildValueRequest(const PARAMVALUE& pv, bool write) {
+std::string BuildValueRequest(const Definitions& defs, const PARAMVALUE& pv, bool write) {
     const std::string name = WireTrim(pv.name);
     std::string s = write ? "\\11\\" : "\\1\\";
     s += name + "\\";
-    if (GetfPTM(defs_, name)) {
+    if (GetfPTM(defs, name)) {
         s += std::to_string(pv.point) + ":";
         if (pv.mark > 0) s += std::to_string(pv.mark);
         s += "\\\\";
@@ -45,7 +47,7 @@ void ServiceLink::RequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
     if (!wire_.awaitTurn(who)) return;
     // A new request makes any earlier keep-alive answer irrelevant.
     st_.keepalive_sent = false;
-    PutsComQvrt(9, BuildValueRequest(pv, false), 0);
+    PutsComQvrt(9, BuildValueRequest(defs_, pv, false), 0);
 }
 
 bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
@@ -56,19 +58,19 @@ bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
     if (!wire_.awaitTurn(who)) return false;
     pv.value = defs_.decsep.CDecSepExt(pv.value);
     st_.keepalive_sent = false;
-    PutsComQvrt(9, BuildValueRequest(pv, true), 0);
+    PutsComQvrt(9, BuildValueRequest(defs_, pv, true), 0);
     return true;
 }
 
 void ServiceLink::PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
     if (!wire_.awaitTurn(who)) return;
     st_.keepalive_sent = false;
-    PutsComPaced(BuildPacket(9, BuildValueRequest(pv, false)), 0.1);
+    PutsComPaced(BuildPacket(9, BuildValueRequest(defs_, pv, false)), 0.1);
 }
 
 void ServiceLink::PutsComPaced(const std::string& stxmsg, double dtxdelay) { wire_.writePaced(stxmsg, dtxdelay); }
 
-int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdField) {
+int ParValtoMsg(const Definitions& defs, std::string& msg, const PARAMVALUE& pv, int cmdField) {
     if (cmdField == 31) {
         msg = BuildPacket(9, "\\31\\");
         return -1;
@@ -82,7 +84,7 @@ int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdFiel
         return 0;
     }
     std::string s = "\\30\\" + name + "\\";
-    if (GetfPTM(defs_, name)) {
+    if (GetfPTM(defs, name)) {
         s += MapMarkToPoint((pv.point - 1) * 20 + pv.mark) + "\\\\";
     } else {
         if (pv.point >= 0) s += std::to_string(pv.point);
@@ -95,14 +97,14 @@ int ServiceLink::ParValtoMsg(std::string& msg, const PARAMVALUE& pv, int cmdFiel
     return -1;
 }
 
-bool ServiceLink::ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& Index) {
+bool ParseParamValue(const Definitions& defs, const std::string& msg, PARAMVALUE& pv, int& Index) {
     std::array<std::string, 11> f;
     if (!ParseMT09(msg, f, Index)) return false;
     // A name that does not fit its record is damage: cutting it would keep a
     // name other than the one the point/mark form below was chosen for.
     if (f[2].size() > PARAMVALUE::kNameLen) return false;
     pv.name = FixedText(f[2], PARAMVALUE::kNameLen);
-    if (GetfPTM(defs_, f[2])) {
+    if (GetfPTM(defs, f[2])) {
         const int m = MapPointToMark(f[3]);
         if (m >= 1 && m <= 20) {
             pv.point = 1;
@@ -124,9 +126,9 @@ bool ServiceLink::ParseParamValue(const std::string& msg, PARAMVALUE& pv, int& I
     return true;
 }
 
-int ServiceLink::MsgtoParVal(const std::string& msg, PARAMVALUE& pv) {
+int MsgtoParVal(const Definitions& defs, const std::string& msg, PARAMVALUE& pv) {
     int index = 0;
-    return ParseParamValue(msg, pv, index) ? -1 : 0;
+    return ParseParamValue(defs, msg, pv, index) ? -1 : 0;
 }
 
 } // namespace kv

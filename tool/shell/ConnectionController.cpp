@@ -61,12 +61,12 @@ bool ConnectionController::stillConnected() {
     auto& s = ctx_.service;
     const auto& st = s.state();
     if (!online() || !st.comport.enabled || !s.port().isOpen()) {
-        s.UpdateStatusMsg(kNotConnected);
-        s.SetMousePointer(0);
+        s.indicators().UpdateStatusMsg(kNotConnected);
+        s.indicators().SetMousePointer(0);
         return false;
     }
     if (st.xfer_state != kv::XFER_IDLE) {
-        s.UpdateStatusMsg(kTransferBusy);
+        s.indicators().UpdateStatusMsg(kTransferBusy);
         return false;
     }
     return true;
@@ -82,17 +82,17 @@ ConnectionController::ConnectionController(Context context) : ctx_(std::move(con
 
 ConnectionController::~ConnectionController() { ctx_.service.setPacketTransfer(nullptr); }
 
-bool ConnectionController::online() const { return ctx_.service.tools().checked("mnuLive"); }
+bool ConnectionController::online() const { return ctx_.service.indicators().tools().checked("mnuLive"); }
 
-void ConnectionController::setOnline(bool on) { ctx_.service.tools().setChecked("mnuLive", on); }
+void ConnectionController::setOnline(bool on) { ctx_.service.indicators().tools().setChecked("mnuLive", on); }
 
 void ConnectionController::setTabsEnabled(bool on) {
     if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
 }
 
 void ConnectionController::setFileToolsEnabled(bool on) {
-    ctx_.service.tools().setEnabled("mnuOpen", on);
-    ctx_.service.tools().setEnabled("mnuSave", on);
+    ctx_.service.indicators().tools().setEnabled("mnuOpen", on);
+    ctx_.service.indicators().tools().setEnabled("mnuSave", on);
 }
 
 void ConnectionController::restoreCaption() {
@@ -102,23 +102,23 @@ void ConnectionController::restoreCaption() {
 
 void ConnectionController::offlineToolStates() {
     auto& s = ctx_.service;
-    s.DisableAll();
-    s.CommsRelatedToolsEnable(true);
-    s.tools().setChecked("tlbRunCalToggle", false);
+    s.indicators().DisableAll();
+    s.indicators().CommsRelatedToolsEnable(true);
+    s.indicators().tools().setChecked("tlbRunCalToggle", false);
 }
 
 void ConnectionController::settleOffline(bool linkBusy) {
     auto& st = ctx_.service.state();
     auto& s = ctx_.service;
     id_->ResetFeatures();
-    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     setOnline(false);
     st.link_busy = linkBusy;
     st.quiet_timeout = false;
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
-    s.SetMousePointer(0);
+    s.indicators().SetMousePointer(0);
     setTabsEnabled(true);
     offlineToolStates();
     setFileToolsEnabled(true);
@@ -133,12 +133,12 @@ void ConnectionController::ToggleConnection(bool skip_warning) {
                              [&] {
                                  auto& s = ctx_.service;
                                  if (s.state().xfer_state != kv::XFER_IDLE) {
-                                     s.UpdateStatusMsg(kTransferBusy);
+                                     s.indicators().UpdateStatusMsg(kTransferBusy);
                                      return;
                                  }
                                  setOnline(!online());
                                  const int epoch = ++epoch_;
-                                 s.CommsRelatedToolsEnable(false);
+                                 s.indicators().CommsRelatedToolsEnable(false);
                                  if (online()) goOnline(skip_warning, epoch);
                                  else goOffline(skip_warning, epoch);
                              });
@@ -172,7 +172,7 @@ bool ConnectionController::confirmOverwrite(int epoch) {
     if (modes_->WarnAndGetResponse() == 7) {
         if (moved(epoch)) return false;
         setOnline(false);
-        ctx_.service.CommsRelatedToolsEnable(true);
+        ctx_.service.indicators().CommsRelatedToolsEnable(true);
         return false;
     }
     return !moved(epoch);
@@ -180,9 +180,9 @@ bool ConnectionController::confirmOverwrite(int epoch) {
 
 void ConnectionController::showConnecting() {
     auto& s = ctx_.service;
-    s.UpdateStatusMsg(kTrying);
-    s.IndicateCommsStatus(kv::COMMS_CONNECTING);
-    s.SetMousePointer(11);
+    s.indicators().UpdateStatusMsg(kTrying);
+    s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
+    s.indicators().SetMousePointer(11);
 }
 
 bool ConnectionController::releaseModbusPort(int epoch) {
@@ -221,13 +221,13 @@ void ConnectionController::reportPortNotOpened() {
     // later switch starts clean).
     auto& s = ctx_.service;
     auto& st = s.state();
-    s.ui().message(portFailedMessage(st.comport.CommPort, s.portFailureReason()), kProgramTitle, kv::MsgButtons::Ok,
+    s.ui().message(portFailedMessage(st.comport.CommPort, s.port().lastReason()), kProgramTitle, kv::MsgButtons::Ok,
                    kv::MsgIcon::None);
     setOnline(false);
-    s.CommsRelatedToolsEnable(true);
+    s.indicators().CommsRelatedToolsEnable(true);
     setFileToolsEnabled(true);
-    s.IndicateCommsStatus(kv::COMMS_OFFLINE);
-    s.SetMousePointer(0);
+    s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.indicators().SetMousePointer(0);
     st.comport.enabled = false;
     st.link_busy = false;
 }
@@ -248,7 +248,7 @@ bool ConnectionController::identifyInstrument(int epoch) {
         settleOffline(true);
         return false;
     }
-    ctx_.service.IndicateCommsStatus(kv::COMMS_ONLINE);
+    ctx_.service.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
     return true;
 }
 
@@ -266,7 +266,7 @@ bool ConnectionController::checkModel(int epoch) {
 void ConnectionController::warnOnRevisionMismatch() {
     auto& s = ctx_.service;
     if (s.state().inst_revision == s.definitions().software_version) return;
-    s.UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
+    s.indicators().UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
     s.ui().beep();
 }
 
@@ -288,9 +288,9 @@ void ConnectionController::uploadAllParameters(int epoch) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
         st.link_busy = false;
-        s.SetMousePointer(0);
+        s.indicators().SetMousePointer(0);
         setTabsEnabled(true);
-        s.CommsRelatedToolsEnable(true);
+        s.indicators().CommsRelatedToolsEnable(true);
     }
 }
 
@@ -309,7 +309,7 @@ bool ConnectionController::returnToRunMode(int epoch) {
     // An instrument in program mode goes back to Run first.
     qCDebug(kv::lcShell) << "off-line: back to Run mode";
     auto& s = ctx_.service;
-    s.SetMousePointer(11);
+    s.indicators().SetMousePointer(11);
     modes_->SetRunCalMode(0);
     s.WaitAndAllowEvents(3.0, 0);
     return !moved(epoch);
@@ -325,7 +325,7 @@ void ConnectionController::closePort() {
 }
 
 void ConnectionController::showOffline() {
-    ctx_.service.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    ctx_.service.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     offlineToolStates();
     setFileToolsEnabled(true);
     setTabsEnabled(true);
@@ -343,7 +343,7 @@ void ConnectionController::endSession() {
     auto& st = ctx_.service.state();
     st.getall_warned = false;
     st.param_xfr_in_progress = false;
-    ctx_.service.SetMousePointer(0);
+    ctx_.service.indicators().SetMousePointer(0);
     restoreCaption();
 }
 
@@ -358,7 +358,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  auto& ui = s.ui();
                                  if (st.xfer_state != kv::XFER_IDLE) {
                                      ui.beep();
-                                     s.UpdateStatusMsg(kTransferBusyQuick);
+                                     s.indicators().UpdateStatusMsg(kTransferBusyQuick);
                                      return;
                                  }
                                  if (online()) {
@@ -367,26 +367,26 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  }
                                  const int epoch = ++epoch_;
                                  setOnline(true);
-                                 s.CommsRelatedToolsEnable(false);
+                                 s.indicators().CommsRelatedToolsEnable(false);
                                  if (ctx_.hangupModbus) ctx_.hangupModbus();
                                  s.WaitAndAllowEvents(2.0, 0);
                                  if (moved(epoch)) return;
                                  st.keepalive_ticks = 200;
                                  st.comport.enabled = true;
-                                 if (!modbus) s.UpdateStatusMsg(kTrying);
+                                 if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
                                      if (!modbus)
-                                         ui.message(portFailedMessage(st.comport.CommPort, s.portFailureReason()),
+                                         ui.message(portFailedMessage(st.comport.CommPort, s.port().lastReason()),
                                                     kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
                                      st.comport.enabled = false;
                                      st.link_busy = false;
-                                     s.CommsRelatedToolsEnable(true);
+                                     s.indicators().CommsRelatedToolsEnable(true);
                                      return;
                                  }
                                  ctx_.shell.link_active = true;
-                                 s.IndicateCommsStatus(kv::COMMS_CONNECTING);
-                                 s.SetMousePointer(11);
+                                 s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
+                                 s.indicators().SetMousePointer(11);
                                  st.link_busy = true;
                                  if (modbus) st.quiet_timeout = true;
                                  const bool identified = id_->InitForProduct();
@@ -397,18 +397,18 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  }
                                  if (!identified) {
                                      id_->ResetFeatures();
-                                     s.IndicateCommsStatus(kv::COMMS_OFFLINE);
+                                     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
                                      setOnline(false);
                                      st.link_busy = true;
                                      ctx_.shell.link_active = false;
                                      offlineToolStates();
-                                     s.SetMousePointer(0);
+                                     s.indicators().SetMousePointer(0);
                                      return;
                                  }
-                                 s.IndicateCommsStatus(kv::COMMS_ONLINE);
+                                 s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
                                  if (st.inst_product_name == s.definitions().product_name) {
                                      st.link_busy = false;
-                                     s.CommsRelatedToolsEnable(true);
+                                     s.indicators().CommsRelatedToolsEnable(true);
                                      result = true;
                                      return;
                                  }
@@ -419,8 +419,8 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      return;
                                  }
                                  id_->ResetFeatures();
-                                 s.IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                 s.SetMousePointer(0);
+                                 s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+                                 s.indicators().SetMousePointer(0);
                                  setOnline(false);
                                  st.link_busy = true;
                                  st.comport.enabled = false;
@@ -473,7 +473,7 @@ void ConnectionController::DnloadFlashViaKavelin() {
             if (online() != ctx_.shell.was_online) ToggleConnection(true);
         };
         if (!QuickConnect(false)) return;
-        s.UpdateStatusMsg(" ");
+        s.indicators().UpdateStatusMsg(" ");
         if (ui.message(kFlashWarning, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes ||
             !stillConnected()) {
             restore();
@@ -481,7 +481,7 @@ void ConnectionController::DnloadFlashViaKavelin() {
         }
         auto file = ui.openFile(flashFileDialogRequest(ctx_.shell, kFlashLoadTitle, kFlashFilter));
         if (!file) {
-            s.UpdateStatusMsg(kFlashCancelled);
+            s.indicators().UpdateStatusMsg(kFlashCancelled);
             restore();
             return;
         }
@@ -500,7 +500,7 @@ void ConnectionController::DnloadFlashViaKavelin() {
         st.xfer_file_name = *file;
         st.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
         st.getall_warned = true;
-        s.UpdateStatusMsg(kDownloadingFlash);
+        s.indicators().UpdateStatusMsg(kDownloadingFlash);
         packets_->InitPackets();
         // A start that was refused leaves no upload owed.
         if (st.xfer_state == kv::XFER_IDLE) st.getall_warned = false;

@@ -67,7 +67,7 @@ void ShellParamFileHost::setUnitsCode(int16_t units_code) {
     if (auto* e = editor_ ? editor_() : nullptr) e->setUnitsCode(units_code);
 }
 
-void ShellParamFileHost::UpdateStatusMsg(const std::string& message) { service_.UpdateStatusMsg(message); }
+void ShellParamFileHost::UpdateStatusMsg(const std::string& message) { service_.indicators().UpdateStatusMsg(message); }
 
 // ---------------------------------------------------------------- link
 
@@ -101,12 +101,12 @@ bool ParamFileCommands::linkIdleOnline() const {
 bool ParamFileCommands::stillIdleOnline() {
     const auto& st = service_.state();
     if (!service_.isOnline() || !st.comport.enabled || !service_.port().isOpen()) {
-        service_.UpdateStatusMsg(kNotOnline);
-        service_.SetMousePointer(0);
+        service_.indicators().UpdateStatusMsg(kNotOnline);
+        service_.indicators().SetMousePointer(0);
         return false;
     }
     if (st.xfer_state != kv::XFER_IDLE || st.link_busy) {
-        service_.UpdateStatusMsg(kTransferBusy);
+        service_.indicators().UpdateStatusMsg(kTransferBusy);
         return false;
     }
     return true;
@@ -124,9 +124,9 @@ void ParamFileCommands::mnuOpen_Click() {
 
 void ParamFileCommands::loadOffline(const std::string& file) {
     rememberDialogFile(shell_, file);
-    service_.SetMousePointer(11);
+    service_.indicators().SetMousePointer(11);
     files_.LoadParams(file);  // reports its own failures
-    service_.SetMousePointer(0);
+    service_.indicators().SetMousePointer(0);
 }
 
 void ParamFileCommands::loadOnline() {
@@ -157,7 +157,7 @@ void ParamFileCommands::loadOnline() {
     }
     // The load may have shown a box (a value it could not take) and sent the
     // units record: the port must still be there for the download.
-    service_.UpdateStatusMsg(kDownloading);
+    service_.indicators().UpdateStatusMsg(kDownloading);
     transfers_->InitPackets(file);
 }
 
@@ -177,7 +177,7 @@ void ParamFileCommands::mnuUpload_Click() {
     rememberDialogFile(shell_, path);
     if (!stillIdleOnline()) return;
     auto& st = service_.state();
-    service_.UpdateStatusMsg(kUploading);
+    service_.indicators().UpdateStatusMsg(kUploading);
     st.upload_to_file = true;
     st.upload_selector = 0;
     st.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
@@ -201,7 +201,7 @@ void ParamFileCommands::mnuDownload_Click() {
     if (!stillIdleOnline()) return;
     if (st.security_lock == 0) {
         ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-        service_.SetMousePointer(0);
+        service_.indicators().SetMousePointer(0);
         return;
     }
     if (unitsNoteModel(defs.product_name)) {
@@ -234,8 +234,8 @@ void ParamFileCommands::mnuDownload_Click() {
     if (r == kv::ReplyOutcome::NotSent || r == kv::ReplyOutcome::LinkLost) {
         // Nothing reached the instrument, or the port is gone (and the link
         // says so): no reset to report, nothing to upload.
-        service_.SetMousePointer(0);
-        if (r == kv::ReplyOutcome::NotSent && !st.comport.enabled) service_.UpdateStatusMsg(kNotOnline);
+        service_.indicators().SetMousePointer(0);
+        if (r == kv::ReplyOutcome::NotSent && !st.comport.enabled) service_.indicators().UpdateStatusMsg(kNotOnline);
         return;
     }
     if (r == kv::ReplyOutcome::NoReply) {
@@ -247,14 +247,14 @@ void ParamFileCommands::mnuDownload_Click() {
     }
 
     st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
-    service_.SetMousePointer(11);
-    service_.UpdateStatusMsg(kDownloading);
+    service_.indicators().SetMousePointer(11);
+    service_.indicators().UpdateStatusMsg(kDownloading);
     if (files_.LoadParams(file) == 1) {
         transfers_->InitPackets(file);
         return;
     }
     st.xfer_state = kv::XFER_IDLE;
-    service_.SetMousePointer(0);
+    service_.indicators().SetMousePointer(0);
     resetUpload();
 }
 

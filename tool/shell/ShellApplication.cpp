@@ -74,7 +74,7 @@ ShellApplication::ShellApplication(ShellOptions options)
                                    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                                }),
             [this](const std::string& msg) {
-                if (service_) service_->UpdateStatusMsg(msg);
+                if (service_) service_->indicators().UpdateStatusMsg(msg);
             }),
       services_(opts_.services) {
     shell_.app_version = programVersion();
@@ -144,7 +144,7 @@ ShellApplication::Outcome ShellApplication::start() {
     loadDefaultParamFile();
     SetupComms();
     if (defs_.product_type == "QMI") qmiUnits();
-    service_->DisableAll();
+    service_->indicators().DisableAll();
     placeMainWindow();
     // The title bar's close box runs the exit command: MainWindow's close
     // handling, nothing to set up here.
@@ -389,8 +389,8 @@ void ShellApplication::qmiUnits() {
 
 void ShellApplication::runStartupWizard() {
     qCDebug(kv::lcShell) << "start-up: the quick-start wizard";
-    service_->SetMousePointer(11);
-    service_->UpdateStatusMsg(kWizardLoading);
+    service_->indicators().SetMousePointer(11);
+    service_->indicators().UpdateStatusMsg(kWizardLoading);
     const bool qmi = defs_.product_type == "QMI";
     if (services_.wizards) {
         services_.wizards->runQuickStart(qmi, main_.get());
@@ -408,7 +408,7 @@ void ShellApplication::runStartupWizard() {
         ++wizardPlaceholders_;
         if (opts_.modalRunner) opts_.modalRunner(dlg); else dlg.exec();
     }
-    service_->SetMousePointer(0);
+    service_->indicators().SetMousePointer(0);
 }
 
 } // namespace kv::shell

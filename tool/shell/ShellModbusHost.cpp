@@ -11,11 +11,11 @@
 
 namespace kv::shell {
 
-void ShellModbusHost::UpdateStatusMsg(const std::string& message) { ctx_.service.UpdateStatusMsg(message); }
-void ShellModbusHost::IndicateCommsStatus(int comms_status) { ctx_.service.IndicateCommsStatus(comms_status); }
-void ShellModbusHost::CommsRelatedToolsEnable(bool enable) { ctx_.service.CommsRelatedToolsEnable(enable); }
-void ShellModbusHost::SetMousePointer(int pointer) { ctx_.service.SetMousePointer(pointer); }
-void ShellModbusHost::UpdateProgress(int percent) { ctx_.service.UpdateProgress(percent); }
+void ShellModbusHost::UpdateStatusMsg(const std::string& message) { ctx_.service.indicators().UpdateStatusMsg(message); }
+void ShellModbusHost::IndicateCommsStatus(int comms_status) { ctx_.service.indicators().IndicateCommsStatus(comms_status); }
+void ShellModbusHost::CommsRelatedToolsEnable(bool enable) { ctx_.service.indicators().CommsRelatedToolsEnable(enable); }
+void ShellModbusHost::SetMousePointer(int pointer) { ctx_.service.indicators().SetMousePointer(pointer); }
+void ShellModbusHost::UpdateProgress(int percent) { ctx_.service.indicators().UpdateProgress(percent); }
 
 void ShellModbusHost::WaitAndAllowEvents(double duration_in_secs, int check_type) {
     ctx_.service.WaitAndAllowEvents(duration_in_secs, check_type);

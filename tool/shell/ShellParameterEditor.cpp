@@ -70,12 +70,12 @@ private:
 ShellParameterEditor::ShellParameterEditor(Context context) : ctx_(std::move(context)) {
     auto& service = ctx_.service;
     kv::editor::LinkEditorHost::ShellHooks hooks;
-    hooks.statusMessage = [&service](const std::string& m) { service.UpdateStatusMsg(m); };
+    hooks.statusMessage = [&service](const std::string& m) { service.indicators().UpdateStatusMsg(m); };
     hooks.appClosing = [this] { return ctx_.shell.app_closing; };
     hooks.setMainCaption = ctx_.setMainCaption;
     hooks.setHelpFile = [this](const std::string& f) { ctx_.help.setHelpFile(f); };
     hooks.showHelpContext = [this](int id) { ctx_.help.showContext(ctx_.help.helpFile(), id); };
-    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.tools(), std::move(hooks));
+    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.indicators().tools(), std::move(hooks));
     kv::editor::LinkEditorLink::Hooks linkHooks;
     linkHooks.UploadAllParams = ctx_.uploadAllParams;
     linkHooks.SetGauges = [this] {
@@ -118,8 +118,8 @@ ShellParameterEditor::ShellParameterEditor(Context context) : ctx_(std::move(con
     }
     pctx.programDir = kv::programDirectory();
     pctx.link = link_.get();
-    pctx.updateProgress = [&service](int percent) { service.UpdateProgress(percent); };
-    pctx.enableAll = [&service] { service.EnableAll(); };
+    pctx.updateProgress = [&service](int percent) { service.indicators().UpdateProgress(percent); };
+    pctx.enableAll = [&service] { service.indicators().EnableAll(); };
     pctx.sendAll = [this] { sendAll(); };
     if (ctx_.options) {
         auto* options = ctx_.options;
@@ -169,7 +169,7 @@ void ShellParameterEditor::sendAll() {
     const std::string file = kv::programFile("tmp.prm").string();
     if (!ctx_.saveAllParams(file)) return;  // the save has said why
     st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
-    ctx_.service.UpdateStatusMsg(kSendAllStatus);
+    ctx_.service.indicators().UpdateStatusMsg(kSendAllStatus);
     ctx_.initPackets(file);
 }
 

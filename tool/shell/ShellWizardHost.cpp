@@ -123,7 +123,7 @@ void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
     auto* window = dynamic_cast<ShellParameterEditor*>(editor_ ? editor_() : nullptr);
     if (!window) {
         kv::ErrorReporter::log(kv::lcShell(), "Quick Start Wizard not shown: the parameter editor window is not installed");
-        ctx_.service.SetMousePointer(0);
+        ctx_.service.indicators().SetMousePointer(0);
         return;
     }
     ShellWizardHost host(ctx_, window->params());
@@ -132,9 +132,9 @@ void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
     ++shown_;
     // The busy pointer stays while the wizard loads; once it is up (its
     // modal loop runs) the normal pointer returns.
-    if (owner) QTimer::singleShot(0, owner, [service = &ctx_.service] { service->SetMousePointer(0); });
+    if (owner) QTimer::singleShot(0, owner, [service = &ctx_.service] { service->indicators().SetMousePointer(0); });
     kv::wizards::RunQuickStartWizard(massIntegration, owner, wctx);
-    ctx_.service.SetMousePointer(0);
+    ctx_.service.indicators().SetMousePointer(0);
     // The general help file is in effect again after the wizard.
     ctx_.help.setHelpFile("kv.hlp");
 }

@@ -30,7 +30,7 @@ EchoSuite::~EchoSuite() {
 
 void EchoSuite::status(const std::string& message) {
     if (link_)
-        link_->UpdateStatusMsg(message);
+        link_->indicators().UpdateStatusMsg(message);
     else if (echo_.statusMsg)
         echo_.statusMsg(message);
 }

@@ -185,7 +185,7 @@ bool VerticalEchoWindow::online() const { return link_ && link_->isOnline(); }
 
 void VerticalEchoWindow::status(const std::string& message) {
     if (link_)
-        link_->UpdateStatusMsg(message);
+        link_->indicators().UpdateStatusMsg(message);
     else if (echo_.statusMsg)
         echo_.statusMsg(message);
 }

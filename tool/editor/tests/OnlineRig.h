@@ -59,7 +59,7 @@ struct Rig {
         link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
         host = std::make_unique<LinkEditorHost>(
             st, tools,
-            LinkEditorHost::ShellHooks{[this](const std::string& m) { link->UpdateStatusMsg(m); },
+            LinkEditorHost::ShellHooks{[this](const std::string& m) { link->indicators().UpdateStatusMsg(m); },
                                        [this] { return appClosing; },
                                        [this](const std::string& c) { caption = c; },
                                        [this](const std::string& f) { helpFiles.push_back(f); },

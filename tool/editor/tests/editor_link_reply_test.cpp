@@ -45,7 +45,7 @@ private slots:
         RecordingStatusBar status;
         ServiceLink link(st, defs, port, pump, ui, tools, status);
 
-        LinkEditorHost host(st, tools, {[&](const std::string& m) { link.UpdateStatusMsg(m); }, [] { return false; },
+        LinkEditorHost host(st, tools, {[&](const std::string& m) { link.indicators().UpdateStatusMsg(m); }, [] { return false; },
                                         {}, {}, {}});
         EditorFlags flags;
         frmParams::Context ctx{defs, flags, host, ui, "vqk500p2.cfg", "Sabrevane VQK500 Phase II", "vqk500p2.hlp",

@@ -40,11 +40,11 @@ struct FakeMainWindow final : MainWindowServices {
         st.link_busy = false;
         st.comport.enabled = false;
         link->OpenCloseComm();
-        link->IndicateCommsStatus(COMMS_OFFLINE);
-        link->DisableAll();
-        link->CommsRelatedToolsEnable(true);
+        link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
+        link->indicators().DisableAll();
+        link->indicators().CommsRelatedToolsEnable(true);
         st.param_xfr_in_progress = false;
-        link->tools().setChecked("mnuLive", false);
+        link->indicators().tools().setChecked("mnuLive", false);
     }
     void setCaption(const std::string& c) override { caption = c; }
 };

@@ -18,7 +18,7 @@ TEST_F(LinkIndicators, ConnectionIndicator) {
                           {3, 0, "OnLine:RUN ", 3},  {3, 1, "OnLine:PROG ", 3},  {4, 1, "OnLine:FLASH ", 3}};
     for (const auto& c : cases) {
         st.run_cal_mode = static_cast<std::int16_t>(c.mode);
-        link->IndicateCommsStatus(c.code);
+        link->indicators().IndicateCommsStatus(c.code);
         EXPECT_EQ(status.text[3], c.text);
         EXPECT_EQ(status.picture[3], c.picture);
     }
@@ -34,7 +34,7 @@ TEST_F(LinkIndicators, ConnectionToolsFollowFlashSupport) {
                           {"", true, false, false},                 {"Kavelin", false, false, false}};
     for (const auto& c : cases) {
         defs.flash_support = c.support;
-        link->CommsRelatedToolsEnable(c.state);
+        link->indicators().CommsRelatedToolsEnable(c.state);
         EXPECT_EQ(tools.enabled("mnuLive"), c.state);
         EXPECT_EQ(tools.enabled("tlbRunCalToggle"), c.state);
         EXPECT_EQ(tools.enabled("mnuComSet"), c.state);
@@ -44,29 +44,29 @@ TEST_F(LinkIndicators, ConnectionToolsFollowFlashSupport) {
 }
 
 TEST_F(LinkIndicators, EnableAllWritesOnlyChangesAndAddsFlashTools) {
-    link->DisableAll();
+    link->indicators().DisableAll();
     EXPECT_EQ(tools.writes, 0);  // all already off
-    link->EnableAll();
+    link->indicators().EnableAll();
     EXPECT_EQ(tools.writes, 10);
     EXPECT_TRUE(tools.enabled("RefreshTimer"));
     EXPECT_FALSE(tools.enabled("mnuDownloadFlash"));
-    link->EnableAll();
+    link->indicators().EnableAll();
     EXPECT_EQ(tools.writes, 10);
     st.s009_features = {true, true};
-    link->EnableAll();
+    link->indicators().EnableAll();
     EXPECT_TRUE(tools.enabled("mnuDownloadFlash"));
     EXPECT_TRUE(tools.enabled("mnuUploadFlash"));
-    link->DisableAll();
+    link->indicators().DisableAll();
     EXPECT_FALSE(tools.enabled("cmdRefreshAll"));
     EXPECT_TRUE(tools.enabled("mnuUploadFlash"));  // not touched
 }
 
 TEST_F(LinkIndicators, StatusMessageLastsFourToFiveTicks) {
-    link->StatusMessageTick();  // a tick with the count at 0 blanks the panel
-    link->UpdateStatusMsg("Hello");
+    link->indicators().StatusMessageTick();  // a tick with the count at 0 blanks the panel
+    link->indicators().UpdateStatusMsg("Hello");
     int ticks = 0;
     while (status.text[2] == "Hello") {
-        link->StatusMessageTick();
+        link->indicators().StatusMessageTick();
         ++ticks;
     }
     EXPECT_EQ(ticks, 5);
@@ -76,7 +76,7 @@ TEST_F(LinkIndicators, StatusMessageLastsFourToFiveTicks) {
 TEST_F(LinkIndicators, AbortSettingsClosesAndResetsCaption) {
     defs.product_name = "VE300";
     goOnline();
-    link->AbortSettings();
+    link->indicators().AbortSettings();
     EXPECT_FALSE(st.comport.enabled);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(mainWindow.caption, "Tolvane Kavelin Plus - VE300");
@@ -85,7 +85,7 @@ TEST_F(LinkIndicators, AbortSettingsClosesAndResetsCaption) {
     port.failClose = true;
     st.comport.enabled = true;
     ASSERT_EQ(port.open(), PortOpenResult::Ok);
-    link->AbortSettings();
+    link->indicators().AbortSettings();
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, "COM port close error");
 }
@@ -107,12 +107,12 @@ struct CountingEcho final : EchoServices {
 TEST_F(LinkIndicators, UpdateGraphsRedrawsOpenViewsOnly) {
     CountingEcho echo;
     link->setEcho(&echo);
-    link->UpdateGraphs();
+    link->indicators().UpdateGraphs();
     EXPECT_EQ(echo.vert + echo.horiz, 0);
     st.window_flags[WF_HORIZ_ECHO] = true;
-    link->UpdateGraphs();
+    link->indicators().UpdateGraphs();
     EXPECT_EQ(echo.horiz, 1);
     EXPECT_EQ(echo.vert, 0);
-    link->SetMousePointer(11);
+    link->indicators().SetMousePointer(11);
     EXPECT_EQ(ui.pointer, 11);
 }

@@ -40,7 +40,7 @@ TEST_F(LinkValues, RequestShapes) {
         {pv("P001", 1, 1, "", ""), true, "\\11\\P001\\1\\1\\\\\\"},
         {pv("P001", 1, 1, "%", " 42 "), true, "\\11\\P001\\1\\1\\%\\42\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(link->BuildValueRequest(c.p, c.write), c.payload) << c.payload;
+    for (const auto& c : cases) EXPECT_EQ(BuildValueRequest(link->definitions(), c.p, c.write), c.payload) << c.payload;
 }
 
 TEST_F(LinkValues, RequestsGoOutWithoutWaiting) {
@@ -75,7 +75,7 @@ TEST_F(LinkValues, ValueThatCannotTravelIsRefused) {
     }
     EXPECT_TRUE(port.written.empty());
     std::string msg = "unchanged";
-    EXPECT_EQ(link->ParValtoMsg(msg, pv("P001", 1, 1, "", "a\\b"), 30), 0);
+    EXPECT_EQ(ParValtoMsg(link->definitions(), msg, pv("P001", 1, 1, "", "a\\b"), 30), 0);
     EXPECT_EQ(msg, "unchanged");
 }
 
@@ -110,7 +110,7 @@ TEST_F(LinkValues, PacketRecordsBuilt) {
     };
     for (const auto& c : cases) {
         std::string msg = "before";
-        EXPECT_EQ(link->ParValtoMsg(msg, c.p, c.cmd), c.result);
+        EXPECT_EQ(ParValtoMsg(link->definitions(), msg, c.p, c.cmd), c.result);
         EXPECT_EQ(msg, c.msg);
     }
 }
@@ -135,7 +135,7 @@ TEST_F(LinkValues, PacketRecordsSplit) {
     for (const auto& c : cases) {
         PARAMVALUE p = pv("ZZZZ", 0, 0);
         int index = 0;
-        EXPECT_EQ(link->ParseParamValue(c.frame, p, index), c.ok) << c.frame;
+        EXPECT_EQ(ParseParamValue(link->definitions(), c.frame, p, index), c.ok) << c.frame;
         if (!c.ok) {
             EXPECT_EQ(WireTrim(p.name), "ZZZZ");
             continue;
@@ -145,12 +145,12 @@ TEST_F(LinkValues, PacketRecordsSplit) {
         EXPECT_EQ(p.mark, c.mark) << c.frame;
     }
     PARAMVALUE p;
-    EXPECT_EQ(link->MsgtoParVal(Frame("\\30\\P001\\1\\1\\ m\\1.5\\"), p), -1);
+    EXPECT_EQ(MsgtoParVal(link->definitions(), Frame("\\30\\P001\\1\\1\\ m\\1.5\\"), p), -1);
     EXPECT_EQ(p.units, FixedText(" m", 10));  // as it stands
     EXPECT_EQ(p.value, FixedText("1.5", 20));
     std::string bad = Frame("\\30\\P001\\1\\1\\m\\1.5\\");
     bad[bad.size() - 2] ^= 1;
-    EXPECT_EQ(link->MsgtoParVal(bad, p), 0);
+    EXPECT_EQ(MsgtoParVal(link->definitions(), bad, p), 0);
 }
 
 TEST_F(LinkValues, RequestsDuringAPacedFrameWaitTheirTurnAndFollowIt) {

@@ -49,7 +49,7 @@ CommMonitorWindow::CommMonitorWindow(ServiceLink& link, QWidget* parent)
 CommMonitorWindow::~CommMonitorWindow() {
     link_.state().window_flags[WF_COMM_MONITOR] = false;
     link_.setMonitor(nullptr);
-    link_.tools().setChecked("mnuCommMon", false);
+    link_.indicators().tools().setChecked("mnuCommMon", false);
 }
 
 void CommMonitorWindow::addMonitorLine(const std::string& msg) {

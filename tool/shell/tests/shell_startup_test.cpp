@@ -440,7 +440,7 @@ private slots:
     void statusMessageTimesOutOnTheTick() {
         ChooserScript script{{"RHT 300"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
-        app_->service().UpdateStatusMsg("hello");
+        app_->service().indicators().UpdateStatusMsg("hello");
         for (int i = 0; i < 4; ++i) main()->Timer1_Timer();
         QCOMPARE(app_->panels().text(2), std::string("hello"));
         main()->Timer1_Timer();

@@ -380,7 +380,7 @@ void MainWindow::refreshPanel(int panel) {
 void MainWindow::Timer1_Timer() {
     kv::ErrorReporter::guard(where("Sub Timer1_Timer"), [this] {
         ctx_.panels.setPanelText(1, QTime::currentTime().toString(QStringLiteral("h:mm AP")).toStdString());
-        ctx_.service.StatusMessageTick();
+        ctx_.service.indicators().StatusMessageTick();
         if (ctx_.shell.link_active) ctx_.service.CommTimer();
     });
 }
@@ -403,7 +403,7 @@ void MainWindow::barMain_Click(const std::string& tool) {
             ctx_.ui.message(kEditPendingMessage, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
             return;
         case GuardOutcome::TransferInProgress:
-            ctx_.service.UpdateStatusMsg(kTransferInProgressMessage);
+            ctx_.service.indicators().UpdateStatusMsg(kTransferInProgressMessage);
             return;
         case GuardOutcome::Proceed:
             break;
@@ -459,7 +459,7 @@ void MainWindow::runCommand(const std::string& tool) {
     case C::QuickStartWizard:
         if (s.wizards) {
             if (s.editor) s.editor->showEditor();
-            ctx_.service.SetMousePointer(11);
+            ctx_.service.indicators().SetMousePointer(11);
             s.wizards->runQuickStart(isQmi(), this);
         }
         break;
@@ -469,7 +469,7 @@ void MainWindow::runCommand(const std::string& tool) {
     case C::CompareReport: compareReport(); break;
     case C::FactoryReport:
         if (s.reports) {
-            ctx_.service.UpdateStatusMsg(kReportLoading);
+            ctx_.service.indicators().UpdateStatusMsg(kReportLoading);
             s.reports->GenerateReports("");
         }
         break;
@@ -501,7 +501,7 @@ void MainWindow::uploadFlash() {
     if (!online) return;
     ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
     if (!online->QuickConnect(false)) return;
-    ctx_.service.UpdateStatusMsg(" ");
+    ctx_.service.indicators().UpdateStatusMsg(" ");
     const auto chosen =
         ctx_.ui.saveFile(flashFileDialogRequest(ctx_.shell, "Save Instrument's Flash ROM to file",
                                                 "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*"));
@@ -513,7 +513,7 @@ void MainWindow::uploadFlash() {
     const std::string file = withDefaultExtension(*chosen, "hex");
     rememberFlashFile(ctx_.shell, file);
     ctx_.link.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
-    ctx_.service.UpdateStatusMsg("Uploading software from instrument to file...");
+    ctx_.service.indicators().UpdateStatusMsg("Uploading software from instrument to file...");
     online->InitPackets(file);
 }
 
@@ -580,7 +580,7 @@ void MainWindow::compareReport() {
                                                          "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*", "prm"));
     if (!file) return;
     rememberDialogFile(ctx_.shell, *file);
-    ctx_.service.UpdateStatusMsg(kReportLoading);
+    ctx_.service.indicators().UpdateStatusMsg(kReportLoading);
     ctx_.services.reports->GenerateReports(*file);
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// What the service link shows and enables around it while it works: the
+// status bar (transient messages, the connection indicator, transfer
+// progress), the tools that need a connected or an idle link, the mouse
+// pointer and the echo graphs, and the abort that takes the port out of use.
+//
+// The ServiceLink owns one and reaches the tool states and the status bar
+// only through it; the windows call it for the same things.
+#include "LinkNeighbours.h"
+
+#include <string>
+
+namespace kv {
+
+class ServiceLink;
+
+// Connection status codes of IndicateCommsStatus.
+enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
+
+class ToolsAndIndicators {
+public:
+    ToolsAndIndicators(ServiceLink& link, ToolStates& tools, StatusBar& statusBar);
+    ToolsAndIndicators(const ToolsAndIndicators&) = delete;
+    ToolsAndIndicators& operator=(const ToolsAndIndicators&) = delete;
+
+    ToolStates& tools() const { return tools_; }
+    StatusBar& statusBar() const { return status_; }
+
+    // Status-bar panel 2, blanked by StatusMessageTick after four ticks.
+    void UpdateStatusMsg(const std::string& message);
+    // The main window's 500 ms timer, status part: blanks panel 2 when the
+    // count reaches 0 and counts down. The shell runs the link's CommTimer
+    // after it while the link is active.
+    void StatusMessageTick();
+    // Panel 3: text and picture for a CommsStatus code.
+    void IndicateCommsStatus(int comms_status);
+    // The controls that need an idle link on or off (only those that change).
+    void EnableAll();
+    void DisableAll();
+    // The connection tools, less the Flash ROM ones the model cannot use.
+    void CommsRelatedToolsEnable(bool EnableState);
+    void SetMousePointer(int mouse_status);
+    // Redraws the echo views that are open.
+    void UpdateGraphs();
+    // Port use ends and the port closes; the caption loses the connection.
+    void AbortSettings();
+    // Transfer progress in status-bar panel 4 (0..100).
+    void UpdateProgress(int percent);
+
+private:
+    ServiceLink& link_;
+    ToolStates& tools_;
+    StatusBar& status_;
+};
+
+} // namespace kv
