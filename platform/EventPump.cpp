@@ -24,7 +24,6 @@ void EventPump::tickIfDue() {
     // Catch up by whole periods, but run the tick once: a late tick is one tick.
     lastTick_ += ((now - lastTick_) / kMainTickMs) * kMainTickMs;
     ++tickDepth_;
-    ++ticksRun_;
     // A copy: the tick may replace the handler (a window closing) while it runs.
     const auto tick = tick_;
     try {

@@ -71,8 +71,6 @@ public:
     // Pumps for the whole time.
     void waitFor(std::int64_t ms);
 
-    int ticksRun() const { return ticksRun_; }
-
 private:
     Clock& clock_;
     std::function<void()> drain_;
@@ -81,7 +79,6 @@ private:
     int tickDepth_ = 0;
     bool inDrain_ = false;
     std::int64_t lastTick_;
-    int ticksRun_ = 0;
 };
 
 } // namespace kv

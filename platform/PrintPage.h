@@ -25,8 +25,6 @@ public:
 
     explicit PageGeometry(const QPaintDevice& device);
 
-    qreal dpiX() const { return dpiX_; }
-    qreal dpiY() const { return dpiY_; }
     // What the device can print on, in device units, from its top left.
     QRectF printableArea() const { return area_; }
     QRectF fromInches(const QRectF& inches) const;

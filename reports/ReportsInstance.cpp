@@ -117,8 +117,6 @@ bool ReportsInstance::acquire() {
     return true;
 }
 
-bool ReportsInstance::isAcquired() const { return lock_ != nullptr; }
-
 void ReportsInstance::release() {
     if (server_) server_->close();
     if (lock_) {

@@ -50,7 +50,6 @@ public:
     // Takes the folder's lock and starts listening; false when another
     // reports program holds it (nothing is changed then).
     bool acquire();
-    bool isAcquired() const;
     // Stops listening and frees the lock; safe to call twice.
     void release();
     // Tells every client that asked to close that the close is done.

@@ -31,8 +31,6 @@ public:
 
     // True once "quit" was typed or SIGINT or SIGTERM arrived.
     bool stopRequested() const;
-    // True once the input has ended (commands are no longer read).
-    bool inputEnded() const { return ended_; }
 
     // The entry to wait on: fd -1 (ignored by poll) while the input is not to
     // be read (ended, or a terminal owned by another process group).

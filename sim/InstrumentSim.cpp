@@ -225,11 +225,6 @@ int InstrumentSim::pointsOf(const std::string& name) const {
     return p == params_.end() ? 0 : p->second.points;
 }
 
-int InstrumentSim::marksOf(const std::string& name) const {
-    auto p = params_.find(name);
-    return p == params_.end() ? 0 : p->second.marks;
-}
-
 bool InstrumentSim::loadFlash(const std::filesystem::path& hexFile, std::string* error) {
     std::ifstream in(hexFile, std::ios::binary);
     if (!in) {

@@ -95,10 +95,7 @@ public:
     std::string value(const std::string& name, int point = 1, int mark = 1) const;
     void setValue(const std::string& name, int point, int mark, const std::string& value);
     bool hasParam(const std::string& name) const { return params_.count(name) != 0; }
-    // Parameter names in definition order.
-    const std::vector<std::string>& paramOrder() const { return order_; }
     int pointsOf(const std::string& name) const;
-    int marksOf(const std::string& name) const;
 
     // The Flash ROM image as text lines (without line ends).
     bool loadFlash(const std::filesystem::path& hexFile, std::string* error = nullptr);
@@ -109,9 +106,6 @@ public:
     int loadParameterFile(const std::filesystem::path& file, std::string* error = nullptr);
     void setFlash(std::vector<std::string> lines) { flash_ = std::move(lines); }
     const std::vector<std::string>& flash() const { return flash_; }
-    // Packets per upload block (the program asks for 20) and per download
-    // block request.
-    void setDownloadBlock(int packets) { downloadBlock_ = packets; }
     int restarts() const { return restarts_; }
     bool inPacketMode() const { return packetMode_ != PacketMode::None; }
     // Downloads completed (parameter sets and images).

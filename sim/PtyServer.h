@@ -19,7 +19,6 @@ public:
     // symbolic link to the slave device. false with error set on failure.
     bool open(const std::string& link, std::string* error);
     int masterFd() const { return master_; }
-    const std::string& slavePath() const { return slavePath_; }
     // Path the program should open: the link when one was made.
     const std::string& devicePath() const { return link_.empty() ? slavePath_ : link_; }
     // Writes what the pseudo-terminal takes without blocking; the number of

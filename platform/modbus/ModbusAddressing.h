@@ -17,8 +17,6 @@ constexpr long pduAddress(long reference) {
     return reference - kFirstHoldingReference;
 }
 
-constexpr long holdingReference(long pdu) { return pdu + kFirstHoldingReference; }
-
 static_assert(pduAddress(40001) == 0);
 static_assert(pduAddress(49000) == 8999);
 static_assert(pduAddress(40000) == -1);

@@ -63,10 +63,6 @@ std::string ModbusSlaveServer::serviceBytes() const {
     return service_;
 }
 
-void ModbusSlaveServer::writeToProgram(const std::string& bytes) {
-    if (master_ >= 0) [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-}
-
 void ModbusSlaveServer::run() {
     modbus_t* ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
     if (!ctx) return;
@@ -127,7 +123,6 @@ void ModbusSlaveServer::handleFrame(void* vctx, const unsigned char* q, int leng
             answer = sim_.silent ? FlashLoaderSim::kSilent : MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
         }
     }
-    ++served_;
     if (answer == FlashLoaderSim::kSilent) return;
     if (answer != 0) {
         modbus_reply_exception(ctx, q, static_cast<unsigned>(answer));

@@ -6,7 +6,6 @@
 // instrument that now speaks its service protocol would receive it.
 #include "FlashLoaderSim.h"
 
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -25,11 +24,8 @@ public:
     void stop();
     const std::string& devicePath() const { return link_.empty() ? slavePath_ : link_; }
 
-    int requestsServed() const { return served_.load(); }
     // Bytes received after the switch back (under sim.mutex()).
     std::string serviceBytes() const;
-    // Writes bytes to the program's side (the service protocol's replies).
-    void writeToProgram(const std::string& bytes);
 
 private:
     void run();
@@ -42,7 +38,6 @@ private:
     std::string slavePath_;
     std::string link_;
     std::thread thread_;
-    std::atomic<int> served_{0};
     std::string service_;
 };
 

@@ -50,7 +50,7 @@ void CopyField(char* field, std::size_t size, std::string_view text) {
 
 ReportExport::ReportExport(ParamFiles& files, ReportsProgram& program) : files_(files), program_(program) {}
 
-TabrelLibrary& ReportExport::tabrel() const { return tabrel_ ? *tabrel_ : TabrelLibrary::instance(); }
+TabrelLibrary& ReportExport::tabrel() const { return TabrelLibrary::instance(); }
 
 fs::path ReportExport::reportsDir() { return programDirectory() / kReportsFolder; }
 fs::path ReportExport::reportsProgramPath() { return reportsDir() / kReportsProgramName; }

@@ -63,8 +63,6 @@ public:
     // files: the parameter files of the loaded model (its tables, user
     // interaction and status bar are used too).
     ReportExport(ParamFiles& files, ReportsProgram& program);
-    // The library to write through (default: the process-wide one).
-    void setTabrel(TabrelLibrary& tabrel) { tabrel_ = &tabrel; }
     // Where the date of a comparison file comes from (default FileDateText).
     std::function<std::optional<std::string>(const std::string&)> fileDateText = FileDateText;
 
@@ -103,7 +101,6 @@ private:
 
     ParamFiles& files_;
     ReportsProgram& program_;
-    TabrelLibrary* tabrel_ = nullptr;
 };
 
 // Copies text into a fixed record field: cut to the field's size, the rest

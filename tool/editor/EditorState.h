@@ -28,12 +28,11 @@ struct EditorFlags {
 
     // A threshold-breakpoint write ("P832") waits for its reply at
     // tvt_point / tvt_breakpoint. Set by the echo view before it writes;
-    // consumed by the "P832" reply, cleared by the writer when its wait
-    // times out (TvtWriteTimedOut).
+    // consumed by the next "P832" reply; a write that gets no reply leaves
+    // it set, and nothing else clears it.
     bool tvt_update = false;
     std::int16_t tvt_point = 0;
     std::int16_t tvt_breakpoint = 0;
-    void TvtWriteTimedOut() { tvt_update = false; }
 
     // Focus records of the value controls.
     std::int16_t focus_index = 0;  // control number of the value control that last took the focus

@@ -169,19 +169,6 @@ int16_t ControlNumber(const DynaControl& d, int kind) {
     }
 }
 
-void SetControlNumber(DynaControl& d, int kind, int16_t number) {
-    switch (kind) {
-    case kCmbValue: d.cmbValue = number; break;
-    case kCmbMark: d.cmbMark = number; break;
-    case kCmbPoint: d.cmbPoint = number; break;
-    case kTxtValue: d.txtValue = number; break;
-    case kLblDescription: d.lblDescription = number; break;
-    case kLblUnits: d.lblUnits = number; break;
-    case kChkAuto: d.chkAuto = number; break;
-    default: break;
-    }
-}
-
 void StoreControlNumbers(DynaTable& dc, const PageLayout& layout) {
     for (const auto& c : layout.controls) dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
 }

@@ -102,7 +102,6 @@ void StoreControlNumbers(DynaTable& dc, const PageLayout& layout);
 void ResetControlIndexes(DynaTable& dc);
 // The record's control number of kind (0 none).
 int16_t ControlNumber(const DynaControl& d, int kind);
-void SetControlNumber(DynaControl& d, int kind, int16_t number);
 
 // The texts the value box of parameter i may have to show, each as the box
 // shows it: every value the table holds for it (each point and mark), the

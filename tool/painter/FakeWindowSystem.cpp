@@ -30,8 +30,6 @@ WindowHandle FakeWindowSystem::createChild(WindowHandle parent, int x, int y, in
     return h;
 }
 
-void FakeWindowSystem::destroyWindow(WindowHandle h) { windows_.erase(h); }
-
 FakeWindowSystem::Window* FakeWindowSystem::window(WindowHandle h) {
     auto it = windows_.find(h);
     return it == windows_.end() ? nullptr : &it->second;

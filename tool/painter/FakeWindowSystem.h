@@ -31,7 +31,6 @@ public:
                                 ColorRef background = rgb(192, 192, 192));
     // A child window at (x, y) in its parent's client area.
     WindowHandle createChild(WindowHandle parent, int x, int y, int width, int height);
-    void destroyWindow(WindowHandle h);
 
     Window* window(WindowHandle h);
     ImageSurface* surfaceOf(WindowHandle h);
@@ -39,9 +38,7 @@ public:
     TAB_RECT placement(WindowHandle h) const;
 
     void setCursorClient(WindowHandle h, int x, int y);
-    void setTicks(std::uint32_t t) { ticks_ = t; }
     void advanceTicks(std::uint32_t ms) { ticks_ += ms; }
-    void setSysColor(int index, ColorRef c) { sys_[index] = c; }
 
     WindowHandle captured() const { return capture_; }
     int captureCalls = 0;

@@ -49,7 +49,6 @@ public:
     // gave and drops every later save.
     int save();
     void restore(int saved);
-    int saveDepth() const { return static_cast<int>(saved_.size()); }
 
 protected:
     ColorRef textColor_ = 0;

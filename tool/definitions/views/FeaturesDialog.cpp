@@ -138,8 +138,7 @@ void FeaturesDialog::AuxiliaryHardwareCB_Click() { setBoardsEnabled(AuxiliaryHar
 
 void FeaturesDialog::cmdOK_Click()
 {
-    lastResult_ = FlagsFromFeaturesChoice(choice());
-    if (target_) *target_ = lastResult_;
+    if (target_) *target_ = FlagsFromFeaturesChoice(choice());
     closingByOk_ = true;
     done(QDialog::Accepted);  // hidden, not destroyed: the next showing keeps the state
     closingByOk_ = false;

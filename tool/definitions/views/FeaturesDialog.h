@@ -40,9 +40,6 @@ public:
     void cmdOK_Click();
     void cmdHelp_Click();
 
-    // The flags written by the last OK.
-    const ProductOptionFlags& lastResult() const { return lastResult_; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -54,7 +51,6 @@ private:
 
     std::function<void(int)> help_;
     ProductOptionFlags* target_ = nullptr;
-    ProductOptionFlags lastResult_;
     bool closingByOk_ = false;
 
     QRadioButton* OnlineRB_ = nullptr;

@@ -82,7 +82,6 @@ public:
     QPushButton* btnCancel() const { return btnCancel_; }
     QProgressBar* pbProgress() const { return pbProgress_; }
     QRadioButton* optOffline(int i) const { return optOffline_[i]; }
-    QFrame* frmMessages() const { return frmMessages_; }
     // Page(i), 1-based as the design numbers them.
     QWidget* page(int i) const { return pages_.at(static_cast<std::size_t>(i)); }
     PagePicture* picture(int i) const { return pictures_.at(static_cast<std::size_t>(i)); }
