@@ -90,7 +90,6 @@ public:
     void setUnitsCode(std::int16_t units_code) override { flags_.units_code = units_code; }
     std::string unitsLabel() const override;
     void tabProps_Update() override;
-    bool canFindParameter() const override { return true; }
     void showFindParameter() override;
     void unload() override;
     void setTabsEnabled(bool on) override;
