@@ -68,8 +68,6 @@ public:
     kv::editor::frmParams& params() { return *params_; }
     kv::editor::EditorFlags& flags() { return flags_; }
     kv::OptionsEditorView& optionsView();
-    // What the service link calls with each value reply.
-    kv::EditorServices& replyDisplay();
 
     // "Send All": memory to the instrument as one packet download.
     void sendAll();

@@ -100,11 +100,9 @@ public:
 
     // The program's own subsystems (made by install()).
     kv::ParamFiles* paramFiles() const { return paramFiles_.get(); }
-    kv::ReportExport* reportExport() const { return reportExport_.get(); }
     ProductOptionsService* options() const { return options_.get(); }
     ModbusConnection* modbusConnection() const { return modbusConnection_.get(); }
     ModbusState* modbusState() const { return modbusState_.get(); }
-    ModbusFlashDownload* modbusDownload() const { return modbusDownload_.get(); }
     ConnectionController* connection() const { return connection_.get(); }
     ParamFileCommands* fileCommands() const { return fileCommands_.get(); }
     QuickStartService* quickStart() const { return quickStart_.get(); }
