@@ -149,7 +149,6 @@ StartTimes startOnce(const ProgramFolder& f)
     o.modalRunner = [](QDialog&) { return 0; };
     o.helpOpener = [](const std::string&) { return false; };
     o.screenHeight = 768;
-    o.subsystems.install = true;
 
     StartTimes t;
     {

@@ -222,7 +222,7 @@ struct Rig {
         transfers.packets = packets.get();
         transfers.modes = modes.get();
         transfers.st = &st;
-        commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, *link, shell, &transfers);
+        commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, *link, shell, transfers);
         host.loader = [this](const std::string& f) { return commandFiles->LoadParams(f); };
         // As in the program: the port's receive event feeds the link, the
         // waits drain it too, and the 500 ms tick runs the time-outs.

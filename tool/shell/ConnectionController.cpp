@@ -41,9 +41,7 @@ public:
     void enableParamTabs() override { c_.setTabsEnabled(true); }
     bool wasOnline() const override { return c_.ctx_.shell.was_online; }
     std::string productDisplayName() const override { return c_.ctx_.shell.product_display_name; }
-    int LoadParams(const std::string& filename) override {
-        return c_.ctx_.loadParams ? c_.ctx_.loadParams(filename) : 0;
-    }
+    int LoadParams(const std::string& filename) override { return c_.ctx_.loadParams(filename); }
 
 private:
     EchoCommands* echo() const { return c_.ctx_.echo ? c_.ctx_.echo() : nullptr; }
@@ -189,9 +187,8 @@ bool ConnectionController::releaseModbusPort(int epoch) {
     // A Modbus connection left by a firmware download ends first.
     qCDebug(kv::lcShell) << "on-line: releasing the Modbus port";
     auto& s = ctx_.service;
-    if (ctx_.releaseModbus) ctx_.releaseModbus();
+    ctx_.releaseModbus();
     s.state().mb_request_pending = false;
-    if (!ctx_.releaseModbus) s.WaitAndAllowEvents(1.0, 0);
     return !overtaken(epoch);
 }
 
@@ -208,7 +205,7 @@ bool ConnectionController::openPort(int epoch) {
     auto& s = ctx_.service;
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         if (s.OpenCloseComm() == kv::COMM_OPEN) return true;
-        if (ctx_.hangupModbus) ctx_.hangupModbus();
+        ctx_.hangupModbus();
         s.WaitAndAllowEvents(1.0, 0);
         if (overtaken(epoch)) return false;
     }
@@ -368,7 +365,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  const int epoch = ++epoch_;
                                  setOnline(true);
                                  s.indicators().CommsRelatedToolsEnable(false);
-                                 if (ctx_.hangupModbus) ctx_.hangupModbus();
+                                 ctx_.hangupModbus();
                                  s.WaitAndAllowEvents(2.0, 0);
                                  if (moved(epoch)) return;
                                  st.keepalive_ticks = 200;
@@ -454,14 +451,7 @@ void ConnectionController::KillPacketOperation() { packets_->KillPacketOperation
 void ConnectionController::SetRunCalMode(int mode) { modes_->SetRunCalMode(mode); }
 void ConnectionController::RunCalToggle() { modes_->RunCalToggle(); }
 
-void ConnectionController::showCommProps() {
-    if (ctx_.showCommProps) ctx_.showCommProps();
-}
-
-void ConnectionController::DnloadFlashViaModbus() {
-    if (ctx_.dnloadFlashViaModbus) ctx_.dnloadFlashViaModbus();
-    else kv::ErrorReporter::log(kv::lcShell(), "Firmware download over Modbus asked for, but it is not installed");
-}
+void ConnectionController::DnloadFlashViaModbus() { ctx_.dnloadFlashViaModbus(); }
 
 void ConnectionController::DnloadFlashViaKavelin() {
     kv::ErrorReporter::guard(where("Sub DnloadFlashViaKavelin"), [&] {

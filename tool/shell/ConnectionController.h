@@ -75,18 +75,17 @@ public:
         ShellState& shell;
         std::function<ParameterEditor*()> editor;  // may answer null
         std::function<EchoCommands*()> echo;       // may answer null
+        // Each of the following is required.
         // LoadParams of the parameter store (a finished parameter download
-        // reads its file back); null: 0.
+        // reads its file back).
         std::function<int(const std::string&)> loadParams{};
         // Ends a Modbus connection a firmware download may have left, so
-        // the service port can take the device; null: nothing to end.
+        // the service port can take the device.
         std::function<void()> releaseModbus{};
         // The Modbus port gives the device up at once (between attempts).
         std::function<void()> hangupModbus{};
-        // The firmware download over Modbus; null: not installed.
+        // The firmware download over Modbus.
         std::function<void()> dnloadFlashViaModbus{};
-        // The port settings dialog; null: not installed.
-        std::function<void()> showCommProps{};
     };
 
     explicit ConnectionController(Context context);
@@ -105,7 +104,6 @@ public:
     void DnloadFlashViaModbus() override;
     void SetRunCalMode(int mode) override;
     void RunCalToggle() override;
-    void showCommProps() override;
 
     // InstrumentTransfers (the parameter file commands).
     void GetSecurityLock() override;

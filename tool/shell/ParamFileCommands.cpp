@@ -84,7 +84,7 @@ kv::ReplyOutcome LinkParamValueLink::writeAndWait(const kv::prm::ParamRecord& pv
 // ---------------------------------------------------------------- commands
 
 ParamFileCommands::ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell,
-                                     InstrumentTransfers* transfers)
+                                     InstrumentTransfers& transfers)
     : files_(files), service_(service), shell_(shell), transfers_(transfers) {}
 
 bool ParamFileCommands::unitsNoteModel(const std::string& product_name) {
@@ -95,7 +95,7 @@ bool ParamFileCommands::unitsNoteModel(const std::string& product_name) {
 
 bool ParamFileCommands::linkIdleOnline() const {
     const auto& st = service_.state();
-    return transfers_ && st.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.link_busy;
+    return st.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.link_busy;
 }
 
 bool ParamFileCommands::stillIdleOnline() {
@@ -143,7 +143,7 @@ void ParamFileCommands::loadOnline() {
     // The lock first: loading for a download already writes the units to
     // the instrument. A locked instrument gets nothing; the file is still
     // loaded into memory.
-    transfers_->GetSecurityLock();
+    transfers_.GetSecurityLock();
     if (!stillIdleOnline()) return;
     if (st.security_lock == 0) {
         if (files_.LoadParams(file) == 1)
@@ -158,7 +158,7 @@ void ParamFileCommands::loadOnline() {
     // The load may have shown a box (a value it could not take) and sent the
     // units record: the port must still be there for the download.
     service_.indicators().UpdateStatusMsg(kDownloading);
-    transfers_->InitPackets(file);
+    transfers_.InitPackets(file);
 }
 
 void ParamFileCommands::mnuSave_Click() {
@@ -170,7 +170,6 @@ void ParamFileCommands::mnuSave_Click() {
 }
 
 void ParamFileCommands::mnuUpload_Click() {
-    if (!transfers_) return;
     const auto file = files_.ui().saveFile(fileDialogRequest(shell_, kUploadTitle, kUploadFilter, kExtension));
     if (!file) return;
     const std::string path = withDefaultExtension(*file, kExtension);
@@ -181,12 +180,12 @@ void ParamFileCommands::mnuUpload_Click() {
     st.upload_to_file = true;
     st.upload_selector = 0;
     st.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
-    transfers_->InitPackets(path);
+    transfers_.InitPackets(path);
 }
 
 void ParamFileCommands::resetUpload() {
     files_.ui().message(kResetUpload, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-    transfers_->UploadAllParams();
+    transfers_.UploadAllParams();
 }
 
 void ParamFileCommands::mnuDownload_Click() {
@@ -197,7 +196,7 @@ void ParamFileCommands::mnuDownload_Click() {
     if (ui.message(kOverwriteText, kOverwriteTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
     if (!stillIdleOnline()) return;
-    transfers_->GetSecurityLock();
+    transfers_.GetSecurityLock();
     if (!stillIdleOnline()) return;
     if (st.security_lock == 0) {
         ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
@@ -250,7 +249,7 @@ void ParamFileCommands::mnuDownload_Click() {
     service_.indicators().SetMousePointer(11);
     service_.indicators().UpdateStatusMsg(kDownloading);
     if (files_.LoadParams(file) == 1) {
-        transfers_->InitPackets(file);
+        transfers_.InitPackets(file);
         return;
     }
     st.xfer_state = kv::XFER_IDLE;

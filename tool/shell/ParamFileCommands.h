@@ -83,9 +83,7 @@ public:
 // The four parameter-file commands: "Load Parameters from File . . ." (on
 // an idle on-line link it offers to download the file too), "Save
 // Parameters to File . . .", "Upload Parameters from Instrument to File
-// . . ." and "Download Parameters to Instrument from File . . .". Without
-// transfers (null) the two instrument commands stay disabled and loading a
-// file only loads it into memory.
+// . . ." and "Download Parameters to Instrument from File . . .".
 //
 // The download checks the instrument's lock before anything is written to
 // it, and asks for the file and checks it before the master reset, so a
@@ -137,15 +135,12 @@ public:
     static bool unitsNoteModel(const std::string& product_name);
 
     ParamFileCommands(kv::ParamFiles& files, kv::ServiceLink& service, ShellState& shell,
-                      InstrumentTransfers* transfers = nullptr);
-
-    void setTransfers(InstrumentTransfers* transfers) { transfers_ = transfers; }
+                      InstrumentTransfers& transfers);
 
     void mnuOpen_Click() override;
     void mnuSave_Click() override;
     void mnuUpload_Click() override;
     void mnuDownload_Click() override;
-    bool transfersAvailable() const override { return transfers_ != nullptr; }
 
 private:
     bool linkIdleOnline() const;
@@ -160,7 +155,7 @@ private:
     kv::ParamFiles& files_;
     kv::ServiceLink& service_;
     ShellState& shell_;
-    InstrumentTransfers* transfers_;
+    InstrumentTransfers& transfers_;
 };
 
 // The two report commands: memory against a chosen file, memory against

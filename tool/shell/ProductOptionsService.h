@@ -44,7 +44,6 @@ public:
 
     kv::ProductOptionsController& controller() { return controller_; }
     kv::FeaturesDialogHolder* featuresHolder() const { return featuresHolder_.get(); }
-    kv::QuinmarkDialogHolder* quinmarkHolder() const { return quinHolder_.get(); }
 
     void ShowFeaturesForRaradizForm() override { controller_.ShowFeaturesForRaradizForm(); }
     void ShowQuinFeaturesForRaradizForm() override { controller_.ShowQuinFeaturesForRaradizForm(); }

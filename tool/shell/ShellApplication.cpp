@@ -23,14 +23,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSerialPort>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
 
@@ -84,21 +81,20 @@ ShellApplication::ShellApplication(ShellOptions options)
     service_ = std::make_unique<kv::ServiceLink>(link_, defs_, port_, pump_, ui_, barTools_, panels_);
     pump_.setSerialDrain([this] { service_->DrainPort(); });
     kv::ErrorReporter::setUserInteraction(&ui_);
-    if (opts_.subsystems.install) {
-        ShellSubsystems::Context sctx{defs_,
-                                      link_,
-                                      shell_,
-                                      *service_,
-                                      service_->ui(),
-                                      tools_,
-                                      panels_,
-                                      help_,
-                                      [this] { return services_.editor; },
-                                      [this] { return services_.online; },
-                                      [this] { return main_.get(); }};
-        subsystems_ = std::make_unique<ShellSubsystems>(std::move(sctx), opts_.subsystems);
-        subsystems_->install(services_);
-    }
+    ShellSubsystems::Context sctx{defs_,
+                                  link_,
+                                  shell_,
+                                  *service_,
+                                  service_->ui(),
+                                  tools_,
+                                  panels_,
+                                  help_,
+                                  [this] { return services_.editor; },
+                                  [this] { return editorWindow_.get(); },
+                                  [this] { return services_.online; },
+                                  [this] { return main_.get(); }};
+    subsystems_ = std::make_unique<ShellSubsystems>(std::move(sctx), opts_.subsystems);
+    subsystems_->install(services_);
 }
 
 ShellApplication::~ShellApplication() {
@@ -134,7 +130,7 @@ ShellApplication::Outcome ShellApplication::start() {
     showSplashFirst();
     initEchoScrambler();
     if (!chooseInstrument()) return Outcome::Cancelled;
-    if (!services_.editor) createEditorWindow();
+    createEditorWindow();
     createMainWindow();
     showSplashForTwoSeconds();
     showOfflineStatus();
@@ -168,14 +164,14 @@ void ShellApplication::showSplashFirst() {
 
 void ShellApplication::initEchoScrambler() {
     // The echo-profile scrambler's tables.
-    if (services_.echo) services_.echo->InitEncryptArray();
+    services_.echo->InitEncryptArray();
 }
 
 bool ShellApplication::chooseInstrument() {
     // Until a model with a definition script is chosen or the program is
     // cancelled.
     qCDebug(kv::lcShell) << "start-up: choosing the instrument";
-    auto* modbus = services_.modbus;
+    ModbusLayer& modbus = *services_.modbus;
     const std::string datFile = kv::programFile("products.dat").string();
     DialogRunner run = opts_.chooserRunner ? opts_.chooserRunner : DialogRunner([](ChooseInstrumentDialog& d) {
         d.exec();
@@ -185,7 +181,7 @@ bool ShellApplication::chooseInstrument() {
             datFile, readProductKey, shell_,
             [&] {
                 closeSplash();
-                if (modbus) modbus->ShowSvrApp(false);
+                modbus.ShowSvrApp(false);
                 help_.setHelpFile("kv.hlp");
                 if (defs_.decsep.win_dec_separator.empty()) {
                     // The screen the start-up sizes the main window for is
@@ -195,9 +191,7 @@ bool ShellApplication::chooseInstrument() {
                     defs_.decsep.GetWinDecSeparator(source);
                 }
             },
-            [&] {
-                if (modbus) modbus->CloseSvrApp();
-            });
+            [&] { modbus.CloseSvrApp(); });
         ++chooserShowings_;
         const auto result = GetConfigFileName(dialog, run, shell_);
         if (result == ChoiceResult::Cancelled) {
@@ -207,7 +201,7 @@ bool ShellApplication::chooseInstrument() {
         if (result == ChoiceResult::Chosen) break;
         ui_.message(kMakeASelection, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
     }
-    if (subsystems_) subsystems_->modelChosen(shell_.product_display_name);
+    subsystems_->modelChosen(shell_.product_display_name);
     // The model's help file follows from the chosen script alone; the
     // editor made next takes its name with it (for F1 on its fields).
     shell_.product_help_file = helpFileNameForScript(shell_.cfg_file_name);
@@ -225,19 +219,14 @@ void ShellApplication::createEditorWindow() {
                                      [this](const std::string& c) {
                                          if (main_) main_->setCaption(c);
                                      }};
-    ProductOptionsService* options = subsystems_ ? subsystems_->options() : nullptr;
-    if (options) ectx.options = &options->controller();
-    ectx.uploadAllParams = [this] {
-        if (auto* c = subsystems_ ? subsystems_->connection() : nullptr) c->UploadAllParams();
-    };
-    if (auto* files = subsystems_ ? subsystems_->paramFiles() : nullptr)
-        ectx.saveAllParams = [files](const std::string& f) { return files->SaveParams(f, 1); };
-    ectx.initPackets = [this](const std::string& f) {
-        if (services_.online) services_.online->InitPackets(f);
-    };
+    ProductOptionsService* options = subsystems_->options();
+    ectx.options = &options->controller();
+    ectx.uploadAllParams = [connection = subsystems_->connection()] { connection->UploadAllParams(); };
+    ectx.saveAllParams = [files = subsystems_->paramFiles()](const std::string& f) { return files->SaveParams(f, 1); };
+    ectx.initPackets = [this](const std::string& f) { services_.online->InitPackets(f); };
     editorWindow_ = std::make_unique<ShellParameterEditor>(std::move(ectx));
-    if (options) options->controller().setEditor(&editorWindow_->optionsView());
-    services_.editor = editorWindow_.get();
+    options->controller().setEditor(&editorWindow_->optionsView());
+    if (!services_.editor) services_.editor = editorWindow_.get();
 }
 
 void ShellApplication::createMainWindow() {
@@ -250,7 +239,7 @@ void ShellApplication::createMainWindow() {
     main_ = std::make_unique<MainWindow>(mctx);
     if (auto* qtUi = dynamic_cast<kv::QtUserInteraction*>(&ui_)) qtUi->setParent(main_.get());
     if (opts_.modalRunner) main_->setModalRunner(opts_.modalRunner);
-    if (subsystems_) subsystems_->attachMainWindow(main_.get());
+    subsystems_->attachMainWindow(main_.get());
     // However the process is asked to end, the port and timers are released.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, main_.get(), [this] {
         main_->setProgramEndHandler(nullptr);
@@ -306,8 +295,7 @@ void ShellApplication::loadDefaultParamFile() {
     const auto path = kv::programFile(defs_.def_param_file);
     if (!std::filesystem::exists(path)) return;
     qCDebug(kv::lcShell) << "start-up: loading the default parameter file";
-    if (services_.loadParams) services_.loadParams(path.string());
-    else kv::ErrorReporter::log(kv::lcShell(), "Default parameter file not loaded: no parameter-file support yet");
+    subsystems_->paramFiles()->LoadParams(path.string());
 }
 
 void ShellApplication::placeMainWindow() {
@@ -323,14 +311,8 @@ void ShellApplication::showProductOptions() {
     qCDebug(kv::lcShell) << "start-up: product options";
     const bool vqk2 = isVqk500Phase2Offline(defs_.product_name, shell_.product_display_name);
     tools_.setVisible("mnuModulesAndFeatures", vqk2);
-    if (vqk2) {
-        if (services_.options) services_.options->ShowFeaturesForRaradizForm();
-        else kv::ErrorReporter::log(kv::lcShell(), "Features and Hardware Options dialog not installed");
-    }
-    if (isQuinmarkModel(defs_.product_name)) {
-        if (services_.options) services_.options->ShowQuinFeaturesForRaradizForm();
-        else kv::ErrorReporter::log(kv::lcShell(), "Product Options dialog not installed");
-    }
+    if (vqk2) services_.options->ShowFeaturesForRaradizForm();
+    if (isQuinmarkModel(defs_.product_name)) services_.options->ShowQuinFeaturesForRaradizForm();
     QApplication::processEvents();
 }
 
@@ -392,22 +374,7 @@ void ShellApplication::runStartupWizard() {
     service_->indicators().SetMousePointer(11);
     service_->indicators().UpdateStatusMsg(kWizardLoading);
     const bool qmi = defs_.product_type == "QMI";
-    if (services_.wizards) {
-        services_.wizards->runQuickStart(qmi, main_.get());
-    } else {
-        // The wizards come with a later version: say so instead of a wizard.
-        QDialog dlg(main_.get());
-        dlg.setWindowTitle(QStringLiteral("Quick Start Wizard"));
-        auto* layout = new QVBoxLayout(&dlg);
-        layout->addWidget(new QLabel(QStringLiteral("The Quick Start Wizard is not installed in this version.\n"
-                                                    "Set the parameters on the parameter pages instead."),
-                                     &dlg));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        layout->addWidget(buttons);
-        ++wizardPlaceholders_;
-        if (opts_.modalRunner) opts_.modalRunner(dlg); else dlg.exec();
-    }
+    services_.wizards->runQuickStart(qmi, main_.get());
     service_->indicators().SetMousePointer(0);
 }
 

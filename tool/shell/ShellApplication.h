@@ -53,11 +53,10 @@ struct ShellOptions {
     std::vector<std::string> arguments;
     // Screen height in pixels (null: the primary screen's).
     std::optional<int> screenHeight;
-    // The subsystems the commands call into. A null editor gets the
-    // parameter editor window (frmParams).
+    // Fakes of a test in place of the program's own subsystems (null: the
+    // program's own; a null editor gets the parameter editor window).
     ShellServices services;
-    // The program's own subsystems for the services left null (the
-    // executable asks for them; a test may, with its fakes inside).
+    // What the program's own subsystems are built on.
     SubsystemOptions subsystems;
 };
 
@@ -84,12 +83,10 @@ public:
     MainWindow* mainWindow() const { return main_.get(); }
     KavelinSplash* splash() const { return splash_; }
     ParameterEditor* editor() const { return services_.editor; }
-    // The program's own parameter editor (null when a test gave its own).
+    // The program's own parameter editor window (made by start()).
     ShellParameterEditor* paramsEditor() const { return editorWindow_.get(); }
     int chooserShowings() const { return chooserShowings_; }
-    // The modal placeholder the start-up showed for the wizard (tests).
-    int wizardPlaceholders() const { return wizardPlaceholders_; }
-    // The installed subsystems (null unless asked for).
+    // The program's own subsystems.
     ShellSubsystems* subsystems() const { return subsystems_.get(); }
     const ShellServices& services() const { return services_; }
 
@@ -138,7 +135,6 @@ private:
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ShellParameterEditor> editorWindow_;
     int chooserShowings_ = 0;
-    int wizardPlaceholders_ = 0;
     // Last: it refers to most of the above.
     std::unique_ptr<ShellSubsystems> subsystems_;
 };

@@ -5,8 +5,6 @@
 #include "ShellState.h"
 #include "ToolStates.h"
 
-#include "ErrorReporter.h"
-#include <LogCategories.h>
 #include "ServiceLink.h"
 
 namespace kv::shell {
@@ -56,9 +54,7 @@ int ShellModbusHost::OpenCloseComm() { return ctx_.service.OpenCloseComm(); }
 void ShellModbusHost::setLinkBusy(bool on) { ctx_.service.state().link_busy = on; }
 
 bool ShellModbusHost::QuickConnect(bool modbus_flag) {
-    if (auto* online = ctx_.online ? ctx_.online() : nullptr) return online->QuickConnect(modbus_flag);
-    kv::ErrorReporter::log(kv::lcShell(), "Quick connection asked for, but going on-line is not installed");
-    return false;
+    return ctx_.online()->QuickConnect(modbus_flag);
 }
 
 void ShellModbusHost::ToggleConnection(bool skip_warning) {

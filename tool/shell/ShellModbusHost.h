@@ -24,7 +24,7 @@ public:
         kv::ServiceLink& service;
         ShellState& shell;
         ToolStateModel& tools;
-        std::function<OnlineController*()> online;  // may answer null
+        std::function<OnlineController*()> online;
         std::function<MainWindow*()> main;          // null before the main window exists
     };
 

@@ -158,8 +158,6 @@ void ShellParameterEditor::followTool(const std::string& tool) {
 
 kv::OptionsEditorView& ShellParameterEditor::optionsView() { return *optionsView_; }
 
-kv::EditorServices& ShellParameterEditor::replyDisplay() { return *replyDisplay_; }
-
 void ShellParameterEditor::sendAll() {
     auto& st = ctx_.service.state();
     if (ctx_.ui.message(kSendAllQuestion, "Warning", kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)

@@ -68,8 +68,6 @@ public:
     kv::editor::frmParams& params() { return *params_; }
     kv::editor::EditorFlags& flags() { return flags_; }
     kv::OptionsEditorView& optionsView();
-    // What the service link calls with each value reply.
-    kv::EditorServices& replyDisplay();
 
     // "Send All": memory to the instrument as one packet download.
     void sendAll();
@@ -90,7 +88,6 @@ public:
     void setUnitsCode(std::int16_t units_code) override { flags_.units_code = units_code; }
     std::string unitsLabel() const override;
     void tabProps_Update() override;
-    bool canFindParameter() const override { return true; }
     void showFindParameter() override;
     void unload() override;
     void setTabsEnabled(bool on) override;

@@ -2,8 +2,10 @@
 // The subsystems that the main window's commands call into: the parameter
 // editor's pages, going on-line and the firmware transfers, the parameter and echo-profile file commands, the echo
 // views, the quick-start wizards, the reports and the product options. Each
-// is reached through one small interface here; a subsystem that is not
-// installed is a null pointer, and the tools of its commands stay disabled.
+// is reached through one small interface here. The program always has every
+// one of them: ShellApplication points each at the program's own subsystem
+// unless a test gave a fake in its place, so none is ever null once the
+// start-up has made the parameter editor.
 #include "LinkNeighbours.h"
 
 #include <cstdint>
@@ -49,32 +51,30 @@ public:
     virtual void setCurUnits(const std::string& units) = 0;
     // units_code, the mass-integration family's rate measurement system (the
     // value of "P004"): the editor keeps it, as UpdateGlobalUnits reads it.
-    virtual void setUnitsCode(std::int16_t units_code) { (void)units_code; }
+    virtual void setUnitsCode(std::int16_t units_code) = 0;
     // The caption of the units label (lblCurUnits): what a loaded parameter
-    // file's metre values are converted to. An editor without units
-    // handling answers "m", so nothing is converted.
-    virtual std::string unitsLabel() const { return "m"; }
+    // file's metre values are converted to.
+    virtual std::string unitsLabel() const = 0;
     // Rebuilds the visible page from the parameter table (after a parameter
     // file was loaded or the product options changed the table).
-    virtual void tabProps_Update() {}
-    // The "Find Parameter" dialog, when the editor provides it.
-    virtual bool canFindParameter() const = 0;
+    virtual void tabProps_Update() = 0;
+    // The "Find Parameter" dialog.
     virtual void showFindParameter() = 0;
     // The main window unloads: really unload (not only hide).
     virtual void unload() = 0;
     // The tab strip (tabProps): disabled while going on-line identifies
     // the instrument and while a transfer runs.
-    virtual void setTabsEnabled(bool on) { (void)on; }
+    virtual void setTabsEnabled(bool on) = 0;
     // The "Get All" highlight (red, bold) while a full upload is advised.
-    virtual void setGetAllHighlight(bool on) { (void)on; }
+    virtual void setGetAllHighlight(bool on) = 0;
     // Sound velocity in the units of the units label per microsecond (what
     // the echo views use for a profile without a velocity of its own).
-    virtual double unitsPerUsec() const { return 0.0; }
+    virtual double unitsPerUsec() const = 0;
     // frmFindParam.FindParameter: shows the editor with the named parameter.
-    virtual void FindParameter(const std::string& name) { (void)name; }
+    virtual void FindParameter(const std::string& name) = 0;
     // A threshold-breakpoint write ("P832") begins: the next reply of it is
     // checked against this point and mark.
-    virtual void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) { (void)point, (void)breakpoint; }
+    virtual void beginTvtWrite(std::int16_t point, std::int16_t breakpoint) = 0;
 };
 
 // Going on-line and off-line, the quick connection for Flash ROM transfers
@@ -94,8 +94,6 @@ public:
     // The instrument's mode (0 Run, 1 program) and the toolbar's mode toggle.
     virtual void SetRunCalMode(int mode) = 0;
     virtual void RunCalToggle() = 0;
-    // The port settings dialog "CommPort Properties" (modeless).
-    virtual void showCommProps() = 0;
 };
 
 // Parameter-file and echo-profile-file commands of the File menu.
@@ -106,9 +104,6 @@ public:
     virtual void mnuSave_Click() = 0;
     virtual void mnuUpload_Click() = 0;
     virtual void mnuDownload_Click() = 0;
-    // Whether the two whole-set transfers with the instrument (mnuUpload,
-    // mnuDownload) are installed; their tools stay disabled otherwise.
-    virtual bool transfersAvailable() const { return true; }
 };
 
 // The echo-profile windows and files.
@@ -135,15 +130,15 @@ public:
     // size in inches.
     virtual void printHorizontalChart(kv::PrintJob& job, const QRectF& inches) = 0;
     // The vertical view's "Timed Measure" box (enabled only on-line).
-    virtual void setTimedMeasureEnabled(bool on) { (void)on; }
+    virtual void setTimedMeasureEnabled(bool on) = 0;
     // The vertical view's mA gauge: its off-line look (red, " (off-line)").
-    virtual void showGaugeOffline() {}
+    virtual void showGaugeOffline() = 0;
     // The same gauge by the instrument's mode (run: green; program: red
     // "(not in Run)"), after the view's own preparation of the gauge.
-    virtual void prepareModeGauge() {}
-    virtual void setModeGauge(std::uint32_t rgb, const std::string& caption) { (void)rgb, (void)caption; }
+    virtual void prepareModeGauge() = 0;
+    virtual void setModeGauge(std::uint32_t rgb, const std::string& caption) = 0;
     // Redraws the open echo views (after the units of the distances changed).
-    virtual void updateGraphs() {}
+    virtual void updateGraphs() = 0;
 };
 
 // The quick-start wizards, shown modally with the main window as owner.
@@ -173,20 +168,19 @@ public:
 
 class ModbusLayer;
 
+// In ShellOptions: the fakes a test puts in place of the program's own
+// subsystems (null: the program's own). In the running program: every one
+// set.
 struct ShellServices {
     ParameterEditor* editor = nullptr;
     OnlineController* online = nullptr;
     FileCommands* files = nullptr;
     EchoCommands* echo = nullptr;
-    WizardLauncher* wizards = nullptr;  // null: the start-up shows a placeholder
+    WizardLauncher* wizards = nullptr;
     ReportCommands* reports = nullptr;
     ProductOptions* options = nullptr;
-    ModbusLayer* modbus = nullptr;      // null: no Modbus server
-    // LoadParams of the parameter store: reads a .prm/.fac file into dc;
-    // 1 on success. Null: the model's default parameter file is not loaded.
-    std::function<int(const std::string& filename)> loadParams;
-    // The port settings dialog "CommPort Properties" (modeless). Null: the
-    // on-line controller's, when there is one; else the tool is disabled.
+    ModbusLayer* modbus = nullptr;
+    // The port settings dialog "CommPort Properties" (modeless).
     std::function<void()> showCommProps;
 };
 

@@ -4,9 +4,10 @@
 // off-line Load and Save commands), the report export and the start of the
 // reports program, the product options with their dialogs, the port
 // settings dialog, the quick-start wizards, the echo-profile windows and
-// files, and the Modbus layer (so that the end of the program
-// releases it). ShellApplication makes one when asked to; a subsystem whose
-// service was given already (a test's fake) is not installed.
+// files, the Modbus layer (so that the end of the program releases it) and
+// going on-line. ShellApplication always makes one, and every subsystem in
+// it; a service a test gave its own fake for keeps the fake, the program's
+// subsystem standing unused behind it.
 #include "ShellServices.h"
 
 #include <QPointer>
@@ -41,6 +42,7 @@ class ModbusFlashDownload;
 class ModbusShellLayer;
 class ParamFileCommands;
 class ProductOptionsService;
+class ShellParameterEditor;
 class QuickStartService;
 class ShellEchoCommands;
 class ShellModbusHost;
@@ -51,8 +53,6 @@ struct ModbusState;
 struct ShellState;
 
 struct SubsystemOptions {
-    // false: every service stays as given (null: not installed).
-    bool install = false;
     // The reports program (null: the real process beside the program).
     kv::ReportsProgram* reportsProgram = nullptr;
     // Device path of COM port n for the Modbus layer (null: as the service
@@ -71,7 +71,11 @@ public:
         ToolStateModel& tools;
         StatusPanels& panels;
         HelpLayer& help;
+        // The editor the commands call (a test's fake or the program's own
+        // window) and the program's own window (the wizards run on its
+        // pages); both null until the start-up made them.
         std::function<ParameterEditor*()> editor;
+        std::function<ShellParameterEditor*()> editorWindow;
         std::function<OnlineController*()> online;
         std::function<MainWindow*()> main;
     };
@@ -81,7 +85,8 @@ public:
     ShellSubsystems(const ShellSubsystems&) = delete;
     ShellSubsystems& operator=(const ShellSubsystems&) = delete;
 
-    // Fills the services that are still null.
+    // Makes every subsystem and points every service still null at the
+    // program's own.
     void install(ShellServices& services);
     // After "Choose Instrument": the chosen model picks the parameter-file
     // record form and the phase-II options test.
@@ -93,13 +98,11 @@ public:
     void showCommProps();
     kv::PortSettingsDialog* commPropsDialog() const;
 
-    // What install() made; null where the service was given already.
+    // The program's own subsystems (made by install()).
     kv::ParamFiles* paramFiles() const { return paramFiles_.get(); }
-    kv::ReportExport* reportExport() const { return reportExport_.get(); }
     ProductOptionsService* options() const { return options_.get(); }
     ModbusConnection* modbusConnection() const { return modbusConnection_.get(); }
     ModbusState* modbusState() const { return modbusState_.get(); }
-    ModbusFlashDownload* modbusDownload() const { return modbusDownload_.get(); }
     ConnectionController* connection() const { return connection_.get(); }
     ParamFileCommands* fileCommands() const { return fileCommands_.get(); }
     QuickStartService* quickStart() const { return quickStart_.get(); }

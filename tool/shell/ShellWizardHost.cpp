@@ -7,8 +7,6 @@
 #include "ShellState.h"
 #include "ToolStates.h"
 
-#include "ErrorReporter.h"
-#include <LogCategories.h>
 #include "EventPump.h"
 #include "views/EditorWindow.h"
 #include "views/QuickStartWizard.h"
@@ -33,14 +31,11 @@ bool ShellWizardHost::portEnabled() const { return ctx_.link.comport.enabled; }
 int ShellWizardHost::xferState() const { return ctx_.link.xfer_state; }
 
 bool ShellWizardHost::warnAndGetResponse() {
-    if (auto* c = ctx_.connection ? ctx_.connection() : nullptr) return c->modes().WarnAndGetResponse() == 6;
-    return ctx_.ui.message(kv::RunCalMode::kWarningText, kv::RunCalMode::kWarningTitle, kv::MsgButtons::YesNo,
-                           kv::MsgIcon::None) == kv::MsgResult::Yes;
+    return ctx_.connection.modes().WarnAndGetResponse() == 6;
 }
 
 void ShellWizardHost::toggleConnection(bool skipWarning) {
-    if (auto* m = ctx_.main ? ctx_.main() : nullptr) m->ToggleConnection(skipWarning);
-    else if (auto* o = ctx_.online ? ctx_.online() : nullptr) o->ToggleConnection(skipWarning);
+    ctx_.main()->ToggleConnection(skipWarning);
 }
 
 void ShellWizardHost::setConnectInProgress(bool on) { ctx_.shell.connect_in_progress = on; }
@@ -55,29 +50,27 @@ void ShellWizardHost::pumpEvents() {
 }
 
 bool ShellWizardHost::vqk500Phase2Instrument() const {
-    if (auto* c = ctx_.optionsController ? ctx_.optionsController() : nullptr) return c->VQK500Phase2Instrument();
-    return kv::VQK500Phase2Instrument(ctx_.defs, online(), ctx_.shell.product_display_name);
+    return ctx_.optionsController.VQK500Phase2Instrument();
 }
 
 void ShellWizardHost::getHardwareFeaturesForRaradiz() {
-    if (auto* o = ctx_.options ? ctx_.options() : nullptr) o->GetHardwareFeaturesForRaradiz();
+    ctx_.options()->GetHardwareFeaturesForRaradiz();
 }
 
 void ShellWizardHost::setToolBarModulesAndFeatures() {
-    if (auto* c = ctx_.optionsController ? ctx_.optionsController() : nullptr) c->SetToolBarModulesAndFeatures();
-    else ctx_.tools.setEnabled("mnuModulesAndFeatures", !online());
+    ctx_.optionsController.SetToolBarModulesAndFeatures();
 }
 
 void ShellWizardHost::setRunCalMode(int mode) {
-    if (auto* o = ctx_.online ? ctx_.online() : nullptr) o->SetRunCalMode(mode);
+    ctx_.online()->SetRunCalMode(mode);
 }
 
 void ShellWizardHost::uploadAllParams() {
-    if (auto* c = ctx_.connection ? ctx_.connection() : nullptr) c->UploadAllParams();
+    ctx_.connection.UploadAllParams();
 }
 
 void ShellWizardHost::updateGraphs() {
-    if (auto* e = ctx_.echo ? ctx_.echo() : nullptr) e->updateGraphs();
+    ctx_.echo()->updateGraphs();
 }
 
 bool ShellWizardHost::windowFlag(int index) const {
@@ -89,10 +82,9 @@ void ShellWizardHost::setWindowFlag(int index, bool on) {
 }
 
 void ShellWizardHost::focusMainWindow() {
-    if (auto* m = ctx_.main ? ctx_.main() : nullptr) {
-        m->raise();
-        m->activateWindow();
-    }
+    MainWindow* main = ctx_.main();
+    main->raise();
+    main->activateWindow();
 }
 
 void ShellWizardHost::setParamsChanged(bool on) { editor_.flags().params_changed = on; }
@@ -114,19 +106,14 @@ std::string ShellWizardHost::helpFile() const { return ctx_.help.helpFile(); }
 
 void ShellWizardHost::showHelpContext(int contextId) { ctx_.help.showContext(ctx_.help.helpFile(), contextId); }
 
-QuickStartService::QuickStartService(ShellWizardContext context, std::function<ParameterEditor*()> editor)
-    : ctx_(std::move(context)), editor_(std::move(editor)) {}
+QuickStartService::QuickStartService(ShellWizardContext context,
+                                     std::function<ShellParameterEditor*()> editorWindow)
+    : ctx_(std::move(context)), editorWindow_(std::move(editorWindow)) {}
 
 QuickStartService::~QuickStartService() = default;
 
 void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
-    auto* window = dynamic_cast<ShellParameterEditor*>(editor_ ? editor_() : nullptr);
-    if (!window) {
-        kv::ErrorReporter::log(kv::lcShell(), "Quick Start Wizard not shown: the parameter editor window is not installed");
-        ctx_.service.indicators().SetMousePointer(0);
-        return;
-    }
-    ShellWizardHost host(ctx_, window->params());
+    ShellWizardHost host(ctx_, editorWindow_()->params());
     kv::wizards::WizardContext wctx{ctx_.defs, host, ctx_.ui, kv::programDirectory(), nullptr,
                                     ctx_.shell.product_help_file};
     ++shown_;

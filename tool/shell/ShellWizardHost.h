@@ -31,8 +31,9 @@ class ShellParameterEditor;
 class ToolStateModel;
 struct ShellState;
 
-// Where the wizards reach the program. Getters may answer null (a subsystem
-// not installed, or a test's fake in its place).
+// Where the wizards reach the program. The getters of services answer what
+// the commands call (the program's own or a test's fake); the main window's
+// answers null until the start-up made it.
 struct ShellWizardContext {
     kv::Definitions& defs;
     kv::LinkState& link;
@@ -43,11 +44,10 @@ struct ShellWizardContext {
     HelpLayer& help;
     std::function<MainWindow*()> main;
     std::function<OnlineController*()> online;
-    std::function<ConnectionController*()> connection;
+    ConnectionController& connection;
     std::function<ProductOptions*()> options;
-    // The options controller behind the Modules and Features tool; null: the
-    // tool follows the on-line state directly.
-    std::function<kv::ProductOptionsController*()> optionsController;
+    // The options controller behind the Modules and Features tool.
+    kv::ProductOptionsController& optionsController;
     std::function<EchoCommands*()> echo;
 };
 
@@ -95,12 +95,11 @@ private:
     kv::editor::frmParams& editor_;
 };
 
-// The quick-start tool and the start-up wizard. The wizard needs the
-// program's own parameter editor window; with another editor it is not
-// shown (and the reason is logged).
+// The quick-start tool and the start-up wizard, on the pages of the
+// program's own parameter editor window (made before any wizard can run).
 class QuickStartService final : public WizardLauncher {
 public:
-    QuickStartService(ShellWizardContext context, std::function<ParameterEditor*()> editor);
+    QuickStartService(ShellWizardContext context, std::function<ShellParameterEditor*()> editorWindow);
     ~QuickStartService() override;
 
     void runQuickStart(bool massIntegration, QWidget* owner) override;
@@ -109,7 +108,7 @@ public:
 
 private:
     ShellWizardContext ctx_;
-    std::function<ParameterEditor*()> editor_;
+    std::function<ShellParameterEditor*()> editorWindow_;
     int shown_ = 0;
 };
 

@@ -92,7 +92,6 @@ void ToolStateModel::setAvailable(const std::string& tool, bool on) {
 }
 
 void ToolStateModel::recalcLayout() {
-    ++layoutRecalcs_;
     if (layoutListener_) layoutListener_();
 }
 

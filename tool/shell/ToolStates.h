@@ -51,7 +51,6 @@ public:
     // The bar recomputes its layout (after tools were hidden or shown).
     void setLayoutListener(std::function<void()> l) { layoutListener_ = std::move(l); }
     void recalcLayout();
-    int layoutRecalcCount() const { return layoutRecalcs_; }
 
     const std::map<std::string, ToolState>& states() const { return states_; }
 
@@ -64,7 +63,6 @@ private:
     Listener listener_;
     Listener observer_;
     std::function<void()> layoutListener_;
-    int layoutRecalcs_ = 0;
 };
 
 // The parameter editor's controls that the link enables and disables under

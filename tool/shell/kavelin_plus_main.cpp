@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     kv::shell::ShellOptions options;
-    options.subsystems.install = true;
     for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
     kv::shell::ShellApplication shell(std::move(options));
     switch (shell.start()) {

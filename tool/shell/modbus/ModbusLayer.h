@@ -3,9 +3,7 @@
 // Modbus), declared by that layer so the shell only includes downwards:
 // closing the Modbus server when the program ends or the instrument choice
 // is cancelled, hiding its window, and the 1000 ms watchdog tick that gives
-// up a request after 20 s. Where no Modbus layer is
-// installed (tests of the shell alone), NullModbusLayer answers: there is no
-// server and no request is ever pending.
+// up a request after 20 s.
 namespace kv::shell {
 
 class ModbusLayer {
@@ -19,15 +17,6 @@ public:
     virtual void watchdogTick() = 0;
     // Releases the serial port and every Modbus context (end of program).
     virtual void shutdown() = 0;
-};
-
-class NullModbusLayer final : public ModbusLayer {
-public:
-    int closes = 0;
-    void CloseSvrApp() override { ++closes; }
-    void ShowSvrApp(bool) override {}
-    void watchdogTick() override {}
-    void shutdown() override {}
 };
 
 } // namespace kv::shell

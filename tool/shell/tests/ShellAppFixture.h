@@ -127,7 +127,6 @@ struct ShellAppFixture {
         o.modalRunner = [](QDialog&) { return 0; };
         o.helpOpener = [](const std::string&) { return false; };
         o.screenHeight = 768;
-        o.subsystems.install = true;
         return o;
     }
 

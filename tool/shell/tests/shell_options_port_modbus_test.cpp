@@ -7,7 +7,7 @@
 
 #include "ProductOptionsService.h"
 #include "ShellSubsystems.h"
-#include "ModbusLayer.h"
+#include "ShellFakes.h"
 #include "modbus/ModbusConnection.h"
 
 #include "PortSettings.h"
@@ -134,18 +134,7 @@ private slots:
     }
 
     void comPortSettingsOnlineDropsTheConnectionThroughTheMainWindow() {
-        struct Online final : OnlineController {
-            int toggles = 0;
-            void ToggleConnection(bool) override { ++toggles; }
-            bool QuickConnect(bool) override { return false; }
-            void CloseConnection() override {}
-            void InitPackets(const std::string&) override {}
-            void DnloadFlashViaKavelin() override {}
-            void DnloadFlashViaModbus() override {}
-            void SetRunCalMode(int) override {}
-            void RunCalToggle() override {}
-            void showCommProps() override { QFAIL("the shell's own dialog serves the command"); }
-        } online;
+        shelltest::FakeOnline online;
         auto o = fx().options("RHT 300");
         o.services.online = &online;
         QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);

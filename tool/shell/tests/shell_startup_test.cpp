@@ -15,7 +15,7 @@
 #include "Screenshots.h"
 #include "ShellApplication.h"
 #include "StartupRules.h"
-#include "ModbusLayer.h"
+#include "ShellFakes.h"
 #include "TempFolder.h"
 
 #include "EventPump.h"
@@ -41,6 +41,7 @@
 #include <fstream>
 
 using namespace kv::shell;
+using namespace shelltest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,59 +79,6 @@ struct ChooserScript {
     }
 };
 
-class FakeOnline final : public OnlineController {
-public:
-    int toggles = 0;
-    std::vector<int> modes;
-    void ToggleConnection(bool) override { ++toggles; }
-    bool QuickConnect(bool) override { return false; }
-    void CloseConnection() override {}
-    void InitPackets(const std::string&) override {}
-    void DnloadFlashViaKavelin() override {}
-    void DnloadFlashViaModbus() override {}
-    void SetRunCalMode(int m) override { modes.push_back(m); }
-    void RunCalToggle() override {}
-    void showCommProps() override {}
-};
-
-class FakeOptions final : public ProductOptions {
-public:
-    int features = 0, quin = 0;
-    void ShowFeaturesForRaradizForm() override { ++features; }
-    void ShowQuinFeaturesForRaradizForm() override { ++quin; }
-    void GetHardwareFeaturesForRaradiz() override {}
-    void GetQuinHardwareFeaturesForRaradiz() override {}
-};
-
-class FakeEcho final : public EchoCommands {
-public:
-    QRectF printed;
-    bool horizontalOpen = false;
-    void InitEncryptArray() override {}
-    void mnuLdVelmora_Click() override {}
-    void mnuSvVelmora_Click() override {}
-    bool verticalViewOpen() const override { return false; }
-    void unloadVerticalView() override {}
-    void mnuVelmora_Click() override {}
-    bool horizontalViewOpen() const override { return horizontalOpen; }
-    void unloadHorizontalView() override {}
-    void showHorizontalView() override { horizontalOpen = true; }
-    void showVerticalView() override {}
-    void showReadingMonitor() override {}
-    void showEchoInfoEditor() override {}
-    void measure() override {}
-    void printHorizontalChart(kv::PrintJob& job, const QRectF& inches) override {
-        printed = inches;
-        job.painter().drawRect(job.page().fromInches(inches));
-    }
-};
-
-class FakeReports final : public ReportCommands {
-public:
-    std::vector<std::string> runs;
-    void GenerateReports(const std::string& path) override { runs.push_back(path); }
-};
-
 } // namespace
 
 class ShellStartupTest : public QObject {
@@ -140,8 +88,9 @@ class ShellStartupTest : public QObject {
     kv::ScriptedUserInteraction ui_;
     kv::FakeSerialPort port_;
     kv::FakeClock clock_{10};
-    NullModbusLayer modbus_;
+    FakeModbusLayer modbus_;
     FakeOnline online_;
+    FakeWizards wizards_;
     FakeOptions options_;
     FakeReports reports_;
     FakeEcho echo_;
@@ -162,6 +111,7 @@ class ShellStartupTest : public QObject {
         o.services.modbus = &modbus_;
         o.services.online = &online_;
         o.services.options = &options_;
+        o.services.wizards = &wizards_;
         if (withEchoAndReports_) {
             o.services.reports = &reports_;
             o.services.echo = &echo_;
@@ -192,7 +142,8 @@ private slots:
         ui_ = kv::ScriptedUserInteraction{};
         online_ = FakeOnline{};
         options_ = FakeOptions{};
-        modbus_ = NullModbusLayer{};
+        modbus_ = FakeModbusLayer{};
+        wizards_ = FakeWizards{};
         modals_ = 0;
         ends_ = 0;
         reports_ = FakeReports{};
@@ -262,10 +213,10 @@ private slots:
         QVERIFY(app_->tools().enabled("mnuUploadFlash"));
         QVERIFY(app_->tools().enabled("mnuDownloadFlash"));
         QVERIFY(!app_->tools().visible("mnuModulesAndFeatures"));
-        // Commands of subsystems not installed are disabled.
-        QVERIFY(!app_->tools().enabled("mnuOpen"));
-        QVERIFY(!app_->tools().enabled("mnuQuickStartWiz"));
-        QVERIFY(!main->toolAction("pupFile", "mnuOpen")->isEnabled());
+        // Off-line the file commands and the wizard are at hand.
+        QVERIFY(app_->tools().enabled("mnuOpen"));
+        QVERIFY(app_->tools().enabled("mnuQuickStartWiz"));
+        QVERIFY(main->toolAction("pupFile", "mnuOpen")->isEnabled());
         QVERIFY(app_->tools().enabled("mnuAbout"));
         QVERIFY(!app_->shell().debug_mode);
         QCOMPARE(main->height(), 738);
@@ -283,12 +234,15 @@ private slots:
         }
     }
 
-    void levelModelKeepsEchoToolsAndRunsWizardPlaceholder() {
+    void levelModelKeepsEchoToolsAndRunsTheStartupWizard() {
         ChooserScript script{{"RHT 300"}};
         script.wizardBox = true;
         QCOMPARE(startWith(script, {"debug"}), ShellApplication::Outcome::Running);
         QVERIFY(app_->shell().run_wizard_on_startup);
-        QCOMPARE(app_->wizardPlaceholders(), 1);
+        // The level family's wizard, owned by the main window.
+        QCOMPARE(wizards_.runs.size(), std::size_t(1));
+        QCOMPARE(wizards_.runs[0].first, false);
+        QCOMPARE(wizards_.runs[0].second, static_cast<QWidget*>(app_->mainWindow()));
         QVERIFY(ui_.sawText(ShellApplication::kWizardLoading) == false);  // a status message, not a box
         QCOMPARE(app_->panels().text(2), std::string(ShellApplication::kWizardLoading));
         QVERIFY(app_->tools().visible("tlbMeasure"));

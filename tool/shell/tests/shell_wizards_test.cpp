@@ -249,7 +249,6 @@ private slots:
         QCOMPARE(title, QStringLiteral("Quick Start Wizard"));
         QVERIFY(flagWhileOpen);
         QVERIFY(!fx().app->link().window_flags[kv::WF_QUICK_START]);
-        QCOMPARE(fx().app->wizardPlaceholders(), 0);
         QCOMPARE(fx().app->subsystems()->quickStart()->shown(), 1);
         QCOMPARE(fx().ui.pointer, 0);
         // Nothing written into the parameter table.

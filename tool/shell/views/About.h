@@ -19,7 +19,6 @@ class AboutBox final : public QDialog {
 public:
     AboutBox(const std::string& appVersion, const std::string& supportEmail, QWidget* parent = nullptr);
 
-    QLabel* lblTitle() const { return lblTitle_; }
     QLabel* lblVersion() const { return lblVersion_; }
     QLabel* lblDescription() const { return lblDescription_; }
     QLabel* lblBuildDescription() const { return lblBuildDescription_; }

@@ -45,14 +45,11 @@ public:
 
     // Cancel was clicked: the program ends.
     bool cancelled() const { return cancelled_; }
-    int language_index() const { return language_index_; }
-    const ProductList& productList() const { return list_; }
 
     QComboBox* cmbProduct() const { return cmbProduct_; }
     QCheckBox* chkRunQSWonStartup() const { return chk_; }
     QPushButton* cmdOK() const { return ok_; }
     QPushButton* cmdCancel() const { return cancel_; }
-    const std::vector<QRadioButton*>& optLanguage() const { return optLanguage_; }
 
 protected:
     void showEvent(QShowEvent* e) override;

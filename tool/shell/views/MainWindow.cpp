@@ -100,7 +100,7 @@ MainWindow::MainWindow(Context context, QWidget* parent)
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(1000);
     connect(timer2_, &QTimer::timeout, this, [this] {
-        if (ctx_.services.modbus) ctx_.services.modbus->watchdogTick();
+        ctx_.services.modbus->watchdogTick();
     });
 
     modal_ = [](QDialog& d) { return d.exec(); };
@@ -222,26 +222,8 @@ QMenu* MainWindow::popup(const std::string& band) const {
 }
 
 void MainWindow::markAvailability() {
-    const auto& s = ctx_.services;
-    auto unavailable = [this](std::initializer_list<const char*> tools) {
-        for (const char* t : tools) ctx_.tools.setAvailable(t, false);
-    };
-    if (!s.files) unavailable({"mnuOpen", "mnuSave", "mnuUpload", "mnuDownload"});
-    else if (!s.files->transfersAvailable()) unavailable({"mnuUpload", "mnuDownload"});
-    if (!s.echo)
-        unavailable({"mnuLdVelmora", "mnuSvVelmora", "mnuMeasuredValue", "tlbVelmora", "tlbVlmDetail", "tlbPrint",
-                     "mnuInfoEdit", "tlbMeasure"});
-    if (!s.online) unavailable({"mnuLive", "mnuUploadFlash", "mnuDownloadFlash", "tlbRunCalToggle"});
-    if (!s.online && !s.showCommProps) unavailable({"mnuComSet"});
-    if (!s.wizards) unavailable({"mnuQuickStartWiz"});
-    if (!s.options) unavailable({"mnuModulesAndFeatures"});
-    if (!s.reports) unavailable({"mnuReports", "mnuPrintReports"});
-    if (!s.editor)
-        unavailable({"tlbParams", "mnuBasicSetup", "mnuEchoProc", "mnuFailSafe", "mnuMampOutput", "mnuMeasurements",
-                     "mnuSecurity", "mnuTempComp", "mnuTest"});
-    if (!s.editor || !s.editor->canFindParameter()) unavailable({"tlbFindParam"});
     // The view-toolbar toggles and "Close Program" have no command.
-    unavailable({"tbPalvexMenu", "tbPalvexToolbar", "mnuClose"});
+    for (const char* t : {"tbPalvexMenu", "tbPalvexToolbar", "mnuClose"}) ctx_.tools.setAvailable(t, false);
 }
 
 void MainWindow::syncTool(const std::string& tool) {
@@ -397,7 +379,7 @@ void MainWindow::Comm1_OnComm() {
 
 void MainWindow::barMain_Click(const std::string& tool) {
     kv::ErrorReporter::guard(where("Sub barMain_Click", "Tool=" + tool), [&] {
-        const bool editPending = ctx_.services.editor && ctx_.services.editor->editPending();
+        const bool editPending = ctx_.services.editor->editPending();
         switch (checkGuards(tool, editPending, ctx_.link.param_xfr_in_progress)) {
         case GuardOutcome::EditPending:
             ctx_.ui.message(kEditPendingMessage, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
@@ -408,7 +390,7 @@ void MainWindow::barMain_Click(const std::string& tool) {
         case GuardOutcome::Proceed:
             break;
         }
-        // A tool that is disabled (or not installed) runs nothing, whoever asks.
+        // A tool that is disabled runs nothing, whoever asks.
         if (!ctx_.tools.enabled(tool)) return;
         runCommand(tool);
     });
@@ -419,65 +401,50 @@ void MainWindow::runCommand(const std::string& tool) {
     using C = ShellCommand;
     switch (commandForTool(tool)) {
     case C::None: break;
-    case C::LoadParamFile: if (s.files) s.files->mnuOpen_Click(); break;
-    case C::SaveParamFile: if (s.files) s.files->mnuSave_Click(); break;
-    case C::UploadToFile: if (s.files) s.files->mnuUpload_Click(); break;
-    case C::DownloadFromFile: if (s.files) s.files->mnuDownload_Click(); break;
-    case C::LoadEchoProfile: if (s.echo) s.echo->mnuLdVelmora_Click(); break;
-    case C::SaveEchoProfile: if (s.echo) s.echo->mnuSvVelmora_Click(); break;
+    case C::LoadParamFile: s.files->mnuOpen_Click(); break;
+    case C::SaveParamFile: s.files->mnuSave_Click(); break;
+    case C::UploadToFile: s.files->mnuUpload_Click(); break;
+    case C::DownloadFromFile: s.files->mnuDownload_Click(); break;
+    case C::LoadEchoProfile: s.echo->mnuLdVelmora_Click(); break;
+    case C::SaveEchoProfile: s.echo->mnuSvVelmora_Click(); break;
     case C::UploadFlash: uploadFlash(); break;
     case C::DownloadFlash:
-        if (s.online) {
-            ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
-            if (ctx_.defs.flash_support == "Modbus") s.online->DnloadFlashViaModbus();
-            else s.online->DnloadFlashViaKavelin();
-        }
+        ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
+        if (ctx_.defs.flash_support == "Modbus") s.online->DnloadFlashViaModbus();
+        else s.online->DnloadFlashViaKavelin();
         break;
     case C::Exit: exitCommand(); break;
     case C::ToggleLink: toggleLink(); break;
     case C::CommMonitor: commMonitor(); break;
     case C::MeasuredValue:
-        if (s.echo) {
-            s.echo->showVerticalView();
-            s.echo->showReadingMonitor();
-        }
+        s.echo->showVerticalView();
+        s.echo->showReadingMonitor();
         break;
     case C::VerticalEcho:
-        if (s.echo) {
-            if (s.echo->verticalViewOpen()) s.echo->unloadVerticalView();
-            s.echo->mnuVelmora_Click();
-        }
+        if (s.echo->verticalViewOpen()) s.echo->unloadVerticalView();
+        s.echo->mnuVelmora_Click();
         break;
     case C::HorizontalEcho:
-        if (s.echo) {
-            if (s.echo->horizontalViewOpen()) s.echo->unloadHorizontalView();
-            s.echo->showHorizontalView();
-        }
+        if (s.echo->horizontalViewOpen()) s.echo->unloadHorizontalView();
+        s.echo->showHorizontalView();
         break;
     case C::PrintHorizontalEcho: printHorizontalProfile(); break;
-    case C::EchoInfoEdit: if (s.echo) s.echo->showEchoInfoEditor(); break;
+    case C::EchoInfoEdit: s.echo->showEchoInfoEditor(); break;
     case C::QuickStartWizard:
-        if (s.wizards) {
-            if (s.editor) s.editor->showEditor();
-            ctx_.service.indicators().SetMousePointer(11);
-            s.wizards->runQuickStart(isQmi(), this);
-        }
+        s.editor->showEditor();
+        ctx_.service.indicators().SetMousePointer(11);
+        s.wizards->runQuickStart(isQmi(), this);
         break;
-    case C::ModulesAndFeatures: if (s.options) s.options->ShowFeaturesForRaradizForm(); break;
-    case C::FindParameter: if (s.editor) s.editor->showFindParameter(); break;
-    case C::ShowPage: if (s.editor) s.editor->ShowFrame(pageForTool(tool)); break;
+    case C::ModulesAndFeatures: s.options->ShowFeaturesForRaradizForm(); break;
+    case C::FindParameter: s.editor->showFindParameter(); break;
+    case C::ShowPage: s.editor->ShowFrame(pageForTool(tool)); break;
     case C::CompareReport: compareReport(); break;
     case C::FactoryReport:
-        if (s.reports) {
-            ctx_.service.indicators().UpdateStatusMsg(kReportLoading);
-            s.reports->GenerateReports("");
-        }
+        ctx_.service.indicators().UpdateStatusMsg(kReportLoading);
+        s.reports->GenerateReports("");
         break;
     case C::PrinterSettings: printDialog_(printer_, true); break;
-    case C::ComPortSettings:
-        if (s.showCommProps) s.showCommProps();
-        else if (s.online) s.online->showCommProps();
-        break;
+    case C::ComPortSettings: s.showCommProps(); break;
     case C::HelpContents: ctx_.help.showContents("Kv.hlp"); break;
     case C::ProductHelp: ctx_.help.showContents(ctx_.shell.product_help_file); break;
     case C::HowToHelp: ctx_.help.showContext("Kv.hlp", 10); break;
@@ -486,9 +453,9 @@ void MainWindow::runCommand(const std::string& tool) {
         runModal(about);
         break;
     }
-    case C::ShowEditor: if (s.editor) s.editor->showEditor(); break;
-    case C::RunCalToggle: if (s.online) s.online->RunCalToggle(); break;
-    case C::Measure: if (s.echo) s.echo->measure(); break;
+    case C::ShowEditor: s.editor->showEditor(); break;
+    case C::RunCalToggle: s.online->RunCalToggle(); break;
+    case C::Measure: s.echo->measure(); break;
     }
 }
 
@@ -498,7 +465,6 @@ int MainWindow::runModal(QDialog& d) { return modal_(d); }
 
 void MainWindow::uploadFlash() {
     auto* online = ctx_.services.online;
-    if (!online) return;
     ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
     if (!online->QuickConnect(false)) return;
     ctx_.service.indicators().UpdateStatusMsg(" ");
@@ -518,21 +484,17 @@ void MainWindow::uploadFlash() {
 }
 
 void MainWindow::toggleLink() {
-    auto* online = ctx_.services.online;
-    if (!online) return;
-    online->ToggleConnection(false);
+    ctx_.services.online->ToggleConnection(false);
     if (ctx_.tools.checked("mnuLive")) {
         // Wait for the upload that going on-line starts.
         while (ctx_.link.xfer_state != kv::XFER_IDLE && !ctx_.shell.app_closing) {
             ctx_.pump.pumpOnce();
             ctx_.pump.clock().idle();
         }
-        if (ctx_.services.options) {
-            const bool vqk2 = ctx_.defs.product_name == "VQK 500" && !ctx_.defs.software_version.empty() &&
-                              ctx_.defs.software_version[0] > '2' && ctx_.defs.software_version[0] <= '9';
-            if (vqk2) ctx_.services.options->GetHardwareFeaturesForRaradiz();
-            if (isQuinmarkModel(ctx_.defs.product_name)) ctx_.services.options->GetQuinHardwareFeaturesForRaradiz();
-        }
+        const bool vqk2 = ctx_.defs.product_name == "VQK 500" && !ctx_.defs.software_version.empty() &&
+                          ctx_.defs.software_version[0] > '2' && ctx_.defs.software_version[0] <= '9';
+        if (vqk2) ctx_.services.options->GetHardwareFeaturesForRaradiz();
+        if (isQuinmarkModel(ctx_.defs.product_name)) ctx_.services.options->GetQuinHardwareFeaturesForRaradiz();
     }
     // SetToolBarModulesAndFeatures
     ctx_.tools.setEnabled("mnuModulesAndFeatures", !ctx_.tools.checked("mnuLive"));
@@ -568,14 +530,12 @@ void MainWindow::printEchoChart(QPrinter& printer, EchoCommands& echo) {
 
 void MainWindow::printHorizontalProfile() {
     auto* echo = ctx_.services.echo;
-    if (!echo) return;
     if (!echo->horizontalViewOpen()) echo->showHorizontalView();
     if (!printDialog_(printer_, false)) return;
     printEchoChart(printer_, *echo);
 }
 
 void MainWindow::compareReport() {
-    if (!ctx_.services.reports) return;
     const auto file = ctx_.ui.openFile(fileDialogRequest(ctx_.shell, "Load prm file you wish to use for comparison report",
                                                          "Parameters files(*.prm) |*.prm| All Files  (*.*)|*.*", "prm"));
     if (!file) return;
@@ -590,10 +550,10 @@ void MainWindow::exitCommand() {
     if (ctx_.ui.message(kExitQuestion, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
     if (ctx_.link.run_cal_mode == 1 && ctx_.tools.checked("mnuLive")) {
-        if (ctx_.services.online) ctx_.services.online->SetRunCalMode(0);
+        ctx_.services.online->SetRunCalMode(0);
         ctx_.service.WaitAndAllowEvents(3.0, 0);
     }
-    if (ctx_.services.modbus) ctx_.services.modbus->CloseSvrApp();
+    ctx_.services.modbus->CloseSvrApp();
     unloadMain();
 }
 
@@ -602,7 +562,7 @@ void MainWindow::unloadMain() {
     // Query-unload: from here on the child windows really unload.
     ctx_.shell.app_closing = true;
     delete commMonitor_.data();
-    if (ctx_.services.editor) ctx_.services.editor->unload();
+    ctx_.services.editor->unload();
     mdi_->closeAllSubWindows();
     // Unload: release what the process holds before it ends.
     timer1_->stop();
@@ -610,7 +570,7 @@ void MainWindow::unloadMain() {
     ctx_.shell.link_active = false;
     ctx_.link.comport.enabled = false;
     if (ctx_.service.port().isOpen()) ctx_.service.port().close();
-    if (ctx_.services.modbus) ctx_.services.modbus->shutdown();
+    ctx_.services.modbus->shutdown();
     unloaded_ = true;
     hide();
     if (programEnd_) programEnd_();
@@ -791,7 +751,7 @@ QMdiSubWindow* MainWindow::addChildWindow(QWidget* child, Qt::WindowFlags button
 // ---------------------------------------------------------------- link side
 
 void MainWindow::ToggleConnection(bool skip_warning) {
-    if (ctx_.services.online) ctx_.services.online->ToggleConnection(skip_warning);
+    ctx_.services.online->ToggleConnection(skip_warning);
 }
 
 void MainWindow::setCaption(const std::string& caption) { setWindowTitle(q(caption)); }

@@ -59,7 +59,7 @@ public:
         ToolStateModel& tools;
         StatusPanels& panels;
         HelpLayer& help;
-        ShellServices services;
+        ShellServices services;  // every one set
     };
 
     explicit MainWindow(Context context, QWidget* parent = nullptr);
