@@ -48,20 +48,6 @@ bool ValueTable::set(int point, int mark, std::string text)
 // ---- DynaTable -------------------------------------------------------------
 
 namespace {
-int16_t controlOf(const DynaControl& d, int kind)
-{
-    switch (kind) {
-    case kCmbValue: return d.cmbValue;
-    case kCmbMark: return d.cmbMark;
-    case kCmbPoint: return d.cmbPoint;
-    case kTxtValue: return d.txtValue;
-    case kLblDescription: return d.lblDescription;
-    case kLblUnits: return d.lblUnits;
-    case kChkAuto: return d.chkAuto;
-    default: return 0;
-    }
-}
-
 int16_t* controlField(DynaControl& d, int kind)
 {
     switch (kind) {
@@ -78,6 +64,12 @@ int16_t* controlField(DynaControl& d, int kind)
 
 bool validKind(int kind) { return kind >= kCmbValue && kind <= kChkAuto; }
 } // namespace
+
+int16_t ControlNumber(const DynaControl& d, int kind)
+{
+    const int16_t* field = controlField(const_cast<DynaControl&>(d), kind);
+    return field ? *field : 0;
+}
 
 void DynaTable::redim(int count)
 {
@@ -146,7 +138,7 @@ void DynaTable::indexControls() const
     for (int i = size(); i >= 1; --i) {
         // From the end, so that the first entry of a number is the one kept.
         for (int kind = kCmbValue; kind <= kChkAuto; ++kind) {
-            const int number = controlOf((*this)[i], kind);
+            const int number = ControlNumber((*this)[i], kind);
             if (number <= 0) continue;
             auto& numbers = byControl_[static_cast<std::size_t>(kind)];
             if (numbers.size() <= static_cast<std::size_t>(number)) numbers.resize(static_cast<std::size_t>(number) + 1, 0);
@@ -159,7 +151,7 @@ void DynaTable::indexControls() const
 int DynaTable::walkControls(int number, int kind) const
 {
     for (int i = 1; i <= size(); ++i)
-        if (controlOf((*this)[i], kind) == number) return i;
+        if (ControlNumber((*this)[i], kind) == number) return i;
     return -1;
 }
 
@@ -170,7 +162,7 @@ int DynaTable::findByControl(int number, int kind) const
     const auto& numbers = byControl_[static_cast<std::size_t>(kind)];
     if (number > 0 && static_cast<std::size_t>(number) < numbers.size()) {
         const int i = numbers[static_cast<std::size_t>(number)];
-        if (valid(i) && controlOf((*this)[i], kind) == number) return i;
+        if (valid(i) && ControlNumber((*this)[i], kind) == number) return i;
     }
     // Not in the index, or no longer true: a number written straight into an
     // entry. The walk finds it; the index learns it.
@@ -193,7 +185,7 @@ void DynaTable::learnControl(int i, int kind, int number) const
     if (numbers.size() <= static_cast<std::size_t>(number)) numbers.resize(static_cast<std::size_t>(number) + 1, 0);
     int& held = numbers[static_cast<std::size_t>(number)];
     // An earlier entry that still holds the number stays the one found.
-    if (held == 0 || held > i || !valid(held) || controlOf((*this)[held], kind) != number) held = i;
+    if (held == 0 || held > i || !valid(held) || ControlNumber((*this)[held], kind) != number) held = i;
 }
 
 void DynaTable::resetControlNumbers()

@@ -262,6 +262,9 @@ enum ControlKind : int16_t {
     kLblDescription = 5, kLblUnits = 6, kChkAuto = 7
 };
 
+// The record's control number of kind (0 none).
+int16_t ControlNumber(const DynaControl& d, int kind);
+
 // Index of the first parameter whose trimmed name equals the trimmed name
 // (case matters); 0 when none.
 int getdynactlbyname(std::string_view name, const DynaTable& dc);

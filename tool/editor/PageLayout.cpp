@@ -156,19 +156,6 @@ PageLayout LayoutPage(const Definitions& defs, const std::string& sfrname, const
     return layout;
 }
 
-int16_t ControlNumber(const DynaControl& d, int kind) {
-    switch (kind) {
-    case kCmbValue: return d.cmbValue;
-    case kCmbMark: return d.cmbMark;
-    case kCmbPoint: return d.cmbPoint;
-    case kTxtValue: return d.txtValue;
-    case kLblDescription: return d.lblDescription;
-    case kLblUnits: return d.lblUnits;
-    case kChkAuto: return d.chkAuto;
-    default: return 0;
-    }
-}
-
 void StoreControlNumbers(DynaTable& dc, const PageLayout& layout) {
     for (const auto& c : layout.controls) dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
 }

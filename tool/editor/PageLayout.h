@@ -100,8 +100,7 @@ PageLayout LayoutPage(const Definitions& defs, const std::string& sfrname, const
 void StoreControlNumbers(DynaTable& dc, const PageLayout& layout);
 // ResetControlIndexes: every record's seven control numbers to 0.
 void ResetControlIndexes(DynaTable& dc);
-// The record's control number of kind (0 none).
-int16_t ControlNumber(const DynaControl& d, int kind);
+// The record's control number of kind: ControlNumber (Definitions.h).
 
 // The texts the value box of parameter i may have to show, each as the box
 // shows it: every value the table holds for it (each point and mark), the
