@@ -257,46 +257,48 @@ void sizeDiscreteInputsPage(Definitions& defs, const ProductOptionFlags& f)
     }
 }
 
+// The analog input page: points inputs, chosen through its Global Index.
+void sizeAnalogInputs(Definitions& defs, int16_t points)
+{
+    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
+        setPagePoints(defs, "mA I/P", points);
+        defs.fm[i].gic = "mA I/P #";
+        defs.fm[i].git = 1;
+        defs.fm[i].gim = points;
+    }
+}
+
+// The analog output page: points outputs, chosen through its Global Index.
+void sizeAnalogOutputs(Definitions& defs, int16_t points)
+{
+    if (const int i = defs.getframebyname("mA O/P"); i > 0) {
+        setPagePoints(defs, "mA O/P", points);
+        defs.nr_of_mA_outs = points;
+        defs.fm[i].gim = points;
+        defs.fm[i].git = 1;
+    }
+}
+
 // Two analog inputs and two analog outputs.
 void applyAnalogInputOutputBoard(Definitions& defs, const ProductOptionFlags& f)
 {
     if (!f.analog_input_output_board && !f.super_input_output_board) return;
-    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
-        setPagePoints(defs, "mA I/P", 3);
-        defs.fm[i].gic = "mA I/P #";
-        defs.fm[i].git = 1;
-        defs.fm[i].gim = 3;
-    }
-    if (const int i = defs.getframebyname("mA O/P"); i > 0) {
-        setPagePoints(defs, "mA O/P", 2);
-        defs.nr_of_mA_outs = 2;
-        defs.fm[i].gim = 2;
-        defs.fm[i].git = 1;
-    }
+    sizeAnalogInputs(defs, 3);
+    sizeAnalogOutputs(defs, 2);
 }
 
 // Four analog inputs.
 void applyAnalogInputBoard(Definitions& defs, const ProductOptionFlags& f)
 {
     if (!f.analog_input_board) return;
-    if (const int i = defs.getframebyname("mA I/P"); i > 0) {
-        setPagePoints(defs, "mA I/P", 5);
-        defs.fm[i].gic = "mA I/P #";
-        defs.fm[i].git = 1;
-        defs.fm[i].gim = 5;
-    }
+    sizeAnalogInputs(defs, 5);
 }
 
 // Four analog outputs.
 void applyAnalogOutputBoard(Definitions& defs, const ProductOptionFlags& f)
 {
     if (!f.analog_output_board) return;
-    if (const int i = defs.getframebyname("mA O/P"); i > 0) {
-        setPagePoints(defs, "mA O/P", 4);
-        defs.nr_of_mA_outs = 4;
-        defs.fm[i].gim = 4;
-        defs.fm[i].git = 1;
-    }
+    sizeAnalogOutputs(defs, 4);
 }
 
 // No analog input board: the instrument's own input only.
