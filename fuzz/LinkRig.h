@@ -309,7 +309,7 @@ public:
     }
 
 private:
-    struct MainWindow final : MainWindowServices {
+    struct MainWindow final : LinkWindowHost {
         ServiceLink* link = nullptr;
         void ToggleConnection(bool) override
         {

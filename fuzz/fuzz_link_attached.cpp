@@ -75,7 +75,7 @@ struct Windows {
     std::unique_ptr<LinkEditorHost> host;
     RunLink runLink;
     std::unique_ptr<frmParams> editor;
-    std::unique_ptr<ReplyDisplay> services;
+    std::unique_ptr<ReplyDisplay> replies;
     EchoProfiles echo{shared.state, defs};
     // What the link and a measurement may change in the echo state.
     struct EchoState {
@@ -116,7 +116,7 @@ struct Windows {
             editor->controls().chkAuto(d.chkAuto)->setChecked(true);
             editor->values().chkAuto_Click(d.chkAuto);
         }
-        services = std::make_unique<ReplyDisplay>(defs, flags, editor->values());
+        replies = std::make_unique<ReplyDisplay>(defs, flags, editor->values());
         pristine = defs;
         echo.InitEncryptArray();
         echo.now = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); };
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.link = &link;
     LinkEditorLink editorLink(link);
     w.runLink.run = &editorLink;
-    link.setEditor(w.services.get());
+    link.setEditor(w.replies.get());
     w.echo.attachLink(link);
 
     rig.setCommand(5, [&](int command, uint8_t a) {

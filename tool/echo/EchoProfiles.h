@@ -5,7 +5,7 @@
 // settings tminfo and the reference store. The application owns one
 // EchoProfiles; a test builds its own.
 //
-// It is the service link's EchoServices: while xfer_state is 7 the link's
+// It is the service link's LinkEchoHost: while xfer_state is 7 the link's
 // receive event hands it each byte, and the link's tick has it decode the
 // profile, build its text lines and log it. GetEcho sends the measure
 // request and waits, pumping events, until the reception has ended.
@@ -45,11 +45,11 @@ public:
 inline constexpr const char* kMeasureRequested = "Measure requested...";
 inline constexpr const char* kWaitingForProfile = "Waiting for Echo Profile...";
 
-class EchoProfiles final : public EchoServices {
+class EchoProfiles final : public LinkEchoHost {
 public:
     EchoProfiles(LinkState& st, Definitions& defs);
 
-    // Registers with the link as its echo services; status messages, sends
+    // Registers with the link as its echo host; status messages, sends
     // and waits then go through it.
     void attachLink(ServiceLink& link);
     void setViews(EchoViews* views) { views_ = views; }
@@ -61,7 +61,7 @@ public:
     // Start-up: the scrambler's tables (and the fixed label texts).
     void InitEncryptArray() { scrambler.InitEncryptArray(); }
 
-    // ---- The link's EchoServices ----
+    // ---- The link's LinkEchoHost ----
     int ParseVelmoraProfile(std::uint8_t byte) override;
     void setProfileValid(bool valid) override { cur_profile.valid = valid; }
     void ExtractRawAndTvt() override;

@@ -2,7 +2,7 @@
 // The parameter editor on the service link: an EditorHost that reads and
 // writes the link's state (LinkState, the tool states, the status bar), the
 // EditorLink that hands the editor's requests to the link's wire, and the
-// link's EditorServices answered by the editor's value display.
+// link's LinkReplyHost answered by the editor's value display.
 #include <functional>
 #include <string>
 
@@ -92,7 +92,7 @@ private:
 
 // The link's view of the editor: a value reply and the units caption, shown
 // by the editor window's value display. The link calls it directly.
-class ReplyDisplay final : public EditorServices {
+class ReplyDisplay final : public LinkReplyHost {
 public:
     ReplyDisplay(Definitions& defs, EditorFlags& flags, ValueDisplay& display)
         : defs_(defs), flags_(flags), display_(display) {}

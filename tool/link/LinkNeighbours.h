@@ -85,9 +85,9 @@ public:
 };
 
 // The main window's connection commands and caption.
-class MainWindowServices {
+class LinkWindowHost {
 public:
-    virtual ~MainWindowServices() = default;
+    virtual ~LinkWindowHost() = default;
     // Flips the on-line state ("mnuLive"); skip_warning skips the switch to
     // run mode before going off-line.
     virtual void ToggleConnection(bool skip_warning) = 0;
@@ -95,9 +95,9 @@ public:
 };
 
 // The parameter editor's side of a received value.
-class EditorServices {
+class LinkReplyHost {
 public:
-    virtual ~EditorServices() = default;
+    virtual ~LinkReplyHost() = default;
     // Shows the stored value of parameter i (index in dc) at point and mark
     // when it is on the page shown. The reply display's verdict: false when
     // it judged the reply a refused change (another point or mark than the
@@ -108,9 +108,9 @@ public:
 };
 
 // The echo-profile parser, converter and views.
-class EchoServices {
+class LinkEchoHost {
 public:
-    virtual ~EchoServices() = default;
+    virtual ~LinkEchoHost() = default;
     // Takes one received byte; 1 complete and correct, -1 error, 0 continue.
     virtual int ParseVelmoraProfile(std::uint8_t byte) = 0;
     // The current profile's valid flag.
@@ -125,19 +125,19 @@ public:
     virtual void DisplayAllProfiles() = 0;  // horizontal view
 };
 
-class NullMainWindow final : public MainWindowServices {
+class NullMainWindow final : public LinkWindowHost {
 public:
     void ToggleConnection(bool) override {}
     void setCaption(const std::string&) override {}
 };
 
-class NullEditor final : public EditorServices {
+class NullEditor final : public LinkReplyHost {
 public:
     bool UpdateControl(int, int, int) override { return true; }
     void setCurUnits(const std::string&) override {}
 };
 
-class NullEcho final : public EchoServices {
+class NullEcho final : public LinkEchoHost {
 public:
     int ParseVelmoraProfile(std::uint8_t) override { return 0; }
     void setProfileValid(bool) override {}

@@ -41,9 +41,9 @@ public:
     ServiceLink& operator=(const ServiceLink&) = delete;
 
     // Neighbours; each may be left unset (a null stand-in answers).
-    void setMainWindow(MainWindowServices* w) { main_ = w ? w : &nullMain_; }
-    void setEditor(EditorServices* e) { editor_ = e ? e : &nullEditor_; }
-    void setEcho(EchoServices* e) { echo_ = e ? e : &nullEcho_; }
+    void setMainWindow(LinkWindowHost* w) { main_ = w ? w : &nullMain_; }
+    void setEditor(LinkReplyHost* e) { editor_ = e ? e : &nullEditor_; }
+    void setEcho(LinkEchoHost* e) { echo_ = e ? e : &nullEcho_; }
     void setPacketTransfer(PacketTransfer* p) { packets_ = p ? p : &nullPackets_; }
     void setMonitor(MonitorSink* m) { monitor_ = m; }
 
@@ -58,7 +58,7 @@ public:
     // not the instrument failing to answer, and the transfer's states stay
     // as they are until the box is answered.
     UserInteraction& ui() { return ui_; }
-    MainWindowServices& mainWindow() { return *main_; }
+    LinkWindowHost& mainWindow() { return *main_; }
     // The owner of the wire: every frame goes out through it, one at a time,
     // and every request that waits for its answer is one of its exchanges.
     LinkWire& wire() { return wire_; }
@@ -192,9 +192,9 @@ private:
     NullEditor nullEditor_;
     NullEcho nullEcho_;
     NullPacketTransfer nullPackets_;
-    MainWindowServices* main_ = &nullMain_;
-    EditorServices* editor_ = &nullEditor_;
-    EchoServices* echo_ = &nullEcho_;
+    LinkWindowHost* main_ = &nullMain_;
+    LinkReplyHost* editor_ = &nullEditor_;
+    LinkEchoHost* echo_ = &nullEcho_;
     PacketTransfer* packets_ = &nullPackets_;
     MonitorSink* monitor_ = nullptr;
     LinkWire wire_{*this};

@@ -41,7 +41,7 @@ struct Rig {
     std::unique_ptr<LinkEditorLink> editorLink;
     EditorFlags flags;
     std::unique_ptr<frmParams> w;
-    std::unique_ptr<ReplyDisplay> services;
+    std::unique_ptr<ReplyDisplay> replies;
     kv::sim::InstrumentSim sim;
     std::deque<std::string> pieces;
     // What the shell's hooks were given.
@@ -71,8 +71,8 @@ struct Rig {
         w = std::make_unique<frmParams>(std::move(ctx));
         if (!w->load()) throw std::runtime_error("load failed");
         w->values().setCurUnits("m");
-        services = std::make_unique<ReplyDisplay>(defs, flags, w->values());
-        link->setEditor(services.get());
+        replies = std::make_unique<ReplyDisplay>(defs, flags, w->values());
+        link->setEditor(replies.get());
 
         if (!sim.loadDefinition(dir / "model.cfg")) throw std::runtime_error("sim definition");
         sim.setStatus("S002", "1");

@@ -33,7 +33,7 @@ std::vector<std::string> writes(const Rig& r) {
 }
 
 // The vertical echo view's redraws.
-class CountingEcho final : public EchoServices {
+class CountingEcho final : public LinkEchoHost {
 public:
     int redraws = 0;
     int ParseVelmoraProfile(std::uint8_t) override { return 0; }

@@ -15,7 +15,7 @@ namespace kv::test {
 
 inline std::string Frame(const std::string& payload) { return BuildPacket(9, payload); }
 
-struct RecordingEditor final : EditorServices {
+struct RecordingEditor final : LinkReplyHost {
     struct Update {
         int i, point, mark;
     };
@@ -30,7 +30,7 @@ struct RecordingEditor final : EditorServices {
 };
 
 // Goes off-line the way the main window does, as far as the link sees it.
-struct FakeMainWindow final : MainWindowServices {
+struct FakeMainWindow final : LinkWindowHost {
     ServiceLink* link = nullptr;
     int toggles = 0;
     std::string caption;

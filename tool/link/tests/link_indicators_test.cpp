@@ -91,7 +91,7 @@ TEST_F(LinkIndicators, AbortSettingsClosesAndResetsCaption) {
 }
 
 namespace {
-struct CountingEcho final : EchoServices {
+struct CountingEcho final : LinkEchoHost {
     int vert = 0, horiz = 0;
     int ParseVelmoraProfile(std::uint8_t) override { return 0; }
     void setProfileValid(bool) override {}

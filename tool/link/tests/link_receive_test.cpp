@@ -288,7 +288,7 @@ TEST_F(LinkReceive, BufferCapDiscardsText) {
 }
 
 namespace {
-struct ScriptedEcho final : EchoServices {
+struct ScriptedEcho final : LinkEchoHost {
     std::string bytes;
     int completeAt = -1;
     int valid = 0;  // 1 set, -1 cleared, 0 untouched

@@ -219,7 +219,7 @@ TEST_F(LinkTimer, ToolsFollowTheLinksBusiness) {
 }
 
 namespace {
-struct TimedEcho final : EchoServices {
+struct TimedEcho final : LinkEchoHost {
     bool valid = false;
     int logged = 0;
     int ParseVelmoraProfile(std::uint8_t) override { return 0; }

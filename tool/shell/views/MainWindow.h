@@ -38,7 +38,7 @@ class HelpLayer;
 class StatusPanels;
 struct ShellState;
 
-class MainWindow final : public QMainWindow, public kv::MainWindowServices {
+class MainWindow final : public QMainWindow, public kv::LinkWindowHost {
     Q_OBJECT
 public:
     static constexpr const char* kExitQuestion =
@@ -121,7 +121,7 @@ public:
     // top left, 7.5 x 6 inches in landscape, 6 x 4 in portrait.
     static void printEchoChart(QPrinter& printer, EchoCommands& echo);
 
-    // kv::MainWindowServices
+    // kv::LinkWindowHost
     void ToggleConnection(bool skip_warning) override;
     void setCaption(const std::string& caption) override;
 
