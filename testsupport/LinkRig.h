@@ -49,11 +49,12 @@ public:
     // The link on this port and pump, the main window attached, the link
     // tick on the pump's main tick. The pump's drain is the user's: a wait
     // may bring the instrument's bytes before the link drains the port.
-    void wire(SerialPortControl& port, EventPump& pump) {
+    ServiceLink& wire(SerialPortControl& port, EventPump& pump) {
         link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
         mainWindow.link = link.get();
         link->setMainWindow(&mainWindow);
         pump.setMainTick([this] { link->CommTimer(); });
+        return *link;
     }
 
     // Identification, the mode switch and the packet transfers on the
