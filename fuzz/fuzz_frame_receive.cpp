@@ -1,12 +1,12 @@
-// The service link's receive path with its tick, in every transfer state,
-// with the requests the link itself makes: the input is the timeline of
-// LinkRig.h (the instrument's bytes, link ticks, requests). Commands, each
-// with an argument byte a: a value written and its reply awaited, a value
+// The service link's receive path with its tick, in every transfer state, with
+// the requests the link itself makes: the input is the timeline of
+// LinkTimeline.h (the instrument's bytes, link ticks, requests). Commands,
+// each with an argument byte a: a value written and its reply awaited, a value
 // read and awaited (paced in run mode), a read request without a wait (a
-// periodic one skips a busy wire), the same paced, a status register read
-// with a reply time-out of a few ticks. Checked: the invariants of LinkRig.h
+// periodic one skips a busy wire), the same paced, a status register read with
+// a reply time-out of a few ticks. Checked: the invariants of LinkTimeline.h
 // (receive buffer, monitor log, every frame written whole and alone).
-#include "LinkRig.h"
+#include "LinkTimeline.h"
 
 using namespace kv;
 using namespace kv::fuzz;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const Definitions pristine = model();
     static Definitions defs;
     defs = pristine;
-    LinkRig rig(defs, data, size);
+    LinkTimeline rig(defs, data, size);
     ServiceLink& link = rig.link();
     rig.setCommand(5, [&](int command, uint8_t a) {
         const auto who = (a & 0x40) ? LinkWire::Asker::Periodic : LinkWire::Asker::User;

@@ -1,15 +1,15 @@
 // The service link's receive path with the program's windows attached: the
 // real parameter editor (its reply display and on-line commits through the
 // editor's link bridge), the Communication Monitor log and the echo profile
-// (its parser takes the bytes of a measurement). The input is the timeline
-// of LinkRig.h. Commands, each with an argument byte a: an auto-refresh tick
+// (its parser takes the bytes of a measurement). The input is the timeline of
+// LinkTimeline.h. Commands, each with an argument byte a: an auto-refresh tick
 // of the editor (two parameters ticked), a value typed into the editor and
-// committed on-line, a measurement requested by the echo window (the
-// request form and the shot from a), a value read for the editor's page
-// without a wait, a value written and its reply awaited.
-// Checked: the invariants of LinkRig.h; a measurement request goes out
-// whole in the form the model asks for.
-#include "LinkRig.h"
+// committed on-line, a measurement requested by the echo window (the request
+// form and the shot from a), a value read for the editor's page without a
+// wait, a value written and its reply awaited. Checked: the invariants of
+// LinkTimeline.h; a measurement request goes out whole in the form the model
+// asks for.
+#include "LinkTimeline.h"
 
 #include <CommitTestSupport.h>
 #include <EchoProcessing.h>
@@ -68,7 +68,7 @@ public:
 // makes its widgets; the echo state holds ten reference profiles. Each run
 // gets the state back as built.
 struct Windows {
-    LinkRig::Shared shared;
+    LinkTimeline::Shared shared;
     Definitions defs, pristine;
     EditorFlags flags;
     ServiceLink* link = nullptr;  // the link of the run
@@ -76,7 +76,7 @@ struct Windows {
     RunLink runLink;
     std::unique_ptr<frmParams> editor;
     std::unique_ptr<ReplyDisplay> replies;
-    EchoProfiles echo{shared.state, defs};
+    EchoProfiles echo{shared.st, defs};
     // What the link and a measurement may change in the echo state.
     struct EchoState {
         TVelmoraFile cur_profile;
@@ -98,10 +98,10 @@ struct Windows {
         static QApplication app(argc, argv);
         const std::filesystem::path dir = WorkFolder() / "model";
         std::filesystem::create_directories(dir);
-        test::writeCommitModel(dir, "LEVEL");
+        editor::test::writeCommitModel(dir, "LEVEL");
         defs.decsep.win_dec_separator = ".";
         host = std::make_unique<LinkEditorHost>(
-            shared.state, shared.tools,
+            shared.st, shared.tools,
             LinkEditorHost::ShellHooks{[this](const std::string& m) {
                                            if (link) link->indicators().UpdateStatusMsg(m);
                                        },
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) return 0;
     Windows& w = *windows;
     w.reset();
-    LinkRig rig(w.defs, data, size, &w.shared);
+    LinkTimeline rig(w.defs, data, size, &w.shared);
     ServiceLink& link = rig.link();
     w.link = &link;
     LinkEditorLink editorLink(link);

@@ -3,11 +3,7 @@
 // written from what was read reads back to what writes the same record.
 #include "FuzzSupport.h"
 
-#include <EventPump.h>
-#include <LinkNeighbours.h>
-#include <UserInteraction.h>
-#include <ServiceFrame.h>
-#include <ServiceLink.h>
+#include <LinkRig.h>
 
 #include <array>
 
@@ -16,24 +12,24 @@ using namespace kv::fuzz;
 
 namespace {
 
+// The link rig on a fake port (declared first: it outlives the link); only
+// the link's definitions are used.
 struct Neighbours {
-    LinkState st;
-    Definitions defs;
     FakeSerialPort port;
     FakeClock clock{10};
     EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    ServiceLink link{st, defs, port, pump, ui, tools, status};
+    test::LinkRig rig;
     Neighbours()
     {
+        rig.wire(port, pump);
+        Definitions& defs = rig.defs;
         defs.decsep.win_dec_separator = ".";
         defs.redimParams(2);
         defs.dc[1].name = "P001";
         defs.dc[2].name = "P010";
         defs.dc[2].mapPTM = true;  // point and mark travel as one field
     }
+    ServiceLink& link() { return *rig.link; }
 };
 
 } // namespace
@@ -44,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string msg(reinterpret_cast<const char*>(data), size);
     PARAMVALUE pv;
     int index = 0;
-    const bool parsed = ParseParamValue(n.link.definitions(), msg, pv, index);
+    const bool parsed = ParseParamValue(n.link().definitions(), msg, pv, index);
     PARAMVALUE other;
-    MsgtoParVal(n.link.definitions(), msg, other);
+    MsgtoParVal(n.link().definitions(), msg, other);
     if (!parsed) return 0;
     // Only a name field without blanks around it is written back under the
     // same name (the writer trims them).
@@ -55,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseMT09(msg, fields, fieldIndex);
     if (WireTrim(fields[2]) != fields[2]) return 0;
     std::string again;
-    if (ParValtoMsg(n.link.definitions(), again, pv, 30) == 0) return 0;  // a record that cannot travel
+    if (ParValtoMsg(n.link().definitions(), again, pv, 30) == 0) return 0;  // a record that cannot travel
     PARAMVALUE back;
     int index2 = 0;
-    KV_FUZZ_CHECK(ParseParamValue(n.link.definitions(), again, back, index2));
+    KV_FUZZ_CHECK(ParseParamValue(n.link().definitions(), again, back, index2));
     std::string third;
-    KV_FUZZ_CHECK(ParValtoMsg(n.link.definitions(), third, back, 30) == -1);
+    KV_FUZZ_CHECK(ParValtoMsg(n.link().definitions(), third, back, 30) == -1);
     KV_FUZZ_CHECK(third == again);
     return 0;
 }

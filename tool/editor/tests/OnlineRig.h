@@ -1,7 +1,7 @@
 #pragma once
-// The editor window on a real ServiceLink through its link bridge, against
-// the instrument simulator in process: a fake port, the fake clock, the
-// model of CommitTestSupport.h. What the shell's hooks receive is recorded.
+// The editor window on the link rig through its link bridge, against the
+// instrument simulator in process: a fake port, the fake clock, the model of
+// CommitTestSupport.h. What the shell's hooks receive is recorded.
 #include <QLineEdit>
 
 #include <algorithm>
@@ -14,30 +14,22 @@
 
 #include "CommitTestSupport.h"
 #include "EditorLinkBridge.h"
-#include "EventPump.h"
 #include "InstrumentSim.h"
-#include "ServiceLink.h"
+#include "LinkRig.h"
 #include "TempFolder.h"
-#include "UserInteraction.h"
 #include "views/EditorWindow.h"
 #include "views/PageControls.h"
 #include "views/ValueDisplay.h"
 
 namespace kv::editor::test {
 
-struct Rig {
+struct Rig : kv::test::LinkRig {
     kvtest::TempFolder tmp;
     std::filesystem::path dir;
-    LinkState st;
-    Definitions defs;
     FakeSerialPort port;
     FakeClock clock{10};
     EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    std::unique_ptr<ServiceLink> link;
-    std::unique_ptr<LinkEditorHost> host;
+    std::unique_ptr<LinkEditorHost> editorHost;
     std::unique_ptr<LinkEditorLink> editorLink;
     EditorFlags flags;
     std::unique_ptr<frmParams> w;
@@ -56,8 +48,8 @@ struct Rig {
         dir = tmp.path();
         test::writeCommitModel(dir, type);
         defs.decsep.win_dec_separator = ".";
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
-        host = std::make_unique<LinkEditorHost>(
+        wire(port, pump);
+        editorHost = std::make_unique<LinkEditorHost>(
             st, tools,
             LinkEditorHost::ShellHooks{[this](const std::string& m) { link->indicators().UpdateStatusMsg(m); },
                                        [this] { return appClosing; },
@@ -66,7 +58,7 @@ struct Rig {
                                        [this](int id) { helpContexts.push_back(id); }});
         editorLink = std::make_unique<LinkEditorLink>(
             *link, LinkEditorLink::Hooks{[this] { ++uploads; }, {}, [this] { ++gauges; }});
-        frmParams::Context ctx{defs, flags, *host, ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir, nullptr,
+        frmParams::Context ctx{defs, flags, *editorHost, ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir, nullptr,
                                editorLink.get(), nullptr};
         w = std::make_unique<frmParams>(std::move(ctx));
         if (!w->load()) throw std::runtime_error("load failed");
@@ -86,13 +78,19 @@ struct Rig {
             }
             link->DrainPort();
         });
-        pump.setMainTick([this] { link->CommTimer(); });
-        st.comport.enabled = true;
-        if (link->OpenCloseComm() != COMM_OPEN) throw std::runtime_error("port");
-        tools.setChecked("mnuLive", true);
+        if (!openOnline()) throw std::runtime_error("port");
         tools.setChecked("tlbRunCalToggle", true);
         st.run_cal_mode = 1;
     }
+    // The windows hold the link: they go first, then the link, then its port.
+    ~Rig() {
+        replies.reset();
+        w.reset();
+        editorLink.reset();
+        editorHost.reset();
+        unwire();
+    }
+
     int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
     const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
     QLineEdit* box(const char* n) const { return w->controls().txtValue(d(n).txtValue); }
@@ -106,9 +104,7 @@ struct Rig {
         box(n)->setText(QString::fromStdString(text));
         return w->commit().ProcessTextChange(k, idx(n));
     }
-    bool sawStatus(const std::string& m) const {
-        return std::find(status.messages.begin(), status.messages.end(), m) != status.messages.end();
-    }
+    bool sawStatus(const std::string& m) const { return status.saw(m); }
     // The value requests (command 1) the simulator received, as "name point".
     std::vector<std::string> reads() const {
         std::vector<std::string> out;

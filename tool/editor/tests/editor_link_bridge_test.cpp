@@ -32,20 +32,6 @@ std::vector<std::string> writes(const Rig& r) {
     return out;
 }
 
-// The vertical echo view's redraws.
-class CountingEcho final : public LinkEchoHost {
-public:
-    int redraws = 0;
-    int ParseVelmoraProfile(std::uint8_t) override { return 0; }
-    void setProfileValid(bool) override {}
-    void ExtractRawAndTvt() override {}
-    void CreateVelmoraText() override {}
-    bool rawValid() const override { return false; }
-    void LogMeasurement() override {}
-    void DisplayProfile() override { ++redraws; }
-    void DisplayAllProfiles() override {}
-};
-
 } // namespace
 
 class EditorLinkBridgeTest : public QObject {
@@ -159,7 +145,7 @@ private slots:
 
     void getAllAndTheGaugesGoThroughTheLinksHooks() {
         Rig r;
-        CountingEcho echo;
+        kv::test::CountingEcho echo;
         r.link->setEcho(&echo);
         // "Get All", Yes: the full upload the shell installed.
         r.ui.answers = {MsgResult::Yes};
@@ -169,12 +155,12 @@ private slots:
         // the view is redrawn (the link's own redraw) and its gauges follow.
         r.st.window_flags[WF_VERT_ECHO] = true;
         r.box("P006")->setText(QStringLiteral("7"));
-        QCOMPARE(echo.redraws, 1);
+        QCOMPARE(echo.vert, 1);
         QCOMPARE(r.gauges, 1);
         // Off-line they stay as they are.
         r.tools.setChecked("mnuLive", false);
         r.box("P006")->setText(QStringLiteral("8"));
-        QCOMPARE(echo.redraws, 1);
+        QCOMPARE(echo.vert, 1);
         QCOMPARE(r.gauges, 1);
         r.link->setEcho(nullptr);
     }

@@ -15,9 +15,8 @@
 #include "views/PageControls.h"
 #include "views/PicturesPanel.h"
 #include "views/ValueDisplay.h"
+#include "LinkRig.h"
 #include "TempFolder.h"
-#include "UserInteraction.h"
-#include "ServiceLink.h"
 
 using namespace kv;
 using namespace kv::editor;
@@ -33,17 +32,17 @@ private slots:
         const fs::path data = env.isEmpty() ? fs::path(KV_SOURCE_DIR) / "data" : fs::path(env.toStdString());
         fs::copy_file(data / "vqk500p2.cfg", dir / "vqk500p2.cfg");
 
-        LinkState st;
-        Definitions defs;
-        defs.decsep.win_dec_separator = ".";
         FakeSerialPort port;
         FakeClock clock{10};
         EventPump pump{clock};
         pump.setProcessQtEvents(false);
-        ScriptedUserInteraction ui;
-        MapToolStates tools;
-        RecordingStatusBar status;
-        ServiceLink link(st, defs, port, pump, ui, tools, status);
+        kv::test::LinkRig rig;
+        LinkState& st = rig.st;
+        Definitions& defs = rig.defs;
+        defs.decsep.win_dec_separator = ".";
+        ScriptedUserInteraction& ui = rig.ui;
+        auto& tools = rig.tools;
+        ServiceLink& link = rig.wire(port, pump);
 
         LinkEditorHost host(st, tools, {[&](const std::string& m) { link.indicators().UpdateStatusMsg(m); }, [] { return false; },
                                         {}, {}, {}});
@@ -68,8 +67,7 @@ private slots:
         link.CommEvents(2);
         QCOMPARE(QString::fromStdString(defs.dc[i].values.get(2, 1)).trimmed(), QStringLiteral("9.5"));
         QVERIFY(flags.change_rejected);
-        QVERIFY(std::find(status.messages.begin(), status.messages.end(), "Parameter change not accepted!") !=
-                status.messages.end());
+        QVERIFY(rig.status.saw("Parameter change not accepted!"));
         QCOMPARE(box->text(), QString());
         QVERIFY(!st.param_xfr_in_progress);
         // The answer for point 1 is shown.

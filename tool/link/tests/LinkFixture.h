@@ -1,67 +1,22 @@
 #pragma once
-// A service link on a fake port, a fake clock and recording neighbours.
-#include "ServiceLink.h"
-
-#include <EventPump.h>
-#include <UserInteraction.h>
+// The link rig as a test fixture: a fake port, a fake clock, the editor's
+// reply display recording, and a small model of five parameters.
+#include <LinkRig.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace kv::test {
 
-inline std::string Frame(const std::string& payload) { return BuildPacket(9, payload); }
-
-struct RecordingEditor final : LinkReplyHost {
-    struct Update {
-        int i, point, mark;
-    };
-    std::vector<Update> updates;
-    std::string curUnits;
-    bool accepts = true;  // the reply display's verdict
-    bool UpdateControl(int i, int point, int mark) override {
-        updates.push_back({i, point, mark});
-        return accepts;
-    }
-    void setCurUnits(const std::string& u) override { curUnits = u; }
-};
-
-// Goes off-line the way the main window does, as far as the link sees it.
-struct FakeMainWindow final : LinkWindowHost {
-    ServiceLink* link = nullptr;
-    int toggles = 0;
-    std::string caption;
-    void ToggleConnection(bool) override {
-        ++toggles;
-        auto& st = link->state();
-        st.link_busy = false;
-        st.comport.enabled = false;
-        link->OpenCloseComm();
-        link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
-        link->indicators().DisableAll();
-        link->indicators().CommsRelatedToolsEnable(true);
-        st.param_xfr_in_progress = false;
-        link->indicators().tools().setChecked("mnuLive", false);
-    }
-    void setCaption(const std::string& c) override { caption = c; }
-};
-
-class LinkFixture : public ::testing::Test {
+class LinkFixture : public ::testing::Test, public LinkRig {
 protected:
-    LinkState st;
-    Definitions defs;
     FakeSerialPort port;
     FakeClock clock{10};
     EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
     RecordingEditor editor;
-    FakeMainWindow mainWindow;
-    std::unique_ptr<ServiceLink> link;
+
+    ~LinkFixture() override { unwire(); }
 
     void SetUp() override {
         defs.product_name = "Testmodel";
@@ -74,20 +29,15 @@ protected:
         }
         defs.dc[3].mapPTM = true;  // P010
         defs.decsep.win_dec_separator = ".";
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
+        wire(port, pump);
         link->setEditor(&editor);
-        mainWindow.link = link.get();
-        link->setMainWindow(&mainWindow);
         pump.setProcessQtEvents(false);
         pump.setSerialDrain([this] { link->DrainPort(); });
-        pump.setMainTick([this] { link->CommTimer(); });
     }
 
     // On-line with the port open, as after going on-line.
     void goOnline() {
-        st.comport.enabled = true;
-        ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
-        tools.setChecked("mnuLive", true);
+        ASSERT_TRUE(openOnline());
         port.written.clear();
     }
 

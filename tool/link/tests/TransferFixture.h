@@ -9,20 +9,6 @@
 
 namespace kv::test {
 
-// Fake time; every step delivers the next piece the simulator sent.
-class DeliveringClock final : public Clock {
-public:
-    std::function<void()> onIdle;
-    std::int64_t nowMs() const override { return now_; }
-    void idle() override {
-        now_ += 10;
-        if (onIdle) onIdle();
-    }
-
-private:
-    std::int64_t now_ = 0;
-};
-
 // 50 cells: blocks of 20, 20 and 10 (the two E records last).
 inline const std::vector<ParamSpec>& ModelSpecs() {
     static const std::vector<ParamSpec> specs = {
@@ -82,9 +68,7 @@ protected:
     }
 
     void goOnline() {
-        st.comport.enabled = true;
-        ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
-        tools.setChecked("mnuLive", true);
+        ASSERT_TRUE(openOnline());
         port.written.clear();
     }
 
@@ -97,17 +81,8 @@ protected:
     void runFor(std::int64_t ms) { pump.waitFor(ms); }
 
     // Payloads ("\50\S000\") of the frames the simulator received, in order.
-    std::vector<std::string> received() const {
-        std::vector<std::string> out;
-        for (const auto& f : sim.framesReceived())
-            if (f.size() > 6) out.push_back(f.substr(3, f.size() - 6));
-        return out;
-    }
-    int count(const std::string& payload) const {
-        int n = 0;
-        for (const auto& p : received()) n += p == payload;
-        return n;
-    }
+    std::vector<std::string> received() const { return Payloads(sim.framesReceived()); }
+    int count(const std::string& payload) const { return CountOf(received(), payload); }
     // Every cell of the instrument's memory in upload order.
     int cellCount() const {
         int n = 0;

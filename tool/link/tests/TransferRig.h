@@ -1,61 +1,22 @@
 #pragma once
 // What every transfer test shares, whichever transport carries the frames:
 // the test's own folder as the program folder holding the model, the link
-// with identification, mode switch and packet transfers wired as the program
-// wires them, recording neighbours and the real parameter files.
-#include "Identification.h"
-#include "LinkFixture.h"
-#include "PacketTransfers.h"
-#include "RunCalMode.h"
+// rig with identification, mode switch and packet transfers, and the real
+// parameter files.
 #include "TempFolder.h"
-#include "TransferHost.h"
+
+#include <LinkRig.h>
 
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
 #include <ProgramDirectory.h>
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <sstream>
 
 namespace kv::test {
-
-struct TraceStatusBar final : StatusBar {
-    std::map<int, std::string> text;
-    std::vector<std::string> messages;
-    std::vector<int> progress;
-    void setPanelText(int panel, const std::string& t) override {
-        text[panel] = t;
-        if (panel == 2) messages.push_back(t);
-    }
-    void setPanelPicture(int, int) override {}
-    void setProgress(int percent) override { progress.push_back(percent); }
-    bool saw(const std::string& m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
-};
-
-struct TestHost final : TransferHost {
-    bool was_online = true;
-    std::string display = "Testmodel";
-    std::function<int(const std::string&)> loader;
-    std::vector<std::string> loads;
-    int gaugePrepared = 0;
-    std::vector<std::pair<std::uint32_t, std::string>> gauge;
-    int getAllResets = 0;
-    int tabsEnabled = 0;
-
-    void prepareModeGauge() override { ++gaugePrepared; }
-    void setModeGauge(std::uint32_t rgb, const std::string& caption) override { gauge.emplace_back(rgb, caption); }
-    void resetGetAllButton() override { ++getAllResets; }
-    void enableParamTabs() override { ++tabsEnabled; }
-    bool wasOnline() const override { return was_online; }
-    std::string productDisplayName() const override { return display; }
-    int LoadParams(const std::string& filename) override {
-        loads.push_back(filename);
-        return loader ? loader(filename) : 1;
-    }
-};
 
 struct ParamSpec {
     const char* name;
@@ -100,23 +61,12 @@ std::string ExpectedUpload(const std::vector<ParamSpec>& specs, F valueOf, bool 
     return bytes;
 }
 
-class TransferRig : public ::testing::Test {
+class TransferRig : public ::testing::Test, public LinkRig {
 protected:
     kvtest::TempFolder folder;
     std::filesystem::path dir = folder.path();
-    LinkState st;
-    Definitions defs;
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    TraceStatusBar status;
-    FakeMainWindow mainWindow;
-    TestHost host;
     FakeParamFileHost fileHost;
     std::unique_ptr<ParamFiles> files;
-    std::unique_ptr<ServiceLink> link;
-    std::unique_ptr<Identification> id;
-    std::unique_ptr<RunCalMode> modes;
-    std::unique_ptr<PacketTransfers> packets;
 
     // The test's folder becomes the program folder and holds the model's
     // script; memory and factory tables take the model too. Returns the
@@ -145,14 +95,8 @@ protected:
     // The link, identification, modes, packet transfers and parameter files
     // on this port and pump, as the program wires them.
     void wire(SerialPortControl& port, EventPump& pump) {
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
-        mainWindow.link = link.get();
-        link->setMainWindow(&mainWindow);
-        id = std::make_unique<Identification>(*link);
-        modes = std::make_unique<RunCalMode>(*link, host);
-        packets = std::make_unique<PacketTransfers>(*link, *id, *modes, host);
-        link->setPacketTransfer(packets.get());
-        pump.setMainTick([this] { link->CommTimer(); });
+        LinkRig::wire(port, pump);
+        wireTransfers();
         fileHost.online = true;
         files = std::make_unique<ParamFiles>(defs, ui, fileHost);
         files->setProductDisplayName("Testmodel");
@@ -161,10 +105,7 @@ protected:
 
     // The link goes before the port and clock of the transport it runs on.
     void TearDown() override {
-        packets.reset();
-        modes.reset();
-        id.reset();
-        link.reset();
+        unwire();
         setProgramDirectoryOverride({});
     }
 

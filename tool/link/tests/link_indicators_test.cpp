@@ -90,20 +90,6 @@ TEST_F(LinkIndicators, AbortSettingsClosesAndResetsCaption) {
     EXPECT_EQ(ui.shown[0].text, "COM port close error");
 }
 
-namespace {
-struct CountingEcho final : LinkEchoHost {
-    int vert = 0, horiz = 0;
-    int ParseVelmoraProfile(std::uint8_t) override { return 0; }
-    void setProfileValid(bool) override {}
-    void ExtractRawAndTvt() override {}
-    void CreateVelmoraText() override {}
-    bool rawValid() const override { return false; }
-    void LogMeasurement() override {}
-    void DisplayProfile() override { ++vert; }
-    void DisplayAllProfiles() override { ++horiz; }
-};
-} // namespace
-
 TEST_F(LinkIndicators, UpdateGraphsRedrawsOpenViewsOnly) {
     CountingEcho echo;
     link->setEcho(&echo);

@@ -1,9 +1,7 @@
 // The Communication Monitor: its log rules and its window.
 #include "views/CommMonitorWindow.h"
-#include "ServiceLink.h"
 
-#include <EventPump.h>
-#include <UserInteraction.h>
+#include <LinkRig.h>
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -14,15 +12,13 @@ using namespace kv;
 class LinkMonitorTest : public QObject {
     Q_OBJECT
 
-    LinkState st;
-    Definitions defs;
     FakeSerialPort port;
     FakeClock clock;
     EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    ServiceLink link{st, defs, port, pump, ui, tools, status};
+    kv::test::LinkRig rig;
+    LinkState& st = rig.st;
+    kv::test::TableToolStates& tools = rig.tools;
+    ServiceLink& link = rig.wire(port, pump);
 
 private slots:
     void logShowsStxAsSomAndEndsLines() {

@@ -1,30 +1,25 @@
 // End to end: the program's link on a real serial device (a pseudo-terminal
 // served by the kv_sim executable), with the real clock, bounded waits.
 #include "CommMonitorLog.h"
-#include "LinkFixture.h"
+#include "LinkRig.h"
 #include "QtSerialPortControl.h"
 #include "SimPty.h"
+
+#include <gtest/gtest.h>
 
 using namespace kv;
 using namespace kv::test;
 
 namespace {
 
-class LinkPty : public ::testing::Test {
+class LinkPty : public ::testing::Test, public LinkRig {
 protected:
     kvtest::TempFolder folder;
     kvtest::SimPty sim;
-    LinkState st;
-    Definitions defs;
     std::unique_ptr<QtSerialPortControl> port;
     SteadyClock clock;
     EventPump pump{clock};
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    FakeMainWindow mainWindow;
     CommMonitorLog monitor;
-    std::unique_ptr<ServiceLink> link;
 
     void SetUp() override {
         const auto model = folder.write(
@@ -39,18 +34,13 @@ protected:
         defs.dc[1].name = "P001";
         defs.dc[2].name = "P005";
         defs.decsep.win_dec_separator = ".";
-        link = std::make_unique<ServiceLink>(st, defs, *port, pump, ui, tools, status);
-        mainWindow.link = link.get();
-        link->setMainWindow(&mainWindow);
+        wire(*port, pump);
         st.window_flags[WF_COMM_MONITOR] = true;
         link->setMonitor(&monitor);
         pump.setSerialDrain([this] { link->DrainPort(); });
-        pump.setMainTick([this] { link->CommTimer(); });
-        st.comport.enabled = true;
         st.comport.CommPort = 1;
         st.comport.Settings = "9600,N,8,1";
-        ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN) << port->lastError();
-        tools.setChecked("mnuLive", true);
+        ASSERT_TRUE(openOnline()) << port->lastError();
     }
 
     void TearDown() override {
@@ -58,6 +48,7 @@ protected:
             st.comport.enabled = false;
             link->OpenCloseComm();
         }
+        unwire();
         sim.stop();
     }
 

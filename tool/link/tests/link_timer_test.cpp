@@ -109,7 +109,7 @@ TEST_F(LinkTimer, TwoSilentTimedRequestsGiveOneBoxAndOffLine) {
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(status.text[3], "OffLine");
     EXPECT_EQ(st.timeout_count, 0);
-    EXPECT_EQ(status.progress, 0);
+    EXPECT_EQ(status.lastProgress(), 0);
 }
 
 TEST_F(LinkTimer, ValidFrameBetweenTimeOutsPreventsTheDrop) {

@@ -9,6 +9,7 @@
 #include "ShellSubsystems.h"
 
 #include "InstrumentSim.h"
+#include "LinkFakes.h"
 #include "PacketTransfers.h"
 #include "RunCalMode.h"
 #include "ServiceLink.h"
@@ -85,16 +86,8 @@ struct OnlineFixture : ShellAppFixture {
     kv::shell::ConnectionController& connection() { return *app->subsystems()->connection(); }
 
     // Payloads ("\50\S000\") of the frames the simulator received, in order.
-    std::vector<std::string> received() const {
-        std::vector<std::string> out;
-        for (const auto& f : sim.framesReceived())
-            if (f.size() > 6) out.push_back(f.substr(3, f.size() - 6));
-        return out;
-    }
-    int count(const std::string& payload) const {
-        const auto r = received();
-        return static_cast<int>(std::count(r.begin(), r.end(), payload));
-    }
+    std::vector<std::string> received() const { return kv::test::Payloads(sim.framesReceived()); }
+    int count(const std::string& payload) const { return kv::test::CountOf(received(), payload); }
     int index(const std::string& payload) const {
         const auto r = received();
         const auto it = std::find(r.begin(), r.end(), payload);

@@ -1,6 +1,7 @@
 #pragma once
-// The service link on a fake port, driven by one input as a timeline, for the
-// receive-path targets, and the invariants every run of the link keeps.
+// The link rig (testsupport/LinkRig.h) on a fake port, driven by one input
+// as a timeline, for the receive-path targets, and the invariants every run
+// of the link keeps.
 //
 // The input: byte 0 picks the transfer state (0..7); byte 1 holds flags (bit
 // 0 on-line, bit 1 program mode, bit 2 the instrument reports its mode, bit 3
@@ -29,64 +30,19 @@
 #include "FuzzSupport.h"
 
 #include <CommMonitorLog.h>
-#include <EventPump.h>
-#include <Identification.h>
-#include <LinkNeighbours.h>
-#include <PacketTransfers.h>
-#include <RunCalMode.h>
-#include <ServiceFrame.h>
-#include <ServiceLink.h>
-#include <TransferHost.h>
-#include <UserInteraction.h>
+#include <LinkRig.h>
 
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kv::fuzz {
-
-// Tool states in a short table: the link asks for a dozen tools at every
-// tick, so the stand-in must cost less than the link does.
-class TableToolStates final : public ToolStates {
-public:
-    bool enabled(const std::string& tool) const override
-    {
-        const Slot* s = find(tool);
-        return s && s->enabled;
-    }
-    void setEnabled(const std::string& tool, bool on) override { slot(tool).enabled = on; }
-    bool checked(const std::string& tool) const override
-    {
-        const Slot* s = find(tool);
-        return s && s->checked;
-    }
-    void setChecked(const std::string& tool, bool on) override { slot(tool).checked = on; }
-    void clear() { slots_.clear(); }
-
-private:
-    struct Slot {
-        std::string name;
-        bool enabled = false;
-        bool checked = false;
-    };
-    const Slot* find(const std::string& tool) const
-    {
-        for (const Slot& s : slots_)
-            if (s.name == tool) return &s;
-        return nullptr;
-    }
-    Slot& slot(const std::string& tool)
-    {
-        for (Slot& s : slots_)
-            if (s.name == tool) return s;
-        return slots_.emplace_back(Slot{tool});
-    }
-    std::vector<Slot> slots_;
-};
 
 // The port the link reads, watched: at every read the receive buffer must be
 // what remained of it at the read before, cut at the front, with or without
@@ -191,64 +147,44 @@ inline bool SplitFrame(std::string_view frame, std::vector<std::string>& fields)
     return true;
 }
 
-// The link, its neighbours and the input's timeline. A target adds what it
-// attaches and its commands.
-class LinkRig {
+// The link rig and the input's timeline. A target adds what it attaches
+// and its commands.
+class LinkTimeline {
 public:
     static constexpr int kMaxTicks = 48;
     // Commands run inside a command's wait down to this depth.
     static constexpr int kMaxCommandDepth = 2;
 
     using Command = std::function<void(int command, uint8_t argument)>;
-
     // What a target may build once and keep across runs (windows attached
     // to the link hold references to it); reset() before each run.
-    struct Shared {
-        LinkState state;
-        TableToolStates tools;
-        ScriptedUserInteraction ui;
-        void reset()
-        {
-            state = LinkState{};
-            tools.clear();
-            ui = ScriptedUserInteraction{};
-        }
-    };
+    using Shared = test::LinkRig::Surroundings;
 
-    LinkRig(Definitions& defs, const uint8_t* data, std::size_t size, Shared* shared = nullptr)
-        : data_(data), size_(size), at_(2), shared_(shared ? *shared : own_), st_(shared_.state), ui_(shared_.ui),
-          tools_(shared_.tools), port_(fake_, st_.comport.rxbuffer),
-          link_(st_, defs, port_, pump_, ui_, tools_, status_), id_(link_), modes_(link_, host_),
-          packets_(link_, id_, modes_, host_)
+    LinkTimeline(Definitions& defs, const uint8_t* data, std::size_t size, Shared* shared = nullptr)
+        : data_(data), size_(size), at_(2), rig_(&defs, shared), st_(rig_.st), port_(fake_, st_.comport.rxbuffer)
     {
         static const bool quiet = [] {
             QLoggingCategory::setFilterRules(QStringLiteral("kv.*=false"));
             return true;
         }();
         (void)quiet;
-        main_.link = &link_;
-        link_.setMainWindow(&main_);
-        link_.setPacketTransfer(&packets_);
-        link_.setMonitor(&monitor_);
+        rig_.host.display = "Fuzz 100";
+        rig_.wire(port_, pump_);
+        rig_.wireTransfers();
+        rig_.link->setMonitor(&monitor_);
         st_.window_flags[WF_COMM_MONITOR] = true;
         pump_.setProcessQtEvents(false);
         pump_.setSerialDrain([this] { drain(); });
         pump_.setMainTick([this] {
             if (ticks_ >= kMaxTicks) return;
             ++ticks_;
-            link_.CommTimer();
+            rig_.link->CommTimer();
         });
     }
+    // The link goes before the port and clock it runs on.
+    ~LinkTimeline() { rig_.unwire(); }
 
-    LinkState& state() { return st_; }
-    ServiceLink& link() { return link_; }
-    FakeSerialPort& port() { return fake_; }
-    EventPump& pump() { return pump_; }
-    TableToolStates& tools() { return tools_; }
-    RecordingStatusBar& status() { return status_; }
-    ScriptedUserInteraction& ui() { return ui_; }
-    PacketTransfers& packets() { return packets_; }
-    const WatchedMonitor& monitor() const { return monitor_; }
+    ServiceLink& link() { return *rig_.link; }
     void setCommand(int count, Command command)
     {
         commands_ = count;
@@ -268,9 +204,9 @@ public:
     void start()
     {
         st_.comport.enabled = true;
-        link_.OpenCloseComm();
+        rig_.link->OpenCloseComm();
         const uint8_t flags = size_ > 1 ? data_[1] : 0;
-        tools_.setChecked("mnuLive", flags & 1);
+        rig_.tools.setChecked("mnuLive", flags & 1);
         st_.run_cal_mode = (flags >> 1) & 1;
         st_.s004_features[1] = flags & 4;
         st_.upload_to_file = flags & 8;
@@ -283,7 +219,7 @@ public:
         const int s = st_.xfer_state;
         if (s == XFER_PARAMS_FROM_INSTRUMENT || s == XFER_PARAMS_TO_INSTRUMENT || s == XFER_FLASH_FROM_INSTRUMENT ||
             s == XFER_FLASH_TO_INSTRUMENT)
-            packets_.InitPackets();
+            rig_.packets->InitPackets();
         checkAll();
     }
 
@@ -309,27 +245,6 @@ public:
     }
 
 private:
-    struct MainWindow final : LinkWindowHost {
-        ServiceLink* link = nullptr;
-        void ToggleConnection(bool) override
-        {
-            auto& st = link->state();
-            st.link_busy = false;
-            st.comport.enabled = false;
-            link->OpenCloseComm();
-            link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
-            link->indicators().DisableAll();
-            st.param_xfr_in_progress = false;
-            link->indicators().tools().setChecked("mnuLive", false);
-        }
-        void setCaption(const std::string&) override {}
-    };
-    struct Host final : TransferHost {
-        bool wasOnline() const override { return true; }
-        std::string productDisplayName() const override { return "Fuzz 100"; }
-        int LoadParams(const std::string&) override { return 1; }
-    };
-
     // One event of the timeline; nested: taken by a wait's round.
     void step(bool nested)
     {
@@ -357,14 +272,14 @@ private:
         const std::size_t n = std::min<std::size_t>(op % 64 + 1, size_ - at_);
         fake_.inject(std::string(reinterpret_cast<const char*>(data_ + at_), n));
         at_ += n;
-        if (!nested) link_.CommEvents(2);
+        if (!nested) rig_.link->CommEvents(2);
     }
 
     // A round of a wait: the next event, then what the pump's drain does.
     void drain()
     {
         if (at_ < size_) step(true);
-        link_.DrainPort();
+        rig_.link->DrainPort();
     }
 
     // Every frame written since the last check: STX, no other STX, CR; it
@@ -417,23 +332,13 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t at_;
-    Shared own_;
-    Shared& shared_;
+    test::LinkRig rig_;
     LinkState& st_;
-    ScriptedUserInteraction& ui_;
-    TableToolStates& tools_;
     FakeSerialPort fake_;
     WatchedPort port_;
     FakeClock clock_{250};  // coarse: a wait ends after few rounds
     EventPump pump_{clock_};
-    RecordingStatusBar status_;
     WatchedMonitor monitor_;
-    MainWindow main_;
-    Host host_;
-    ServiceLink link_;
-    Identification id_;
-    RunCalMode modes_;
-    PacketTransfers packets_;
     Command command_;
     std::vector<std::string> allowed_;
     int commands_ = 0;
