@@ -55,7 +55,7 @@ struct Rig : kv::test::LinkRig {
                                        [this] { return appClosing; },
                                        [this](const std::string& c) { caption = c; },
                                        [this](const std::string& f) { helpFiles.push_back(f); },
-                                       [this](int id) { helpContexts.push_back(id); }});
+                                       [this](int context) { helpContexts.push_back(context); }});
         editorLink = std::make_unique<LinkEditorLink>(
             *link, LinkEditorLink::Hooks{[this] { ++uploads; }, {}, [this] { ++gauges; }});
         frmParams::Context ctx{defs, flags, *editorHost, ui, "model.cfg", "Testmodel", "model.hlp", {}, {}, dir, nullptr,

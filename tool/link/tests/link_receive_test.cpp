@@ -258,8 +258,8 @@ TEST_F(LinkReceive, DamagedRecordRequestsTheBlockAgainOnce) {
 }
 
 TEST_F(LinkReceive, PacketFramesGoToTheTransfer) {
-    CountingPackets packets;
-    link->setPacketTransfer(&packets);
+    CountingPackets counting;
+    link->setPacketTransfer(&counting);
     st.upload_to_file = false;
     receive(Frame("\\30\\P001\\1\\1\\m\\2\\"));
     EXPECT_EQ(st.packet_ticks, 25);
@@ -276,7 +276,7 @@ TEST_F(LinkReceive, PacketFramesGoToTheTransfer) {
     EXPECT_EQ(st.packet_ticks, 25);
     const std::vector<std::string> expected = {"save:P001", "end", "save:e002", "end", "next:20",
                                                "same", "kill", "blk::1000"};
-    EXPECT_EQ(packets.calls, expected);
+    EXPECT_EQ(counting.calls, expected);
 }
 
 TEST_F(LinkReceive, BufferCapDiscardsText) {

@@ -264,8 +264,8 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
         clock.advance(500);
         pump.tickIfDue();
     };
-    ScriptedPackets packets;
-    link->setPacketTransfer(&packets);
+    ScriptedPackets scripted;
+    link->setPacketTransfer(&scripted);
     goOnline();
     st.window_flags[WF_PACKET_TRANSFER] = true;
     st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
@@ -273,10 +273,10 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     st.packet_ticks = 2;
     tick();
     tick();
-    EXPECT_EQ(packets.timeouts, 0);
+    EXPECT_EQ(scripted.timeouts, 0);
     const std::string lastsent = st.comport.lastsent;
     tick();
-    EXPECT_EQ(packets.timeouts, 1);
+    EXPECT_EQ(scripted.timeouts, 1);
     EXPECT_EQ(port.written, "\r\r\r\r\r\x1b");  // bypasses PutsCom
     EXPECT_EQ(st.comport.lastsent, lastsent);
     EXPECT_FALSE(st.link_busy);
@@ -286,7 +286,7 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     st.packet_ticks = 0;
     st.link_busy = true;
     st.reply_ticks = 0;
-    packets.result = false;
+    scripted.result = false;
     tick();
     EXPECT_TRUE(st.link_busy);
     EXPECT_EQ(st.reply_ticks, 0);
@@ -297,18 +297,18 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
     // count the reloaded 25 down, so a block asked for again and again is
     // asked for on every 26th tick (the countdown, then the tick that finds
     // it at 0): every 13 s, not 14 s.
-    ScriptedPackets packets;
-    packets.clock = &clock;
-    packets.result = false;  // the same block asked for again each time
-    link->setPacketTransfer(&packets);
+    ScriptedPackets scripted;
+    scripted.clock = &clock;
+    scripted.result = false;  // the same block asked for again each time
+    link->setPacketTransfer(&scripted);
     goOnline();
     st.window_flags[WF_PACKET_TRANSFER] = true;
     st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
     link->ResetPacketTimer();
     pump.waitFor(60000);
-    ASSERT_GE(packets.at.size(), 4u);
-    for (std::size_t i = 1; i < packets.at.size(); ++i) {
-        EXPECT_EQ(packets.at[i] - packets.at[i - 1], 13000) << i;
+    ASSERT_GE(scripted.at.size(), 4u);
+    for (std::size_t i = 1; i < scripted.at.size(); ++i) {
+        EXPECT_EQ(scripted.at[i] - scripted.at[i - 1], 13000) << i;
     }
 }
 
