@@ -25,8 +25,8 @@ public:
     // Parks the pages and erases the area last painted.
     void TabClear();
     // Index: a tab to select (clamped to 1..TabCount), -1 for a full repaint
-    // of the current selection, -2 for its captions only. Index is left
-    // holding the tab painted as selected.
+    // of the current selection, -2 for its captions only. Index is clamped in
+    // place; -1 and -2 become the current selection.
     void DrawTab(std::int16_t& Index);
     // The wizard frame with page Index (clamped to 1..TabCount) shown.
     void DrawWizard(std::int16_t& Index);
