@@ -12,7 +12,15 @@
 // Flags follow the -1/0 convention. Failures inside an operation (a tab
 // number outside 0..20, a coordinate beyond 16 bits) are reported through
 // kv::ErrorReporter and end that operation; nothing is thrown to callers.
+//
+// The work is done by parts it owns over its one state record: TabCanvas (the
+// drawing primitives and the paint pass), TabRowPainter (the layout and the
+// painting of the tab row or wizard frame) and ChildWindows (moving pages
+// and wizard buttons).
+#include "ChildWindows.h"
 #include "PaintSurface.h"
+#include "TabCanvas.h"
+#include "TabRowPainter.h"
 #include "TabState.h"
 #include "WindowSystem.h"
 
@@ -94,7 +102,7 @@ public:
 
     // Read-only view of the state, for hosts' diagnostics and tests.
     const tTab& state() const { return TabData; }
-    bool captured() const { return Captured != 0; }
+    bool captured() const { return canvas_.captured() != 0; }
 
 private:
     friend struct PainterTestAccess;
@@ -102,71 +110,16 @@ private:
     template <typename F>
     void guarded(const char* signature, F&& body);
 
-    // creation and layout helpers
     void TabCreate();
-    void TabClear();
-    void WinMove(WindowHandle hwnd, long long nLeft, long long nTop);
-    static void ShrinkRect(TAB_RECT& r, int n);
-
-    // drawing primitives
-    class PaintPass;
-    void InitPens();
-    void ClearPens();
-    const ColorRef* penFor(ColorRef code) const;
-    void Draw(long long tLeft, long long tTop, long long tRight, long long tBottom, ColorRef tColor);
-    void Fill(long long tLeft, long long tTop, long long tRight, long long tBottom, ColorRef tColor);
-    void DrawBorderTL(const TAB_RECT& r, ColorRef nColor);
-    void DrawBorderBR(const TAB_RECT& r, ColorRef nColor);
-    void RaisedInnerTL(const TAB_RECT& r);
-    void RaisedOuterTL(const TAB_RECT& r);
-    void SunkenInnerTL(const TAB_RECT& r);
-    void SunkenOuterTL(const TAB_RECT& r);
-    void DrawDots(const TAB_RECT& r, int ColStart, int ColEnd, long long Row, ColorRef lColor);
-    void DrawLeftArrow(const TAB_RECT& t);
-    void DrawRightArrow(const TAB_RECT& t);
-    void DrawBtnLft(std::int16_t nState);
-    void DrawBtnRt(std::int16_t nState);
-    void drawScrollButton(bool left, std::int16_t nState);
-    void DrawDisabledText(PaintSurface* hdc, const TAB_RECT& r, const std::string& szText, std::uint32_t nAlign);
-
-    // tab strip painting
-    void layoutPass();
-    void DrawTab(std::int16_t& Index);
-    // The strip's lines and captions for the selection Index, in one pass.
-    void paintStrip(std::int16_t Index, bool full, bool captionsOnly);
-    void DrawTabBody(std::int16_t TabHeight);
-    int tabX(int i) const;
-    void DrawTabLeft(int i);
-    void DrawTabTop(int i);
-    void DrawTabBottom(int i);
-    void DrawTabRight(int i);
-    void DrawTabText(int i);
-    void DrawTabContinue();
-
-    // input and page switching
+    // The tab under the cursor, or after a click on a scroll button the
+    // selection in the scrolled row; 0 for anything else.
     std::int16_t GetTabIndex();
-    void GetContainer(WindowHandle OldhWnd, WindowHandle NewhWnd);
-
-    // The states of every tab when a full redraw is pending, then of Index.
-    void updateTabStates(std::int16_t& Index);
-
-    // wizard mode
-    void DrawWizard(std::int16_t& Index);
 
     WindowSystem& ws_;
-
-    // The palette of the paint pass in progress.
-    struct Palette {
-        ColorRef shadow = 0;
-        ColorRef back = 0;
-        ColorRef hilight = 0;
-        ColorRef darkShadow = 0;
-    };
-    PaintSurface* PaintDC = nullptr;
-    bool passOpen_ = false;
-    Palette pens_;
-    std::int16_t Captured = 0;
     tTab TabData;
+    TabCanvas canvas_{ws_, TabData};
+    ChildWindows children_{ws_, TabData};
+    TabRowPainter row_{ws_, TabData, canvas_, children_};
     std::int16_t NextButtonLeft = 0;
 };
 

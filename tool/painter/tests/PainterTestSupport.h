@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the painter's GoogleTest programs (built with their
-// QApplication, for fonts and palettes): access to the painter's private
-// drawing operations, a surface that counts how often each pixel is
+// QApplication, for fonts and palettes): access to the painter's state and
+// the parts that draw, a surface that counts how often each pixel is
 // painted, and a fixture with a fake host.
 #include "FakeWindowSystem.h"
 #include "TabStrip.h"
@@ -16,22 +16,10 @@ namespace kv::painter {
 
 struct PainterTestAccess {
     static tTab& data(clsYourBasicTab& t) { return t.TabData; }
-    static void initPens(clsYourBasicTab& t) { t.InitPens(); }
-    static void clearPens(clsYourBasicTab& t) { t.ClearPens(); }
-    static void draw(clsYourBasicTab& t, int l, int tp, int r, int b, ColorRef c) { t.Draw(l, tp, r, b, c); }
-    static void fill(clsYourBasicTab& t, int l, int tp, int r, int b, ColorRef c) { t.Fill(l, tp, r, b, c); }
-    static void borderTL(clsYourBasicTab& t, const TAB_RECT& r, ColorRef c) { t.DrawBorderTL(r, c); }
-    static void borderBR(clsYourBasicTab& t, const TAB_RECT& r, ColorRef c) { t.DrawBorderBR(r, c); }
-    static void dots(clsYourBasicTab& t, const TAB_RECT& r, int a, int b, int row, ColorRef c) {
-        t.DrawDots(r, a, b, row, c);
-    }
-    static void button(clsYourBasicTab& t, bool left, std::int16_t state) {
-        left ? t.DrawBtnLft(state) : t.DrawBtnRt(state);
-    }
-    static void drawTab(clsYourBasicTab& t, std::int16_t& index) { t.DrawTab(index); }
-    static void container(clsYourBasicTab& t, WindowHandle o, WindowHandle n) { t.GetContainer(o, n); }
-    static void drawTabText(clsYourBasicTab& t, int i) { t.DrawTabText(i); }
-    static bool passOpen(const clsYourBasicTab& t) { return t.passOpen_; }
+    static TabCanvas& canvas(clsYourBasicTab& t) { return t.canvas_; }
+    static ChildWindows& children(clsYourBasicTab& t) { return t.children_; }
+    static TabRowPainter& row(clsYourBasicTab& t) { return t.row_; }
+    static void drawTabText(TabRowPainter& row, int i) { row.DrawTabText(i); }
 };
 
 // Remembers how many times each pixel was painted and with which colour.

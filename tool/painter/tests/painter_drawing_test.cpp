@@ -18,12 +18,13 @@ protected:
     FakeWindowSystem ws;
     CountingSurface surface;
     clsYourBasicTab tab{ws};
+    TabCanvas& canvas = A::canvas(tab);
 };
 
 } // namespace
 
 TEST_F(PrimitiveTest, ColourCodesSelectPalettePens) {
-    A::initPens(tab);
+    canvas.InitPens();
     struct Case {
         ColorRef code;
         ColorRef line;   // kInvalidColor: nothing drawn
@@ -39,27 +40,27 @@ TEST_F(PrimitiveTest, ColourCodesSelectPalettePens) {
     };
     int row = 0;
     for (const Case& k : cases) {
-        A::draw(tab, 0, row, 3, row, k.code);
-        A::fill(tab, 10, row, 10, row, k.code);
-        A::dots(tab, TAB_RECT{20, 0, 0, 0}, 1, 1, row, k.code);
+        canvas.Draw(0, row, 3, row, k.code);
+        canvas.Fill(10, row, 10, row, k.code);
+        canvas.DrawDots(TAB_RECT{20, 0, 0, 0}, 1, 1, row, k.code);
         EXPECT_EQ(surface.pixel(0, row), k.line) << row;
         EXPECT_EQ(surface.pixel(10, row), k.fill) << row;
         // Dots have a brush for each of the four codes.
         EXPECT_EQ(surface.pixel(20, row), k.line) << row;
         row += 2;
     }
-    A::clearPens(tab);
-    EXPECT_FALSE(A::passOpen(tab));
+    canvas.ClearPens();
+    EXPECT_FALSE(canvas.passOpen());
 }
 
 TEST_F(PrimitiveTest, LinesExcludeEndFillsIncludeBothCorners) {
-    A::initPens(tab);
-    A::draw(tab, 2, 0, 6, 0, kHighlightCode);   // x 2..5
-    A::draw(tab, 6, 1, 2, 1, kHighlightCode);   // backwards: x 6..3
-    A::draw(tab, 0, 3, 0, 3, kHighlightCode);   // empty
-    A::draw(tab, 9, 2, 9, 5, kHighlightCode);   // y 2..4
-    A::fill(tab, 20, 20, 22, 21, kBackgroundCode);
-    A::clearPens(tab);
+    canvas.InitPens();
+    canvas.Draw(2, 0, 6, 0, kHighlightCode);   // x 2..5
+    canvas.Draw(6, 1, 2, 1, kHighlightCode);   // backwards: x 6..3
+    canvas.Draw(0, 3, 0, 3, kHighlightCode);   // empty
+    canvas.Draw(9, 2, 9, 5, kHighlightCode);   // y 2..4
+    canvas.Fill(20, 20, 22, 21, kBackgroundCode);
+    canvas.ClearPens();
     for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(surface.counts.count({x, 0}), x >= 2 && x <= 5 ? 1u : 0u) << x;
         EXPECT_EQ(surface.counts.count({x, 1}), x >= 3 && x <= 6 ? 1u : 0u) << x;
@@ -91,13 +92,13 @@ TEST_F(PrimitiveTest, OutlinePaintsEachPixelOnceWithBottomRightCorners) {
     const TAB_RECT r{3, 4, 9, 8};
     CountingSurface tl, br;
     tab.sethDC(&tl);
-    A::initPens(tab);
-    A::borderTL(tab, r, kHighlightCode);
-    A::clearPens(tab);
+    canvas.InitPens();
+    canvas.DrawBorderTL(r, kHighlightCode);
+    canvas.ClearPens();
     tab.sethDC(&br);
-    A::initPens(tab);
-    A::borderBR(tab, r, kDarkShadowCode);
-    A::clearPens(tab);
+    canvas.InitPens();
+    canvas.DrawBorderBR(r, kDarkShadowCode);
+    canvas.ClearPens();
     int outline = 0;
     for (int y = r.Top; y <= r.Bottom; ++y)
         for (int x = r.Left; x <= r.Right; ++x) {
@@ -117,9 +118,9 @@ TEST_F(PrimitiveTest, OutlinePaintsEachPixelOnceWithBottomRightCorners) {
     // A one-column rectangle: TL draws only the left column.
     CountingSurface narrow;
     tab.sethDC(&narrow);
-    A::initPens(tab);
-    A::borderTL(tab, TAB_RECT{5, 0, 5, 4}, kHighlightCode);
-    A::clearPens(tab);
+    canvas.InitPens();
+    canvas.DrawBorderTL(TAB_RECT{5, 0, 5, 4}, kHighlightCode);
+    canvas.ClearPens();
     EXPECT_EQ(narrow.counts.size(), 4u);
     for (auto& [p, n] : narrow.counts) EXPECT_EQ(p.first, 5);
 }
@@ -147,20 +148,22 @@ protected:
         const int innerTop = 5 + 1 + (down ? 1 : 0);
         return image.pixel(innerLeft + (left ? 5 : 8), innerTop + 7);
     }
+    void button(bool left, std::int16_t state) { left ? canvas.DrawBtnLft(state) : canvas.DrawBtnRt(state); }
     FakeWindowSystem ws;
     WindowHandle host = 0;
     ImageSurface image{80, 40, kUserBack};
     clsYourBasicTab tab{ws};
+    TabCanvas& canvas = A::canvas(tab);
 };
 
 } // namespace
 
 TEST_F(ButtonTest, UpDownUpLeavesNoStrayPixels) {
     for (bool left : {true, false}) {
-        A::button(tab, left, 0);
+        button(left, 0);
         const QImage up = snapshot();
         EXPECT_EQ(arrowTip(left, false), kUserDark);
-        A::button(tab, left, 1);
+        button(left, 1);
         EXPECT_TRUE(tab.captured());
         EXPECT_EQ(ws.captured(), host);
         EXPECT_EQ(arrowTip(left, true), kUserDark);
@@ -168,7 +171,7 @@ TEST_F(ButtonTest, UpDownUpLeavesNoStrayPixels) {
         const int l = left ? 29 : 45;
         EXPECT_EQ(image.pixel(l + 1, 6), kUserDark);
         EXPECT_EQ(image.pixel(l, 5), kUserShadow);
-        A::button(tab, left, 0);
+        button(left, 0);
         EXPECT_FALSE(tab.captured());
         EXPECT_EQ(ws.captured(), 0);
         EXPECT_TRUE(snapshot() == up) << (left ? "left" : "right");
@@ -179,7 +182,7 @@ TEST_F(ButtonTest, UpDownUpLeavesNoStrayPixels) {
     EXPECT_EQ(image.pixel(29, 21), kUserShadow);  // outer bottom: shadow
     EXPECT_EQ(image.pixel(45, 5), kUserBack);     // shared column shows the right button's ring
     EXPECT_EQ(image.pixel(61, 21), kUserShadow);
-    EXPECT_FALSE(A::passOpen(tab));
+    EXPECT_FALSE(canvas.passOpen());
 }
 
 TEST_F(ButtonTest, ArrowsTurnGreyAtTheEndsOfTheRange) {
@@ -192,8 +195,8 @@ TEST_F(ButtonTest, ArrowsTurnGreyAtTheEndsOfTheRange) {
                           Case{2, 3, kUserDark, kUserDark}}) {
         c.StartTab = static_cast<std::int16_t>(k.start);
         c.EndTab = static_cast<std::int16_t>(k.end);
-        A::button(tab, true, 0);
-        A::button(tab, false, 0);
+        button(true, 0);
+        button(false, 0);
         EXPECT_EQ(arrowTip(true, false), k.left) << k.start;
         EXPECT_EQ(arrowTip(false, false), k.right) << k.end;
     }
@@ -202,7 +205,7 @@ TEST_F(ButtonTest, ArrowsTurnGreyAtTheEndsOfTheRange) {
 }
 
 TEST_F(ButtonTest, ArrowShape) {
-    A::button(tab, true, 0);
+    button(true, 0);
     // Left arrow: 4 columns x 7 rows pointing left, at dx 5..8 / dy 4..10.
     const int L = 29 + 1, T = 5 + 1;
     const char* rows[] = {"...A", "..AA", ".AAA", "AAAA", ".AAA", "..AA", "...A"};
@@ -220,6 +223,7 @@ TEST(PainterDisabledText, EmbossedInSystemColours) {
     clsYourBasicTab tab{ws};
     useUserColors(tab);
     tab.sethDC(&image);
+    TabCanvas& canvas = A::canvas(tab);
     tTab& c = A::data(tab);
     c.TabCount = 1;
     c.Enabled[1] = 0;
@@ -229,9 +233,9 @@ TEST(PainterDisabledText, EmbossedInSystemColours) {
     c.TabLeft[1] = 0;
     c.StartTab = 1;
     c.TabHeight = 26;
-    A::initPens(tab);
-    A::drawTabText(tab, 1);
-    A::clearPens(tab);
+    canvas.InitPens();
+    A::drawTabText(A::row(tab), 1);
+    canvas.ClearPens();
     EXPECT_EQ(c.TextDirty[1], 0);
     int white = 0, grey = 0, blue = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -250,9 +254,9 @@ TEST(PainterDisabledText, EmbossedInSystemColours) {
     // Enabled, the caption is drawn in the surface's text colour.
     c.Enabled[1] = -1;
     c.TextDirty[1] = -1;
-    A::initPens(tab);
-    A::drawTabText(tab, 1);
-    A::clearPens(tab);
+    canvas.InitPens();
+    A::drawTabText(A::row(tab), 1);
+    canvas.ClearPens();
     blue = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) blue += image.pixel(x, y) == rgb(0, 0, 255);

@@ -138,7 +138,7 @@ TEST_F(PainterFixture, PageRegistryAndSwap) {
     tab.setLeft(12);
     tab.setTop(12);
     ws.enableWindow(h, false);
-    A::container(tab, h, h);
+    A::children(tab).GetContainer(h, h);
     EXPECT_TRUE(ws.window(h)->enabled);
     EXPECT_EQ(ws.placement(h).Left, 13);
     EXPECT_EQ(ws.placement(h).Top, 13);

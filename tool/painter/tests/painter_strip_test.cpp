@@ -245,15 +245,15 @@ TEST_F(PainterFixture, SystemColoursUnlessExactlyMinusOne) {
 TEST_F(PainterFixture, DrawTabClampsAndTheQuickRepaintRule) {
     makeStrip("A|B|C|D");
     std::int16_t n = 9;
-    A::drawTab(tab, n);
+    A::row(tab).DrawTab(n);
     EXPECT_EQ(n, 4);
     EXPECT_EQ(tab.Index(), 4);
     n = 0;
-    A::drawTab(tab, n);
+    A::row(tab).DrawTab(n);
     EXPECT_EQ(n, 1);
     n = -5;
     tab.setEnabled(1, 0);
-    A::drawTab(tab, n);
+    A::row(tab).DrawTab(n);
     EXPECT_EQ(n, 1);          // corrected even though the paint returned early
     EXPECT_EQ(tab.Index(), 1);
     tab.setEnabled(1, -1);
