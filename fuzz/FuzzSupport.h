@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: a folder for the parsers that read files, the
 // library's key reader on bytes in memory, and the check that stops a run.
-#include <ScriptReader.h>
+#include <IniReaders.h>
 
 #include <cstdint>
 #include <cstdio>

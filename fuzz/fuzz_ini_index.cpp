@@ -4,6 +4,8 @@
 // 1 to 19 bytes and the usual 256.
 #include "FuzzSupport.h"
 
+#include <ScriptIniIndex.h>
+
 #include <array>
 #include <set>
 #include <vector>

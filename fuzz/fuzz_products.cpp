@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include <ProductList.h>
+#include <ScriptReader.h>
 
 using namespace kv;
 using namespace kv::fuzz;

@@ -5,6 +5,8 @@
 #include "FuzzSupport.h"
 
 #include <DefinitionCache.h>
+#include <ScriptIniIndex.h>
+#include <ScriptReader.h>
 
 #include <vector>
 

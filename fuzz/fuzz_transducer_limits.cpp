@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include <DecimalSeparator.h>
+#include <ScriptIniIndex.h>
 #include <Validation.h>
 
 #include <cmath>

@@ -9,6 +9,9 @@
 #include <functional>
 #include <iterator>
 #include <system_error>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace kv {
 
@@ -90,6 +93,17 @@ public:
         if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
         handOn();
     }
+    // The item of a stored field, its kind chosen by the field's type.
+    template <class T>
+    void item(const T& v)
+    {
+        if constexpr (std::is_same_v<T, std::string>) SaveString(v);
+        else if constexpr (std::is_same_v<T, bool>) SaveBoolean(v);
+        else if constexpr (std::is_same_v<T, int16_t>) SaveInt(v);
+        else if constexpr (std::is_same_v<T, int32_t>) SaveLongInt(v);
+        else if constexpr (std::is_same_v<T, double>) SaveDouble(v);
+        else static_assert(sizeof(T) == 0, "no cache item of this type");
+    }
     // Hands what was gathered to the sink.
     void flush()
     {
@@ -158,6 +172,17 @@ public:
         p_ += n;
         return s;
     }
+    // Reads a stored field, the item's kind chosen by the field's type.
+    template <class T>
+    void item(T& v)
+    {
+        if constexpr (std::is_same_v<T, std::string>) v = LoadString();
+        else if constexpr (std::is_same_v<T, bool>) v = LoadBoolean();
+        else if constexpr (std::is_same_v<T, int16_t>) v = LoadInt();
+        else if constexpr (std::is_same_v<T, int32_t>) v = LoadLongInt();
+        else if constexpr (std::is_same_v<T, double>) v = LoadDouble();
+        else static_assert(sizeof(T) == 0, "no cache item of this type");
+    }
     bool atEnd() const { return p_ == end_; }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
     void fail(const std::string& what)
@@ -185,26 +210,106 @@ private:
     const uint8_t* end_;
 };
 
-} // namespace
+// ---- the stored fields -----------------------------------------------------------
 
-namespace {
+// The stored fields of each record, in file order. The writer, the reader
+// and the size bounds of the reader all walk these lists, so a field is
+// named once; the kind of its item follows from its type (std::string text,
+// int16_t 16-bit, int32_t 32-bit, double, bool flag).
+template <class Record>
+struct CacheFields;
+
+// The model settings.
+template <>
+struct CacheFields<Definitions> {
+    static constexpr auto list = std::make_tuple(
+        &Definitions::product_name, &Definitions::software_version, &Definitions::boot_version,
+        &Definitions::def_param_file, &Definitions::measure, &Definitions::default_baud_rate,
+        &Definitions::tvt_adjust, &Definitions::nr_of_points, &Definitions::nr_of_mA_outs,
+        &Definitions::flash_support, &Definitions::product_type, &Definitions::input_device,
+        &Definitions::shared_xdcr);
+};
+
+// A parameter; its option count and option blocks follow these items.
+template <>
+struct CacheFields<DynaControl> {
+    static constexpr auto list = std::make_tuple(
+        &DynaControl::name, &DynaControl::nr_of_points, &DynaControl::nr_of_marks, &DynaControl::description,
+        &DynaControl::help, &DynaControl::helpcontextid, &DynaControl::units, &DynaControl::tabname,
+        &DynaControl::autorefresh, &DynaControl::refresh_all, &DynaControl::mapPTM, &DynaControl::no_checkbox,
+        &DynaControl::left, &DynaControl::top, &DynaControl::type, &DynaControl::cmbValue, &DynaControl::cmbMark,
+        &DynaControl::txtValue, &DynaControl::cmbPoint, &DynaControl::lblDescription, &DynaControl::lblUnits,
+        &DynaControl::chkAuto, &DynaControl::validation_type, &DynaControl::validation_string,
+        &DynaControl::maximum, &DynaControl::minimum);
+};
+
+template <>
+struct CacheFields<OPTIONITEM> {
+    static constexpr auto list = std::make_tuple(&OPTIONITEM::option, &OPTIONITEM::value);
+};
+
+template <>
+struct CacheFields<FRAME> {
+    static constexpr auto list = std::make_tuple(&FRAME::name, &FRAME::gic, &FRAME::git, &FRAME::gim);
+};
+
+template <>
+struct CacheFields<PICTUREINFO> {
+    static constexpr auto list =
+        std::make_tuple(&PICTUREINFO::frame_name, &PICTUREINFO::picture_file, &PICTUREINFO::left,
+                        &PICTUREINFO::top, &PICTUREINFO::width, &PICTUREINFO::height);
+};
+
+template <>
+struct CacheFields<LABELINFO> {
+    static constexpr auto list =
+        std::make_tuple(&LABELINFO::frame_name, &LABELINFO::text, &LABELINFO::font, &LABELINFO::colour,
+                        &LABELINFO::left, &LABELINFO::top, &LABELINFO::width, &LABELINFO::height,
+                        &LABELINFO::size);
+};
+
+// The stored fields of record through the writer's or the reader's item(),
+// in file order.
+template <class Items, class Record>
+void fields(Items& items, Record& record)
+{
+    std::apply([&](auto... field) { (items.item(record.*field), ...); },
+               CacheFields<std::remove_const_t<Record>>::list);
+}
+
+template <class Member>
+struct FieldType;
+template <class Record, class T>
+struct FieldType<T Record::*> {
+    using type = T;
+};
+
+// The bytes of an item of type T at the least (an empty text).
+template <class T>
+constexpr std::size_t leastItemBytes()
+{
+    if constexpr (std::is_same_v<T, std::string>) return 4;
+    else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int16_t>) return 2;
+    else if constexpr (std::is_same_v<T, int32_t>) return 4;
+    else if constexpr (std::is_same_v<T, double>) return 8;
+    else static_assert(sizeof(T) == 0, "no cache item of this type");
+}
+
+// The bytes the stored fields of a Record take at the least.
+template <class Record>
+constexpr std::size_t leastBytes()
+{
+    return std::apply(
+        [](auto... field) { return (std::size_t{0} + ... + leastItemBytes<typename FieldType<decltype(field)>::type>()); },
+        CacheFields<Record>::list);
+}
+
+constexpr std::size_t kCountBytes = 2;  // a 16-bit count before a list
 
 // The items of the cache of defs, in file order, through w.
 bool encodeItems(const Definitions& defs, Writer& w, std::string* error)
 {
-    w.SaveString(defs.product_name);
-    w.SaveString(defs.software_version);
-    w.SaveString(defs.boot_version);
-    w.SaveString(defs.def_param_file);
-    w.SaveInt(defs.measure);
-    w.SaveLongInt(defs.default_baud_rate);
-    w.SaveInt(defs.tvt_adjust);
-    w.SaveInt(defs.nr_of_points);
-    w.SaveInt(defs.nr_of_mA_outs);
-    w.SaveString(defs.flash_support);
-    w.SaveString(defs.product_type);
-    w.SaveString(defs.input_device);
-    w.SaveInt(defs.shared_xdcr);
+    fields(w, defs);
 
     if (defs.dc.size() > 0x7FFF || defs.fm.size() > 0x7FFF) {
         if (error) *error = "table too large for the cache";
@@ -212,75 +317,37 @@ bool encodeItems(const Definitions& defs, Writer& w, std::string* error)
     }
     w.SaveInt(static_cast<int16_t>(defs.dc.size()));
     for (const DynaControl& d : defs.dc) {
-        w.SaveString(d.name);
-        w.SaveInt(d.nr_of_points);
-        w.SaveInt(d.nr_of_marks);
-        w.SaveString(d.description);
-        w.SaveString(d.help);
-        w.SaveLongInt(d.helpcontextid);
-        w.SaveString(d.units);
-        w.SaveString(d.tabname);
-        w.SaveInt(d.autorefresh);
-        w.SaveInt(d.refresh_all);
-        w.SaveBoolean(d.mapPTM);
-        w.SaveInt(d.no_checkbox);
-        w.SaveInt(d.left);
-        w.SaveInt(d.top);
-        w.SaveInt(d.type);
-        w.SaveInt(d.cmbValue);
-        w.SaveInt(d.cmbMark);
-        w.SaveInt(d.txtValue);
-        w.SaveInt(d.cmbPoint);
-        w.SaveInt(d.lblDescription);
-        w.SaveInt(d.lblUnits);
-        w.SaveInt(d.chkAuto);
-        w.SaveInt(d.validation_type);
-        w.SaveString(d.validation_string);
-        w.SaveDouble(d.maximum);
-        w.SaveDouble(d.minimum);
+        fields(w, d);
         if (d.options.size() > 0x7FFF) {
             if (error) *error = "option list too large for the cache";
             return false;
         }
         w.SaveInt(static_cast<int16_t>(d.options.size()));
-        for (const OPTIONITEM& o : d.options) {
-            w.SaveString(o.option);
-            w.SaveInt(o.value);
-        }
+        for (const OPTIONITEM& o : d.options) fields(w, o);
     }
     w.SaveInt(static_cast<int16_t>(defs.fm.size()));
-    for (const FRAME& f : defs.fm) {
-        w.SaveString(f.name);
-        w.SaveString(f.gic);
-        w.SaveInt(f.git);
-        w.SaveInt(f.gim);
-    }
+    for (const FRAME& f : defs.fm) fields(w, f);
     w.SaveInt(defs.nr_of_pictures);
     for (int i = 1; i <= defs.nr_of_pictures; ++i) {
         // A list shorter than its count stores empty records for the rest.
-        const PICTUREINFO p = defs.pictures.valid(i) ? defs.pictures[i] : PICTUREINFO{};
-        w.SaveString(p.frame_name);
-        w.SaveString(p.picture_file);
-        w.SaveInt(p.left);
-        w.SaveInt(p.top);
-        w.SaveInt(p.width);
-        w.SaveInt(p.height);
+        static const PICTUREINFO kEmpty;
+        fields(w, defs.pictures.valid(i) ? defs.pictures[i] : kEmpty);
     }
     w.SaveInt(defs.nr_of_labels);
     for (int i = 1; i <= defs.nr_of_labels; ++i) {
-        const LABELINFO l = defs.labels.valid(i) ? defs.labels[i] : LABELINFO{};
-        w.SaveString(l.frame_name);
-        w.SaveString(l.text);
-        w.SaveString(l.font);
-        w.SaveString(l.colour);
-        w.SaveInt(l.left);
-        w.SaveInt(l.top);
-        w.SaveInt(l.width);
-        w.SaveInt(l.height);
-        w.SaveInt(l.size);
+        static const LABELINFO kEmpty;
+        fields(w, defs.labels.valid(i) ? defs.labels[i] : kEmpty);
     }
     if (!w.ok && error) *error = w.error;
     return w.ok;
+}
+
+// No count may promise more blocks than the bytes left can hold, each block
+// at its least (every text empty).
+bool countFits(Reader& r, std::size_t count, std::size_t blockBytes, const char* what)
+{
+    if (r.ok && count * blockBytes > r.remaining()) r.fail(std::string(what) + " count larger than the file");
+    return r.ok;
 }
 
 } // namespace
@@ -295,124 +362,40 @@ bool DecodeDefinitionCache(const uint8_t* data, std::size_t size, Definitions& d
 {
     Reader r(data, size);
     Definitions in;  // filled completely before anything of defs changes
-    in.product_name = r.LoadString();
-    in.software_version = r.LoadString();
-    in.boot_version = r.LoadString();
-    in.def_param_file = r.LoadString();
-    in.measure = r.LoadInt();
-    in.default_baud_rate = r.LoadLongInt();
-    in.tvt_adjust = r.LoadInt();
-    in.nr_of_points = r.LoadInt();
-    in.nr_of_mA_outs = r.LoadInt();
-    in.flash_support = r.LoadString();
-    in.product_type = r.LoadString();
-    in.input_device = r.LoadString();
-    in.shared_xdcr = r.LoadInt();
+    fields(r, in);
 
     const int16_t n = r.LoadInt();
     if (r.ok && n <= 0) r.fail("parameter count not above 0");
-    // Each parameter block takes at least 76 bytes (an option block 6, a page
-    // 12, a picture 16, a label 26): no count may promise more blocks than
-    // the bytes left can hold.
-    if (r.ok && static_cast<std::size_t>(n) * 76 > r.remaining()) r.fail("parameter count larger than the file");
-    if (r.ok) in.redimParams(n);
+    if (countFits(r, std::size_t(n), leastBytes<DynaControl>() + kCountBytes, "parameter")) in.redimParams(n);
     for (int i = 1; r.ok && i <= n; ++i) {
         DynaControl& d = in.dc[i];
-        d.name = r.LoadString();
-        d.nr_of_points = r.LoadInt();
-        d.nr_of_marks = r.LoadInt();
-        d.description = r.LoadString();
-        d.help = r.LoadString();
-        d.helpcontextid = r.LoadLongInt();
-        d.units = r.LoadString();
-        d.tabname = r.LoadString();
-        d.autorefresh = r.LoadInt();
-        d.refresh_all = r.LoadInt();
-        d.mapPTM = r.LoadBoolean();
-        d.no_checkbox = r.LoadInt();
-        d.left = r.LoadInt();
-        d.top = r.LoadInt();
-        d.type = r.LoadInt();
-        d.cmbValue = r.LoadInt();
-        d.cmbMark = r.LoadInt();
-        d.txtValue = r.LoadInt();
-        d.cmbPoint = r.LoadInt();
-        d.lblDescription = r.LoadInt();
-        d.lblUnits = r.LoadInt();
-        d.chkAuto = r.LoadInt();
-        d.validation_type = r.LoadInt();
-        d.validation_string = r.LoadString();
-        d.maximum = r.LoadDouble();
-        d.minimum = r.LoadDouble();
+        fields(r, d);
         const int16_t k = r.LoadInt();
         if (r.ok && k < 0) r.fail("negative option count");
-        if (r.ok && static_cast<std::size_t>(k) * 6 > r.remaining()) r.fail("option count larger than the file");
-        if (r.ok && k > 0) d.options.redim(k);
-        for (int j = 1; r.ok && j <= k; ++j) {
-            d.options[j].option = r.LoadString();
-            d.options[j].value = r.LoadInt();
-        }
+        if (countFits(r, std::size_t(k), leastBytes<OPTIONITEM>(), "option") && k > 0) d.options.redim(k);
+        for (int j = 1; r.ok && j <= k; ++j) fields(r, d.options[j]);
     }
     const int16_t f = r.LoadInt();
     if (r.ok && f <= 0) r.fail("page count not above 0");
-    if (r.ok && static_cast<std::size_t>(f) * 12 > r.remaining()) r.fail("page count larger than the file");
-    if (r.ok) in.fm.redim(f);
-    for (int i = 1; r.ok && i <= f; ++i) {
-        in.fm[i].name = r.LoadString();
-        in.fm[i].gic = r.LoadString();
-        in.fm[i].git = r.LoadInt();
-        in.fm[i].gim = r.LoadInt();
-    }
+    if (countFits(r, std::size_t(f), leastBytes<FRAME>(), "page")) in.fm.redim(f);
+    for (int i = 1; r.ok && i <= f; ++i) fields(r, in.fm[i]);
     in.nr_of_pictures = r.LoadInt();
-    if (r.ok && in.nr_of_pictures > 0) {
-        if (static_cast<std::size_t>(in.nr_of_pictures) * 16 > r.remaining()) r.fail("picture count larger than the file");
-        else in.pictures.redim(in.nr_of_pictures);
-    }
-    for (int i = 1; r.ok && i <= in.nr_of_pictures; ++i) {
-        PICTUREINFO& p = in.pictures[i];
-        p.frame_name = r.LoadString();
-        p.picture_file = r.LoadString();
-        p.left = r.LoadInt();
-        p.top = r.LoadInt();
-        p.width = r.LoadInt();
-        p.height = r.LoadInt();
-    }
+    if (r.ok && in.nr_of_pictures > 0 &&
+        countFits(r, std::size_t(in.nr_of_pictures), leastBytes<PICTUREINFO>(), "picture"))
+        in.pictures.redim(in.nr_of_pictures);
+    for (int i = 1; r.ok && i <= in.nr_of_pictures; ++i) fields(r, in.pictures[i]);
     in.nr_of_labels = r.LoadInt();
-    if (r.ok && in.nr_of_labels > 0) {
-        if (static_cast<std::size_t>(in.nr_of_labels) * 26 > r.remaining()) r.fail("label count larger than the file");
-        else in.labels.redim(in.nr_of_labels);
-    }
-    for (int i = 1; r.ok && i <= in.nr_of_labels; ++i) {
-        LABELINFO& l = in.labels[i];
-        l.frame_name = r.LoadString();
-        l.text = r.LoadString();
-        l.font = r.LoadString();
-        l.colour = r.LoadString();
-        l.left = r.LoadInt();
-        l.top = r.LoadInt();
-        l.width = r.LoadInt();
-        l.height = r.LoadInt();
-        l.size = r.LoadInt();
-    }
+    if (r.ok && in.nr_of_labels > 0 &&
+        countFits(r, std::size_t(in.nr_of_labels), leastBytes<LABELINFO>(), "label"))
+        in.labels.redim(in.nr_of_labels);
+    for (int i = 1; r.ok && i <= in.nr_of_labels; ++i) fields(r, in.labels[i]);
     if (r.ok && !r.atEnd()) r.fail("bytes after the last item");
     if (!r.ok) {
         if (error) *error = r.error;
         return false;
     }
 
-    defs.product_name = std::move(in.product_name);
-    defs.software_version = std::move(in.software_version);
-    defs.boot_version = std::move(in.boot_version);
-    defs.def_param_file = std::move(in.def_param_file);
-    defs.measure = in.measure;
-    defs.default_baud_rate = in.default_baud_rate;
-    defs.tvt_adjust = in.tvt_adjust;
-    defs.nr_of_points = in.nr_of_points;
-    defs.nr_of_mA_outs = in.nr_of_mA_outs;
-    defs.flash_support = std::move(in.flash_support);
-    defs.product_type = std::move(in.product_type);
-    defs.input_device = std::move(in.input_device);
-    defs.shared_xdcr = in.shared_xdcr;
+    std::apply([&](auto... field) { ((defs.*field = std::move(in.*field)), ...); }, CacheFields<Definitions>::list);
     defs.dc = std::move(in.dc);
     defs.dc.reindex();
     defs.dc_factory = std::move(in.dc_factory);

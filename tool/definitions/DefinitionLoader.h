@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Definitions.h"
+#include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
 namespace kv {

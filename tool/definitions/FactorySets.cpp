@@ -1,5 +1,9 @@
 #include "FactorySets.h"
 
+#include "ScriptIniIndex.h"
+#include "ScriptNumbers.h"
+#include "ScriptReader.h"
+
 #include "ParamFileFakes.h"
 #include "ParamFiles.h"
 #include "UserInteraction.h"

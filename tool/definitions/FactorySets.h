@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Definitions.h"
-#include "ScriptReader.h"
+#include "IniReaders.h"
 
 namespace kv {
 

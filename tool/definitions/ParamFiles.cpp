@@ -1,6 +1,6 @@
 #include "ParamFiles.h"
 
-#include "ScriptReader.h"
+#include "ScriptNumbers.h"
 #include "AtomicFile.h"
 #include "UserInteraction.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "PageRules.h"
-#include "ScriptReader.h"
+#include "ScriptNumbers.h"
 #include "UnitsConversion.h"
 #include "Validation.h"
 

@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "ScriptReader.h"
+#include "ScriptNumbers.h"
 
 namespace kv::editor {
 

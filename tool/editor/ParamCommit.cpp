@@ -2,7 +2,7 @@
 
 #include "Windows1252.h"
 #include "PageRules.h"
-#include "ScriptReader.h"
+#include "IniReaders.h"
 #include "UnitsConversion.h"
 #include "UserInteraction.h"
 #include "Validation.h"

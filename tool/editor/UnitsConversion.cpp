@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ScriptReader.h"
+#include "ScriptNumbers.h"
 
 namespace kv::editor {
 namespace {

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "PageRules.h"
-#include "ScriptReader.h"
+#include "IniReaders.h"
+#include "ScriptNumbers.h"
 
 namespace kv::editor {
 namespace {

@@ -3,6 +3,7 @@
 // The data folder defaults to the source tree's data/. Run it after the
 // sample definition scripts change, and check in the .fac files it writes.
 #include "FactorySets.h"
+#include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
 #include <filesystem>

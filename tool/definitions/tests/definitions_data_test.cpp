@@ -5,6 +5,7 @@
 
 #include "DefinitionsTestSupport.h"
 #include "DefinitionCache.h"
+#include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
 using namespace kv;

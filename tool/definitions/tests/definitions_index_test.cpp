@@ -10,6 +10,7 @@
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
 #include <ProductOptions.h>
+#include <ScriptIniIndex.h>
 #include <ScriptReader.h>
 #include <UserInteraction.h>
 

@@ -9,6 +9,8 @@
 #include "DefinitionsTestSupport.h"
 #include "ProgramDirectory.h"
 #include "DefinitionCache.h"
+#include "ScriptIniIndex.h"
+#include "ScriptNumbers.h"
 #include "ScriptReader.h"
 
 using namespace kv;

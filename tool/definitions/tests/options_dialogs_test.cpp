@@ -11,6 +11,7 @@
 #include "DefinitionsTestSupport.h"
 #include "views/FeaturesDialog.h"
 #include "views/QuinmarkOptionsDialog.h"
+#include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
 using namespace kv;

@@ -11,6 +11,7 @@
 #include "DefinitionsTestSupport.h"
 #include "ErrorReporter.h"
 #include "ProductOptions.h"
+#include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
 using namespace kv;

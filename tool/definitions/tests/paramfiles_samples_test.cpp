@@ -7,6 +7,7 @@
 #include <ParamFileFakes.h>
 #include <ParamFiles.h>
 #include <UserInteraction.h>
+#include <ScriptIniIndex.h>
 #include <ScriptReader.h>
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "UnitsConversion.h"
 #include "Validation.h"
 #include "ValueEntry.h"
-#include "ScriptReader.h"
+#include "ScriptIniIndex.h"
 
 using namespace kv;
 using namespace kv::editor;

@@ -15,7 +15,7 @@
 #include "views/EditorWindow.h"
 #include "views/ValueDisplay.h"
 #include "UserInteraction.h"
-#include "ScriptReader.h"
+#include "ScriptNumbers.h"
 
 namespace kv::editor {
 

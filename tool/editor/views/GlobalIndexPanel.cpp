@@ -21,6 +21,7 @@
 
 #include "Windows1252.h"
 #include "PageRules.h"
+#include "ScriptNumbers.h"
 
 namespace kv::editor {
 
