@@ -86,8 +86,9 @@ struct OPTIONITEM {
     bool operator==(const OPTIONITEM&) const = default;
 };
 
-// One instrument parameter: its definition and its current values. The field
-// order is the order of the binary cache.
+// One instrument parameter: its definition and its current values. The
+// binary cache stores the fields in the order its field list in
+// DefinitionCache.cpp gives (today this declaration order).
 struct DynaControl {
     std::string name;            // "P005", also the name of its script section
     int16_t nr_of_points = 0;
