@@ -48,11 +48,6 @@ protected:
         st.xfer_state = XFER_FLASH_TO_INSTRUMENT;
         packets->InitPackets();
     }
-    int linesSent() const {
-        int n = 0;
-        for (const auto& p : received()) n += p.rfind("\\32\\2\\", 0) == 0;
-        return n;
-    }
 };
 
 } // namespace

@@ -276,7 +276,6 @@ public:
         message_ = text;
         fit();
     }
-    const QString& message() const { return message_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
