@@ -101,8 +101,6 @@ struct LinkState {
     std::array<bool, 2> s009_features{};
     std::array<bool, 6> s010_features{};
 
-    // Status bar message count-down (main window timer).
-    std::int16_t status_msg_ticks = 0;
     // A Modbus request awaits its answer (set and cleared by the shell).
     bool mb_request_pending = false;
 

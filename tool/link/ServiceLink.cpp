@@ -13,7 +13,7 @@ namespace kv {
 
 ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
-    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, tools, statusBar) {
+    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, state, defs, ui_, tools, statusBar) {
     port_.setLostHandler([this](const std::string& why) { PortLost(why); });
 }
 
@@ -44,6 +44,12 @@ std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogReq
 }
 
 bool ServiceLink::isOnline() const { return indicators_.tools().checked("mnuLive"); }
+
+void ServiceLink::endPortUse() {
+    st_.comport.enabled = false;
+    if (OpenCloseComm() != COMM_DISABLED) ui_.message("COM port close error", st_.app_title);
+    main_->setCaption(st_.app_title + " - " + defs_.product_name);
+}
 
 int ServiceLink::OpenCloseComm() {
     if (port_.isOpen() && !port_.close()) {
