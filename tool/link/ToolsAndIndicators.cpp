@@ -33,7 +33,7 @@ void ToolsAndIndicators::IndicateCommsStatus(int comms_status) {
     switch (comms_status) {
     case COMMS_OFFLINE: text = "OffLine"; break;
     case COMMS_CONNECTING: text = "Connecting..."; break;
-    case COMMS_ONLINE: text = st_.run_cal_mode == 1 ? "OnLine:PROG " : "OnLine:RUN "; break;
+    case COMMS_ONLINE: text = st_.status.run_cal_mode == 1 ? "OnLine:PROG " : "OnLine:RUN "; break;
     case COMMS_FLASH: text = "OnLine:FLASH "; break;
     default: return;
     }
@@ -44,8 +44,8 @@ void ToolsAndIndicators::IndicateCommsStatus(int comms_status) {
 void ToolsAndIndicators::EnableAll() {
     for (const char* tool : kIdleLinkControls)
         if (!tools_.enabled(tool)) tools_.setEnabled(tool, true);
-    if (st_.s009_features[0] && !tools_.enabled("mnuDownloadFlash")) tools_.setEnabled("mnuDownloadFlash", true);
-    if (st_.s009_features[1] && !tools_.enabled("mnuUploadFlash")) tools_.setEnabled("mnuUploadFlash", true);
+    if (st_.status.s009_features[0] && !tools_.enabled("mnuDownloadFlash")) tools_.setEnabled("mnuDownloadFlash", true);
+    if (st_.status.s009_features[1] && !tools_.enabled("mnuUploadFlash")) tools_.setEnabled("mnuUploadFlash", true);
 }
 
 void ToolsAndIndicators::DisableAll() {

@@ -91,7 +91,7 @@ struct Rig {
         if (link->OpenCloseComm() != COMM_OPEN) throw std::runtime_error("port");
         tools.setChecked("mnuLive", true);
         tools.setChecked("tlbRunCalToggle", true);
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
     }
     int idx(const char* n) const { return getdynactlbyname(n, defs.dc); }
     const DynaControl& d(const char* n) const { return defs.dc[idx(n)]; }
