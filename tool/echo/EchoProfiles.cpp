@@ -117,11 +117,10 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
     reception.sent();
     status(kWaitingForProfile);
     link.indicators().SetMousePointer(11);
-    st_.wire.echo_msg_ticks = 15;
-    st_.wire.echo_ticks = 40;
+    link.wire().expectEchoProfile();
     if (!link.pump().waitUntil([this] { return st_.transfer.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
         st_.transfer.xfer_state = XFER_IDLE;
-        st_.wire.echo_ticks = 0;
+        link.wire().stopEchoWait();
     }
     link.indicators().SetMousePointer(0);
     if (raw.valid) {

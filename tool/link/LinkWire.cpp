@@ -22,6 +22,18 @@ std::int64_t LinkWire::now() const { return link_.pump().clock().nowMs(); }
 
 bool LinkWire::usable() const { return link_.state().comport.enabled && link_.port().isOpen(); }
 
+void LinkWire::expectEchoProfile() {
+    auto& wire = link_.state().wire;
+    wire.echo_msg_ticks = 15;
+    wire.echo_ticks = 40;
+}
+
+void LinkWire::stopEchoWait() { link_.state().wire.echo_ticks = 0; }
+
+void LinkWire::restartKeepAlive() { link_.state().wire.keepalive_ticks = 200; }
+
+void LinkWire::setQuietTimeouts(bool on) { link_.state().wire.quiet_timeout = on; }
+
 // ---------------------------------------------------------------- frames
 
 void LinkWire::write(const std::string& frame) {

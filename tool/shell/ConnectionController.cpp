@@ -112,7 +112,7 @@ void ConnectionController::settleOffline(bool linkBusy) {
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     setOnline(false);
     st.transfer.link_busy = linkBusy;
-    st.wire.quiet_timeout = false;
+    s.wire().setQuietTimeouts(false);
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
@@ -193,9 +193,8 @@ bool ConnectionController::releaseModbusPort(int epoch) {
 }
 
 void ConnectionController::enablePortUse() {
-    auto& st = ctx_.service.state();
-    st.wire.keepalive_ticks = 200;
-    st.comport.enabled = true;
+    ctx_.service.wire().restartKeepAlive();
+    ctx_.service.state().comport.enabled = true;
     setFileToolsEnabled(false);
 }
 
@@ -368,7 +367,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  ctx_.hangupModbus();
                                  s.WaitAndAllowEvents(2.0, 0);
                                  if (moved(epoch)) return;
-                                 st.wire.keepalive_ticks = 200;
+                                 s.wire().restartKeepAlive();
                                  st.comport.enabled = true;
                                  if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
@@ -385,9 +384,9 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
                                  s.indicators().SetMousePointer(11);
                                  st.transfer.link_busy = true;
-                                 if (modbus) st.wire.quiet_timeout = true;
+                                 if (modbus) s.wire().setQuietTimeouts(true);
                                  const bool identified = id_->InitForProduct();
-                                 st.wire.quiet_timeout = false;
+                                 s.wire().setQuietTimeouts(false);
                                  if (moved(epoch)) {
                                      if (!online()) settleOffline(false);
                                      return;

@@ -125,10 +125,15 @@ TEST_F(LinkTimer, ValidFrameBetweenTimeOutsPreventsTheDrop) {
 
 TEST_F(LinkTimer, QuietTimeOutsNeverReport) {
     goOnline();
-    st.wire.quiet_timeout = true;
+    link->wire().setQuietTimeouts(true);
     for (int i = 0; i < 4; ++i) link->PutsComQvrt(9, "\\50\\S000\\", 3);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(tools.checked("mnuLive"));
+    // Once off again, the second time-out in a row reports.
+    link->wire().setQuietTimeouts(false);
+    for (int i = 0; i < 2; ++i) link->PutsComQvrt(9, "\\50\\S000\\", 3);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, ServiceLink::kNoResponse);
 }
 
 TEST_F(LinkTimer, ReplyEndsTheWaitAndSecondRequestIsDroppedMeanwhile) {
@@ -237,8 +242,7 @@ TEST_F(LinkTimer, EchoProfileReceptionTimesOut) {
     TimedEcho echo;
     link->setEcho(&echo);
     st.transfer.xfer_state = XFER_ECHO_PROFILE;
-    st.wire.echo_ticks = 40;
-    st.wire.echo_msg_ticks = 15;
+    link->wire().expectEchoProfile();
     for (int i = 0; i < 39; ++i) link->CommTimer();
     EXPECT_EQ(st.transfer.xfer_state, XFER_ECHO_PROFILE);
     EXPECT_EQ(std::count(status.messages.begin(), status.messages.end(), ServiceLink::kEchoStill), 2);
