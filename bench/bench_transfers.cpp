@@ -147,7 +147,7 @@ struct BenchTransfers final : kv::shell::InstrumentTransfers {
     LinkState* st = nullptr;
     void GetSecurityLock() override { id->GetSecurityLock(); }
     void InitPackets(const std::string& file) override {
-        st->xfer_file_name = file;
+        st->transfer.xfer_file_name = file;
         packets->InitPackets();
     }
     void UploadAllParams() override { modes->UploadAllParams(); }
@@ -255,7 +255,7 @@ struct Rig {
     // Runs the program's event loop, as its main window does (the 500 ms
     // tick asked for every 50 ms), until no transfer runs.
     bool runUntilIdle() {
-        auto idle = [this] { return st.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; };
+        auto idle = [this] { return st.transfer.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; };
         QEventLoop loop;
         QTimer timer1;
         timer1.setInterval(50);
@@ -272,9 +272,9 @@ struct Rig {
     // The whole set into a file; elapsed seconds (0 when it failed).
     double uploadToFile(const fs::path& file) {
         port->resetCounts();
-        st.upload_to_file = true;
-        st.xfer_file_name = file.string();
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+        st.transfer.upload_to_file = true;
+        st.transfer.xfer_file_name = file.string();
+        st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
         const auto t0 = std::chrono::steady_clock::now();
         packets->InitPackets();
         const bool done = runUntilIdle();
@@ -329,7 +329,7 @@ struct Rig {
         const std::string fetchStart = BuildPacket(9, "\\20\\20\\0\\");
         for (int i = 0; i < 100; ++i) {
             runUntilIdle();
-            if (loaded && port->written(fetchStart, *loaded) && st.xfer_state == XFER_IDLE &&
+            if (loaded && port->written(fetchStart, *loaded) && st.transfer.xfer_state == XFER_IDLE &&
                 !st.window_flags[WF_PACKET_TRANSFER])
                 break;
         }

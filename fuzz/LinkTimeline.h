@@ -207,16 +207,16 @@ public:
         rig_.link->OpenCloseComm();
         const uint8_t flags = size_ > 1 ? data_[1] : 0;
         rig_.tools.setChecked("mnuLive", flags & 1);
-        st_.run_cal_mode = (flags >> 1) & 1;
-        st_.s004_features[1] = flags & 4;
-        st_.upload_to_file = flags & 8;
-        if (flags & 16) st_.keepalive_ticks = 0;
+        st_.status.run_cal_mode = (flags >> 1) & 1;
+        st_.status.s004_features[1] = flags & 4;
+        st_.transfer.upload_to_file = flags & 8;
+        if (flags & 16) st_.wire.keepalive_ticks = 0;
         const std::string file = (WorkFolder() / "transfer.dat").string();
         WriteFile(file, ":10000000AB\r\n:10001000CD\r\n");
-        st_.xfer_file_name = file;
-        st_.xfer_state = static_cast<std::int16_t>((size_ > 0 ? data_[0] : 0) % 8);
+        st_.transfer.xfer_file_name = file;
+        st_.transfer.xfer_state = static_cast<std::int16_t>((size_ > 0 ? data_[0] : 0) % 8);
         // The states a caller starts; the others are reached inside a transfer.
-        const int s = st_.xfer_state;
+        const int s = st_.transfer.xfer_state;
         if (s == XFER_PARAMS_FROM_INSTRUMENT || s == XFER_PARAMS_TO_INSTRUMENT || s == XFER_FLASH_FROM_INSTRUMENT ||
             s == XFER_FLASH_TO_INSTRUMENT)
             rig_.packets->InitPackets();

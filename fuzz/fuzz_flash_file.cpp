@@ -101,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tools.setChecked("mnuLive", true);
     port.written.clear();
 
-    st.xfer_file_name = file;
-    st.xfer_state = XFER_FLASH_TO_INSTRUMENT;
+    st.transfer.xfer_file_name = file;
+    st.transfer.xfer_state = XFER_FLASH_TO_INSTRUMENT;
     packets.InitPackets();
     const bool accepted = !bytes.empty() && CheckFlashLines(bytes).empty();
-    KV_FUZZ_CHECK(accepted == (st.xfer_state == XFER_FLASH_TO_INSTRUMENT));
+    KV_FUZZ_CHECK(accepted == (st.transfer.xfer_state == XFER_FLASH_TO_INSTRUMENT));
     std::vector<std::string> frames = framesSince(port.written, 0);
     if (!accepted) {
         KV_FUZZ_CHECK(frames.empty());
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (ended) {
         KV_FUZZ_CHECK(sent == expected);
-        KV_FUZZ_CHECK(st.xfer_state == XFER_LAST_BLOCK_SENT);
+        KV_FUZZ_CHECK(st.transfer.xfer_state == XFER_LAST_BLOCK_SENT);
     }
     return 0;
 }

@@ -36,7 +36,6 @@ public:
     std::int64_t nowMs() const override { return now_; }
     void idle() override { now_ += step_; }
     void advance(std::int64_t ms) { now_ += ms; }
-    void setStep(std::int64_t ms) { step_ = ms; }
 
 private:
     std::int64_t now_ = 0;

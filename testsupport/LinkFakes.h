@@ -113,13 +113,13 @@ struct FakeMainWindow final : LinkWindowHost {
     void ToggleConnection(bool) override {
         ++toggles;
         auto& st = link->state();
-        st.link_busy = false;
+        st.transfer.link_busy = false;
         st.comport.enabled = false;
         link->OpenCloseComm();
         link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
         link->indicators().DisableAll();
         link->indicators().CommsRelatedToolsEnable(true);
-        st.param_xfr_in_progress = false;
+        st.transfer.param_xfr_in_progress = false;
         link->indicators().tools().setChecked("mnuLive", false);
     }
     void setCaption(const std::string& c) override { caption = c; }

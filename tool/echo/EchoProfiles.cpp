@@ -93,42 +93,41 @@ std::string EchoProfiles::ShotLetter(const std::string& listText) {
 bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
     if (!link_ || !st_.comport.enabled) return false;
     // A running block transfer owns the received bytes.
-    if (st_.xfer_state != XFER_IDLE) return false;
+    if (st_.transfer.xfer_state != XFER_IDLE) return false;
     ServiceLink& link = *link_;
     // A request on the wire (a gauge poll's read going out or awaiting its
     // answer) goes first; the measurement then holds the wire until its
     // profile has come or the reception has ended.
-    if (!link.wire().awaitTurn(LinkWire::Asker::User) || !st_.comport.enabled || st_.xfer_state != XFER_IDLE)
+    if (!link.wire().awaitTurn(LinkWire::Asker::User) || !st_.comport.enabled || st_.transfer.xfer_state != XFER_IDLE)
         return false;
     status(kMeasureRequested);
-    st_.link_busy = true;
+    st_.transfer.link_busy = true;
     PrepareForReception(cur_profile);
-    st_.xfer_state = XFER_ECHO_PROFILE;
+    st_.transfer.xfer_state = XFER_ECHO_PROFILE;
     // The link's tick ends the reception (success or its own time-out); the
     // bound here only keeps a tick that never runs from hanging the program.
     constexpr std::int64_t kWaitBoundMs = 10 * 60 * 1000;
-    LinkWire::Hold reception(link.wire(), [this] { return st_.xfer_state != XFER_ECHO_PROFILE; }, kWaitBoundMs);
+    LinkWire::Hold reception(link.wire(), [this] { return st_.transfer.xfer_state != XFER_ECHO_PROFILE; }, kWaitBoundMs);
     std::string cmd;
     BuildMeasureCommandString(cmd, point, shot, defs_.measure);
-    if (st_.run_cal_mode == 0)
+    if (st_.status.run_cal_mode == 0)
         link.PutsComPaced(cmd, 0.1);
     else
         link.PutsCom(cmd);
     reception.sent();
     status(kWaitingForProfile);
     link.indicators().SetMousePointer(11);
-    st_.echo_msg_ticks = 15;
-    st_.echo_ticks = 40;
-    if (!link.pump().waitUntil([this] { return st_.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
-        st_.xfer_state = XFER_IDLE;
-        st_.echo_ticks = 0;
+    link.wire().expectEchoProfile();
+    if (!link.pump().waitUntil([this] { return st_.transfer.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
+        st_.transfer.xfer_state = XFER_IDLE;
+        link.wire().stopEchoWait();
     }
     link.indicators().SetMousePointer(0);
     if (raw.valid) {
         new_profile = true;
         link.indicators().UpdateGraphs();
     }
-    st_.link_busy = false;
+    st_.transfer.link_busy = false;
     return raw.valid;
 }
 

@@ -40,14 +40,14 @@ LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), ho
 
 bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
 bool LinkEditorLink::programModeChecked() const { return link_.indicators().tools().checked("tlbRunCalToggle"); }
-int LinkEditorLink::runCalMode() const { return link_.state().run_cal_mode; }
-bool LinkEditorLink::linkBusy() const { return link_.state().link_busy; }
-void LinkEditorLink::setLinkBusy(bool on) { link_.state().link_busy = on; }
-std::string LinkEditorLink::instProductName() const { return link_.state().inst_product_name; }
-bool LinkEditorLink::getallWarned() const { return link_.state().getall_warned; }
-void LinkEditorLink::setGetallWarned(bool on) { link_.state().getall_warned = on; }
-bool LinkEditorLink::noSend() const { return link_.state().no_send; }
-void LinkEditorLink::setNoSend(bool on) { link_.state().no_send = on; }
+int LinkEditorLink::runCalMode() const { return link_.state().status.run_cal_mode; }
+bool LinkEditorLink::linkBusy() const { return link_.state().transfer.link_busy; }
+void LinkEditorLink::setLinkBusy(bool on) { link_.state().transfer.link_busy = on; }
+std::string LinkEditorLink::instProductName() const { return link_.state().status.inst_product_name; }
+bool LinkEditorLink::getallWarned() const { return link_.state().transfer.getall_warned; }
+void LinkEditorLink::setGetallWarned(bool on) { link_.state().transfer.getall_warned = on; }
+bool LinkEditorLink::noSend() const { return link_.state().transfer.no_send; }
+void LinkEditorLink::setNoSend(bool on) { link_.state().transfer.no_send = on; }
 
 ReplyOutcome LinkEditorLink::writeAndWait(const PARAMVALUE& r, double limitSecs, const std::string& sentStatus) {
     return link_.wire().writeAndWait(r, limitSecs, LinkWire::Asker::User, sentStatus);

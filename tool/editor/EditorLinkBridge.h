@@ -35,11 +35,11 @@ public:
     LinkEditorHost(LinkState& link, ToolStates& tools, ShellHooks hooks);
 
     bool online() const override;
-    bool paramXfrInProgress() const override { return link_.param_xfr_in_progress; }
-    void setParamXfrInProgress(bool on) override { link_.param_xfr_in_progress = on; }
-    bool keepaliveSent() const override { return link_.keepalive_sent; }
-    void setKeepaliveSent(bool on) override { link_.keepalive_sent = on; }
-    int xferState() const override { return link_.xfer_state; }
+    bool paramXfrInProgress() const override { return link_.transfer.param_xfr_in_progress; }
+    void setParamXfrInProgress(bool on) override { link_.transfer.param_xfr_in_progress = on; }
+    bool keepaliveSent() const override { return link_.wire.keepalive_sent; }
+    void setKeepaliveSent(bool on) override { link_.wire.keepalive_sent = on; }
+    int xferState() const override { return link_.transfer.xfer_state; }
     bool windowFlag(int index) const override;
     void setWindowFlag(int index, bool on) override;
     bool appClosing() const override { return hooks_.appClosing && hooks_.appClosing(); }

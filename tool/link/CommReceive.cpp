@@ -20,8 +20,8 @@ void ServiceLink::DrainPort() {
 
 void ServiceLink::CommEvents(int event) {
     if (event != 2) return;
-    if (st_.xfer_state == XFER_ECHO_PROFILE) {
-        st_.echo_ticks = 5;
+    if (st_.transfer.xfer_state == XFER_ECHO_PROFILE) {
+        st_.wire.echo_ticks = 5;
         std::string chunk = port_.readAll();
         std::size_t used = chunk.size();
         for (std::size_t k = 0; k < chunk.size(); ++k) {
@@ -64,8 +64,8 @@ void ServiceLink::CommRxProcessor() {
 void ServiceLink::ProcessMT(const std::string& resp) {
     const int type = FrameMessageType(resp);
     if (type == 9) {
-        if (!ParseMT09(resp, st_.rx_fields, st_.rx_field_index)) {
-            const int cmd = WireCommand(st_.rx_fields[1]);
+        if (!ParseMT09(resp, st_.wire.rx_fields, st_.wire.rx_field_index)) {
+            const int cmd = WireCommand(st_.wire.rx_fields[1]);
             if (cmd == 30 || cmd == 32) {
                 indicators_.UpdateStatusMsg(kRequestAgain);
                 if (packets_->DamagedPacket()) PutsComQvrt(9, "\\23\\20\\", 0);
@@ -74,18 +74,18 @@ void ServiceLink::ProcessMT(const std::string& resp) {
         }
         st_.comport.lastsent.clear();
         st_.comport.replyflag = true;
-        st_.timeout_count = 0;
-        const auto& f = st_.rx_fields;
+        st_.wire.timeout_count = 0;
+        const auto& f = st_.wire.rx_fields;
         const int cmd = WireCommand(f[1]);
         switch (cmd) {
         case 15: handleValueReply(); break;
         case 70: handleStatusReply(); break;
         case 30:
-            if (!f[2].empty() && (f[2][0] == 'E' || f[2][0] == 'e') && !st_.upload_to_file) {
+            if (!f[2].empty() && (f[2][0] == 'E' || f[2][0] == 'e') && !st_.transfer.upload_to_file) {
                 packets_->SavePacketEnd(resp);
             } else {
-                st_.packet_retries = 6;
-                st_.packet_ticks = 25;
+                st_.wire.packet_retries = 6;
+                st_.wire.packet_ticks = 25;
                 packets_->SavePacketToDisk(resp, f[2]);
             }
             break;
@@ -94,31 +94,31 @@ void ServiceLink::ProcessMT(const std::string& resp) {
         case 23: packets_->LoadSamePackets(); break;
         case 24: packets_->KillPacketMode(); break;
         case 32:
-            st_.packet_retries = 6;
-            st_.packet_ticks = 25;
-            packets_->SaveBlkPacketToDisk(st_.rx_fields);
+            st_.wire.packet_retries = 6;
+            st_.wire.packet_ticks = 25;
+            packets_->SaveBlkPacketToDisk(st_.wire.rx_fields);
             break;
         default: break;
         }
         return;
     }
     if (type == 0 || type == 3) {
-        if (st_.run_cal_mode == 1) st_.run_cal_mode = 0;
+        if (st_.status.run_cal_mode == 1) st_.status.run_cal_mode = 0;
     } else if (type == 1) {
-        if (st_.run_cal_mode == 0) st_.run_cal_mode = 1;
+        if (st_.status.run_cal_mode == 0) st_.status.run_cal_mode = 1;
     }
 }
 
 void ServiceLink::handleValueReply() {
-    const auto& f = st_.rx_fields;
+    const auto& f = st_.wire.rx_fields;
     const std::string name = FixedText(f[2], PARAMVALUE::kNameLen);
     const std::string value = FixedText(defs_.decsep.CDecSepInt(f[6]), PARAMVALUE::kValueLen);
     const std::string trimmedName = WireTrim(name);
     // The answer a timed request waits for (or any, while none waits for a
     // particular one) ends its wait.
     if (wire_.replyFits(false, trimmedName)) {
-        st_.reply_pending = false;
-        st_.reply_ticks = 0;
+        st_.wire.reply_pending = false;
+        st_.wire.reply_ticks = 0;
     }
     int point = 1, mark = 1;
     bool inGrid = true;
@@ -175,46 +175,46 @@ void ServiceLink::handleValueReply() {
     const bool accepted = editor_->UpdateControl(i, point, mark);
     // The exchange waiting for this parameter takes the reply; without one,
     // any value reply ends the wait on the flag.
-    if (!wire_.valueReply(trimmedName, accepted)) st_.param_xfr_in_progress = false;
+    if (!wire_.valueReply(trimmedName, accepted)) st_.transfer.param_xfr_in_progress = false;
 }
 
 void ServiceLink::handleStatusReply() {
-    const auto& f = st_.rx_fields;
+    const auto& f = st_.wire.rx_fields;
     const std::string& reg = f[2];
     // A late answer to an earlier request is stored like any other but
     // neither ends nor answers the timed request in flight.
     if (wire_.replyFits(true, reg)) {
-        st_.reply_pending = false;
-        st_.reply_ticks = 0;
+        st_.wire.reply_pending = false;
+        st_.wire.reply_ticks = 0;
         wire_.statusReply(reg);
     }
     const std::string& value = f[3];
     if (reg == "S000") {
-        st_.inst_product_name = value;
+        st_.status.inst_product_name = value;
     } else if (reg == "S001") {
-        st_.inst_revision = value;
+        st_.status.inst_revision = value;
     } else if (reg == "S002") {
         // A mode that is no number is no answer: the requester asks again
         // or gives up by its own rules.
         std::int16_t mode = 0;
         if (!WireToInt16(value, mode)) return;
-        st_.run_cal_mode = mode;
+        st_.status.run_cal_mode = mode;
         indicators_.tools().setChecked("tlbRunCalToggle", mode != 0);
     } else if (reg == "S004" || reg == "S005" || reg == "S006" || reg == "S009" || reg == "S010") {
-        st_.feature_reply = value;
+        st_.status.feature_reply = value;
     } else if (reg == "S007") {
         std::int16_t lock = 0;
         if (!WireToInt16(value, lock)) return;  // no answer, as above
-        st_.security_lock = lock;
+        st_.status.security_lock = lock;
     } else if (reg == "S008") {
         const std::string& p = defs_.product_name;
         std::int64_t size = 0;
         if (p == "RI500" || p == "VE300" || p == "ZA500")
-            st_.flash_rom_size = WireWholeNumber(value, 0, kMaxFlashRomSize, size) ? size : 524288;
+            st_.status.flash_rom_size = WireWholeNumber(value, 0, kMaxFlashRomSize, size) ? size : 524288;
         else
-            st_.flash_rom_size = Asc2Int(value);
+            st_.status.flash_rom_size = Asc2Int(value);
     } else if (reg == "S011") {
-        st_.inst_boot_revision = value;
+        st_.status.inst_boot_revision = value;
     }
 }
 

@@ -59,12 +59,12 @@ struct COMMPORTINFO {
     std::int16_t rtsdelay2 = 2;
 };
 
-struct LinkState {
+// The send path, the receive path and the link tick (counts are ticks of the
+// 500 ms timer). Written by the ServiceLink and its LinkWire; the others ask
+// them.
+struct WireState {
     static constexpr int kRxFields = 11;
 
-    COMMPORTINFO comport;
-
-    // Send path and link tick (counts are ticks of the 500 ms timer).
     bool reply_pending = false;
     std::int16_t reply_ticks = 0;
     std::int16_t keepalive_ticks = 200;
@@ -79,16 +79,28 @@ struct LinkState {
     // Fields of the last received command frame.
     std::array<std::string, kRxFields> rx_fields;
     int rx_field_index = 0;
+};
 
-    // Link and transfer state.
+// Which transfer runs and what it holds: set by the commands that start one
+// and by the PacketTransfers that run it (read by the editor and the main
+// window).
+struct TransferState {
     std::int16_t xfer_state = XFER_IDLE;
     bool param_xfr_in_progress = false;
     bool link_busy = false;
-    std::int16_t run_cal_mode = -1;  // 0 run, 1 program, -1 not yet reported
     bool upload_to_file = false;
-    std::array<bool, 11> window_flags{};
+    std::string xfer_file_name;       // file of the running transfer
+    std::int16_t upload_selector = 0;
+    bool getall_warned = false;       // the finish fetches the whole set back
+    bool no_send = false;             // the editor sends nothing while set
+    std::int32_t flash_file_len = 0;  // Flash ROM download: file length in bytes
+    std::int32_t flash_file_pos = 0;
+};
 
-    // Status register stores.
+// The instrument's status registers as last read: written by the receive
+// path and the identification.
+struct StatusRegisters {
+    std::int16_t run_cal_mode = -1;  // 0 run, 1 program, -1 not yet reported
     std::string inst_product_name;
     std::string inst_revision;
     std::string inst_boot_revision;
@@ -100,22 +112,24 @@ struct LinkState {
     std::array<bool, 2> s006_features{};
     std::array<bool, 2> s009_features{};
     std::array<bool, 6> s010_features{};
+};
 
-    // Status bar message count-down (main window timer).
-    std::int16_t status_msg_ticks = 0;
-    // A Modbus request awaits its answer (set and cleared by the shell).
+struct LinkState {
+    // The service port: its settings (the port settings) and its use (the
+    // ServiceLink).
+    COMMPORTINFO comport;
+    WireState wire;
+    TransferState transfer;
+    StatusRegisters status;
+
+    // Which windows are open: each window sets and clears its own flag.
+    std::array<bool, 11> window_flags{};
+
+    // A Modbus request awaits its answer (set and cleared by the shell's
+    // Modbus layer).
     bool mb_request_pending = false;
 
-    // Packet transfers: set by the commands that start one (and read by the
-    // editor and the main window).
-    std::string xfer_file_name;       // file of the running transfer
-    std::int16_t upload_selector = 0;
-    bool getall_warned = false;       // the finish fetches the whole set back
-    bool no_send = false;             // the editor sends nothing while set
-    std::int32_t flash_file_len = 0;  // Flash ROM download: file length in bytes
-    std::int32_t flash_file_pos = 0;
-
-    // First part of every main window caption.
+    // First part of every main window caption (set once by the shell).
     std::string app_title = kAppTitle;
 };
 

@@ -22,6 +22,18 @@ std::int64_t LinkWire::now() const { return link_.pump().clock().nowMs(); }
 
 bool LinkWire::usable() const { return link_.state().comport.enabled && link_.port().isOpen(); }
 
+void LinkWire::expectEchoProfile() {
+    auto& wire = link_.state().wire;
+    wire.echo_msg_ticks = 15;
+    wire.echo_ticks = 40;
+}
+
+void LinkWire::stopEchoWait() { link_.state().wire.echo_ticks = 0; }
+
+void LinkWire::restartKeepAlive() { link_.state().wire.keepalive_ticks = 200; }
+
+void LinkWire::setQuietTimeouts(bool on) { link_.state().wire.quiet_timeout = on; }
+
 // ---------------------------------------------------------------- frames
 
 void LinkWire::write(const std::string& frame) {
@@ -207,8 +219,8 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
     e.name = WireTrim(name);
     e.limitMs = toMs(limitSecs);
     begin(e);
-    st.param_xfr_in_progress = true;
-    st.keepalive_sent = false;
+    st.transfer.param_xfr_in_progress = true;
+    st.wire.keepalive_sent = false;
     const std::string frame = BuildPacket(9, payload);
     if (paced) {
         writePaced(frame, 0.1);
@@ -225,7 +237,7 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
         },
         e.limitMs + kPacedMarginMs);
     end(e);
-    st.param_xfr_in_progress = false;
+    st.transfer.param_xfr_in_progress = false;
     ReplyOutcome r = ReplyOutcome::NoReply;
     if (e.replied) r = e.accepted ? ReplyOutcome::Accepted : ReplyOutcome::Refused;
     else if (!usable()) r = ReplyOutcome::LinkLost;
@@ -243,7 +255,7 @@ ReplyOutcome LinkWire::writeAndWait(PARAMVALUE pv, double limitSecs, Asker who, 
 }
 
 ReplyOutcome LinkWire::readAndWait(const PARAMVALUE& pv, double limitSecs, Asker who, const std::string& sentStatus) {
-    const bool paced = link_.state().run_cal_mode != 1;
+    const bool paced = link_.state().status.run_cal_mode != 1;
     return valueExchange(BuildValueRequest(link_.definitions(), pv, false), pv.name, paced, limitSecs, who, sentStatus);
 }
 
@@ -264,15 +276,15 @@ void LinkWire::timedRequest(const std::string& frame, int ticks) {
     else if (cmd == 1 || cmd == 11) e.name = WireTrim(f[2]);
     const bool anyFrame = e.statusReg.empty() && e.name.empty();
     auto answered = [&st, &e, anyFrame] {
-        return e.replied || st.reply_ticks <= 0 || (anyFrame && st.comport.replyflag) || !st.comport.enabled;
+        return e.replied || st.wire.reply_ticks <= 0 || (anyFrame && st.comport.replyflag) || !st.comport.enabled;
     };
     e.answered = answered;
     e.limitMs = static_cast<std::int64_t>(ticks + 4) * EventPump::kMainTickMs;
     begin(e);
     write(frame);
     e.sentAtMs = now();
-    st.reply_ticks = static_cast<std::int16_t>(ticks);
-    st.reply_pending = true;
+    st.wire.reply_ticks = static_cast<std::int16_t>(ticks);
+    st.wire.reply_pending = true;
     link_.pump().waitUntil(
         [&] {
             poll();
@@ -286,8 +298,8 @@ void LinkWire::timedRequest(const std::string& frame, int ticks) {
         // The link tick did not run (the link is not active): end the wait
         // the way its time-out would have, without counting it.
         ErrorReporter::log(kv::lcLink(), "PutsComQvrt: no link tick during the reply wait of " + wireText(frame).toStdString());
-        st.reply_pending = false;
-        st.reply_ticks = 0;
+        st.wire.reply_pending = false;
+        st.wire.reply_ticks = 0;
     }
 }
 
@@ -304,7 +316,7 @@ bool LinkWire::valueReply(const std::string& name, bool accepted) {
     cur_->accepted = accepted;
     cur_->closed = true;
     cur_ = nullptr;
-    link_.state().param_xfr_in_progress = false;
+    link_.state().transfer.param_xfr_in_progress = false;
     return true;
 }
 

@@ -125,6 +125,18 @@ public:
     // The receive path's report of a status reply.
     void statusReply(const std::string& reg);
 
+    // ---- Tick counts the callers of the link start and stop
+    // An echo profile has been asked for: the link tick waits 40 ticks for
+    // it, saying every 15 that it is still coming.
+    void expectEchoProfile();
+    // The echo profile is waited for no longer.
+    void stopEchoWait();
+    // The keep-alive count starts again: a frame after 200 quiet ticks.
+    void restartKeepAlive();
+    // While on, repeated reply time-outs neither show their message nor
+    // take the program off-line (a Modbus instrument being identified).
+    void setQuietTimeouts(bool on);
+
     // The wire's record of one exchange; its owner keeps it.
     struct Exchange {
         std::string name;                 // a value exchange: the parameter asked about

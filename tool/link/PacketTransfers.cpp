@@ -56,7 +56,7 @@ PacketTransfers::~PacketTransfers() {
 }
 
 bool PacketTransfers::isUpload() const {
-    const auto s = link_.state().xfer_state;
+    const auto s = link_.state().transfer.xfer_state;
     return s == XFER_PARAMS_FROM_INSTRUMENT || s == XFER_FLASH_FROM_INSTRUMENT;
 }
 
@@ -64,13 +64,14 @@ bool PacketTransfers::isUpload() const {
 
 void PacketTransfers::failStart(const std::string& message) {
     auto& st = link_.state();
-    const bool flash = st.xfer_state == XFER_FLASH_FROM_INSTRUMENT || st.xfer_state == XFER_FLASH_TO_INSTRUMENT;
+    const bool flash =
+        st.transfer.xfer_state == XFER_FLASH_FROM_INSTRUMENT || st.transfer.xfer_state == XFER_FLASH_TO_INSTRUMENT;
     if (!message.empty()) link_.ui().message(message, kMessageTitle);
     if (flash_file_.is_open()) flash_file_.close();
-    st.xfer_state = XFER_IDLE;
+    st.transfer.xfer_state = XFER_IDLE;
     st.window_flags[WF_PACKET_TRANSFER] = false;
-    st.link_busy = false;
-    st.param_xfr_in_progress = false;
+    st.transfer.link_busy = false;
+    st.transfer.param_xfr_in_progress = false;
     link_.indicators().SetMousePointer(0);
     // A Flash ROM transfer that connected just for itself goes back off-line.
     if (flash && !host_.wasOnline()) goOffline();
@@ -82,7 +83,7 @@ bool PacketTransfers::linkUsable() const {
 
 void PacketTransfers::refuseStart() {
     if (!linkUsable()) link_.indicators().UpdateStatusMsg(kNotStarted);
-    qCDebug(lcTransfer) << "start refused: state" << link_.state().xfer_state << "port usable" << linkUsable();
+    qCDebug(lcTransfer) << "start refused: state" << link_.state().transfer.xfer_state << "port usable" << linkUsable();
     failStart("");
 }
 
@@ -114,16 +115,16 @@ bool PacketTransfers::createPartFile(bool withHeader) {
     namespace fs = std::filesystem;
     part_file_.clear();
     std::string name;
-    const int fd = CreateFileBeside(fs::path(st.xfer_file_name), name);
+    const int fd = CreateFileBeside(fs::path(st.transfer.xfer_file_name), name);
     if (fd < 0) {
-        failStart(kFileError + st.xfer_file_name);
+        failStart(kFileError + st.transfer.xfer_file_name);
         return false;
     }
     // The permissions a file made the usual way gets (the name comes later).
     ::fchmod(fd, NewFileMode());
     ::close(fd);
     part_file_ = name;
-    part_for_memory_ = st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT && !st.upload_to_file;
+    part_for_memory_ = st.transfer.xfer_state == XFER_PARAMS_FROM_INSTRUMENT && !st.transfer.upload_to_file;
     if (!withHeader) return true;
     const auto form = prm::recordFormFor(host_.productDisplayName());
     const auto& d = link_.definitions();
@@ -140,7 +141,7 @@ bool PacketTransfers::createPartFile(bool withHeader) {
         std::error_code ec;
         fs::remove(part_file_, ec);
         part_file_.clear();
-        failStart(kFileError + st.xfer_file_name);
+        failStart(kFileError + st.transfer.xfer_file_name);
         return false;
     }
     return true;
@@ -149,13 +150,14 @@ bool PacketTransfers::createPartFile(bool withHeader) {
 bool PacketTransfers::commitPartFile() {
     auto& st = link_.state();
     std::error_code ec;
-    std::filesystem::rename(part_file_, st.xfer_file_name, ec);
+    std::filesystem::rename(part_file_, st.transfer.xfer_file_name, ec);
     if (!ec) {
         part_file_.clear();
         return true;
     }
-    ErrorReporter::log(kv::lcTransfer(), "Packet upload: cannot name " + part_file_ + " " + st.xfer_file_name + ": " + ec.message());
-    link_.ui().message(kFileError + st.xfer_file_name, kMessageTitle);
+    ErrorReporter::log(kv::lcTransfer(), "Packet upload: cannot name " + part_file_ + " " + st.transfer.xfer_file_name +
+                                             ": " + ec.message());
+    link_.ui().message(kFileError + st.transfer.xfer_file_name, kMessageTitle);
     deletePartialFile();
     return false;
 }
@@ -179,16 +181,16 @@ void PacketTransfers::InitPackets() {
         refuseStart();
         return;
     }
-    st.param_xfr_in_progress = true;
+    st.transfer.param_xfr_in_progress = true;
     link_.indicators().SetMousePointer(11);
-    saved_run_cal_mode_ = st.run_cal_mode;
-    if (st.s004_features[1]) {
-        if (st.run_cal_mode != 1) modes_.SetRunCalMode(1);
+    saved_run_cal_mode_ = st.status.run_cal_mode;
+    if (st.status.s004_features[1]) {
+        if (st.status.run_cal_mode != 1) modes_.SetRunCalMode(1);
         if (!linkUsable()) {
             refuseStart();
             return;
         }
-        if (st.run_cal_mode != 1) {
+        if (st.status.run_cal_mode != 1) {
             failStart("");
             return;
         }
@@ -197,23 +199,24 @@ void PacketTransfers::InitPackets() {
     block_damaged_ = false;
     link_.ResetPacketTimer();
     st.window_flags[WF_PACKET_TRANSFER] = true;
-    st.link_busy = true;
+    st.transfer.link_busy = true;
     xfer_stop_requested_ = false;
     xfer_byte_count_ = 0;
 
     namespace fs = std::filesystem;
     discarded_notice_.clear();
-    qCDebug(lcTransfer).noquote() << "start: state" << st.xfer_state << "file" << QString::fromLocal8Bit(st.xfer_file_name);
-    switch (st.xfer_state) {
+    qCDebug(lcTransfer).noquote() << "start: state" << st.transfer.xfer_state << "file"
+                                  << QString::fromLocal8Bit(st.transfer.xfer_file_name);
+    switch (st.transfer.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT: {
         prev_block_packets_.fill({});
-        st.packet_retries = 6;
+        st.wire.packet_retries = 6;
         // The file takes its name only when the end record has arrived; a
         // file of that name stays as it is until then.
         if (!createPartFile(true)) return;
         prm_record_no_ = 2;
         UpdateProgress(5);
-        link_.PutsComQvrt(9, "\\20\\20\\" + std::to_string(st.upload_selector) + "\\", 0);
+        link_.PutsComQvrt(9, "\\20\\20\\" + std::to_string(st.transfer.upload_selector) + "\\", 0);
         break;
     }
     case XFER_PARAMS_TO_INSTRUMENT:
@@ -223,22 +226,22 @@ void PacketTransfers::InitPackets() {
         break;
     case XFER_FLASH_FROM_INSTRUMENT: {
         prev_block_packets_.fill({});
-        st.packet_retries = 6;
+        st.wire.packet_retries = 6;
         if (!createPartFile(false)) return;
         id_.GetFlashRomSize();
         // The port lost during that read has ended the upload already.
-        if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT || !linkUsable()) return;
+        if (st.transfer.xfer_state != XFER_FLASH_FROM_INSTRUMENT || !linkUsable()) return;
         link_.PutsComQvrt(9, "\\25\\2\\\\20\\", 0);
         break;
     }
     case XFER_FLASH_TO_INSTRUMENT: {
         if (flash_file_.is_open()) flash_file_.close();
         flash_file_.clear();
-        flash_file_.open(st.xfer_file_name, std::ios::binary);
+        flash_file_.open(st.transfer.xfer_file_name, std::ios::binary);
         std::error_code ec;
-        const auto size = fs::file_size(st.xfer_file_name, ec);
+        const auto size = fs::file_size(st.transfer.xfer_file_name, ec);
         if (!flash_file_.is_open() || ec) {
-            failStart(kFileError + st.xfer_file_name);
+            failStart(kFileError + st.transfer.xfer_file_name);
             return;
         }
         // Nothing to send, and no length to measure progress against.
@@ -246,13 +249,13 @@ void PacketTransfers::InitPackets() {
             failStart(kEmptyFlashFile);
             return;
         }
-        if (const std::string why = CheckFlashFile(st.xfer_file_name); !why.empty()) {
+        if (const std::string why = CheckFlashFile(st.transfer.xfer_file_name); !why.empty()) {
             failStart(kFlashFileRefused + why);
             return;
         }
-        st.flash_file_len = static_cast<std::int32_t>(size);
-        st.flash_file_pos = 1;
-        UpdateProgress(static_cast<double>(st.flash_file_pos) / st.flash_file_len * 100.0);
+        st.transfer.flash_file_len = static_cast<std::int32_t>(size);
+        st.transfer.flash_file_pos = 1;
+        UpdateProgress(static_cast<double>(st.transfer.flash_file_pos) / st.transfer.flash_file_len * 100.0);
         link_.PutsComQvrt(9, "\\26\\2\\", 0);
         break;
     }
@@ -272,7 +275,7 @@ void PacketTransfers::requestBlockAgain() {
 }
 
 bool PacketTransfers::DamagedPacket() {
-    if (ignoring_packets_ || (tail_expected_ && link_.state().xfer_state == XFER_IDLE)) {
+    if (ignoring_packets_ || (tail_expected_ && link_.state().transfer.xfer_state == XFER_IDLE)) {
         noteTail(false);
         return false;
     }
@@ -294,7 +297,8 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
     const auto reclen = prm::recordLength(form);
     std::fstream f(part_file_, std::ios::binary | std::ios::in | std::ios::out);
     if (!f.is_open()) {
-        ErrorReporter::log(kv::lcTransfer(), "Packet upload: cannot open " + part_file_ + " for " + st.xfer_file_name);
+        ErrorReporter::log(kv::lcTransfer(),
+                           "Packet upload: cannot open " + part_file_ + " for " + st.transfer.xfer_file_name);
         return false;
     }
     if (append) {
@@ -318,16 +322,16 @@ bool PacketTransfers::writeParamRecords(int upto, bool append) {
 void PacketTransfers::abandonParamUpload() {
     // A file that takes no more records would silently lose some: stop.
     auto& st = link_.state();
-    link_.ui().message(kFileError + st.xfer_file_name, kMessageTitle);
+    link_.ui().message(kFileError + st.transfer.xfer_file_name, kMessageTitle);
     deletePartialFile();
-    st.xfer_state = XFER_IDLE;
-    st.run_cal_mode = saved_run_cal_mode_;
+    st.transfer.xfer_state = XFER_IDLE;
+    st.status.run_cal_mode = saved_run_cal_mode_;
     FinishPacketOp();
 }
 
 void PacketTransfers::SavePacketToDisk(const std::string& resp, const std::string& param) {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || ignoring_packets_) {
+    if (st.transfer.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || ignoring_packets_) {
         noteTail(false);
         return;
     }
@@ -344,7 +348,7 @@ void PacketTransfers::completeParamBlock(const std::string& param) {
         requestBlockAgain();
         return;
     }
-    st.packet_retries = 6;
+    st.wire.packet_retries = 6;
     link_.ResetPacketTimer();
     if (!writeParamRecords(block_count_, false)) {
         abandonParamUpload();
@@ -356,16 +360,16 @@ void PacketTransfers::completeParamBlock(const std::string& param) {
     if (!param.empty() && (param[0] == 'E' || param[0] == 'e')) n += 1000;
     qCDebug(lcTransfer).noquote() << "parameter block stored, last" << QString::fromLocal8Bit(param);
     double p = n / 1999.0 * 100.0;
-    if (!st.upload_to_file) p *= 2;
+    if (!st.transfer.upload_to_file) p *= 2;
     UpdateProgress(p);
     block_count_ = 0;
-    if (xfer_stop_requested_) st.xfer_state = XFER_IDLE;
+    if (xfer_stop_requested_) st.transfer.xfer_state = XFER_IDLE;
     else link_.PutsComQvrt(9, "\\22\\20\\", 0);
 }
 
 void PacketTransfers::SaveBlkPacketToDisk(const std::array<std::string, 11>& packet_fields) {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_FLASH_FROM_INSTRUMENT || ignoring_packets_) return;
+    if (st.transfer.xfer_state != XFER_FLASH_FROM_INSTRUMENT || ignoring_packets_) return;
     link_.ResetPacketTimer();
     if (block_count_ >= kBlockPackets) return;
     const std::string& line = packet_fields[3];
@@ -380,7 +384,7 @@ void PacketTransfers::completeFlashBlock() {
         requestBlockAgain();
         return;
     }
-    st.packet_retries = 6;
+    st.wire.packet_retries = 6;
     std::ofstream out(part_file_, std::ios::binary | std::ios::app);
     if (!out.is_open()) {
         // The block stays; the packet time-out asks for it again.
@@ -395,20 +399,21 @@ void PacketTransfers::completeFlashBlock() {
     out.close();
     qCDebug(lcTransfer) << "flash block stored," << xfer_byte_count_ << "bytes so far";
     block_count_ = 0;
-    if (st.flash_rom_size != 0) UpdateProgress(xfer_byte_count_ / static_cast<double>(st.flash_rom_size) * 100.0);
-    if (xfer_stop_requested_) st.xfer_state = XFER_IDLE;
+    if (st.status.flash_rom_size != 0)
+        UpdateProgress(xfer_byte_count_ / static_cast<double>(st.status.flash_rom_size) * 100.0);
+    if (xfer_stop_requested_) st.transfer.xfer_state = XFER_IDLE;
     else link_.PutsComQvrt(9, "\\22\\20\\", 0);
 }
 
 void PacketTransfers::SavePacketEnd(const std::string& resp) {
     auto& st = link_.state();
-    if (ignoring_packets_ || (tail_expected_ && st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT)) {
+    if (ignoring_packets_ || (tail_expected_ && st.transfer.xfer_state != XFER_PARAMS_FROM_INSTRUMENT)) {
         std::array<std::string, 11> f;
         int index = 0;
         noteTail(ParseMT09(resp, f, index) && WireCommand(f[1]) == 31);
         return;
     }
-    if (st.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
+    if (st.transfer.xfer_state == XFER_PARAMS_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
         if (block_count_ <= kBlockPackets) block_packets_[static_cast<std::size_t>(block_count_++)] = resp;
         std::array<std::string, 11> f;
@@ -437,15 +442,15 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         qCDebug(lcTransfer) << "parameter upload ended, end of data:" << endOfData;
         block_count_ = 0;
         link_.ResetPacketTimer();
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         if (!xfer_stop_requested_) {
             link_.PutsComQvrt(9, "\\24\\", 0);
             // The end record has arrived: the file is whole and takes its name.
             const bool whole = commitPartFile();
             FinishPacketOp();
-            if (whole) host_.LoadParams(st.xfer_file_name);
+            if (whole) host_.LoadParams(st.transfer.xfer_file_name);
         }
-    } else if (st.xfer_state == XFER_FLASH_FROM_INSTRUMENT) {
+    } else if (st.transfer.xfer_state == XFER_FLASH_FROM_INSTRUMENT) {
         link_.ResetPacketTimer();
         if (block_damaged_) {
             requestBlockAgain();
@@ -456,8 +461,8 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
             // The image cannot be completed: nothing partial is left behind.
             link_.ui().message(kAppendError, kMessageTitle);
             deletePartialFile();
-            st.xfer_state = XFER_IDLE;
-            st.run_cal_mode = saved_run_cal_mode_;
+            st.transfer.xfer_state = XFER_IDLE;
+            st.status.run_cal_mode = saved_run_cal_mode_;
             endFlashTransfer();
             return;
         }
@@ -471,7 +476,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
         qCDebug(lcTransfer) << "flash upload ended," << xfer_byte_count_ << "bytes";
         block_count_ = 0;
         link_.ResetPacketTimer();
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         if (!xfer_stop_requested_) {
             link_.PutsComQvrt(9, "\\24\\", 0);
             if (commitPartFile()) link_.ui().message(kFlashUploaded, kMessageTitle);
@@ -491,7 +496,7 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
     if (requested_packets_ > kBlockPackets) requested_packets_ = kBlockPackets;
     const auto& defs = link_.definitions();
 
-    if (st.xfer_state == XFER_PARAMS_TO_INSTRUMENT) {
+    if (st.transfer.xfer_state == XFER_PARAMS_TO_INSTRUMENT) {
         block_count_ = 0;
         const int last = defs.dc.ubound();
         const bool noP780 = defs.product_name == "RI500" || defs.product_name == "ZA500";
@@ -545,8 +550,8 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
         block_packets_[static_cast<std::size_t>(block_count_++)] = end;
         progress();
         LoadSamePackets();
-        if (st.xfer_state == XFER_PARAMS_TO_INSTRUMENT) st.xfer_state = XFER_CLOSING;
-    } else if (st.xfer_state == XFER_FLASH_TO_INSTRUMENT) {
+        if (st.transfer.xfer_state == XFER_PARAMS_TO_INSTRUMENT) st.transfer.xfer_state = XFER_CLOSING;
+    } else if (st.transfer.xfer_state == XFER_FLASH_TO_INSTRUMENT) {
         block_count_ = 0;
         std::string line;
         while (flash_file_.is_open() && std::getline(flash_file_, line)) {
@@ -554,14 +559,14 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
             block_packets_[static_cast<std::size_t>(block_count_++)] = BuildPacket(9, "\\32\\2\\" + line + "\\");
             xfer_byte_count_ += static_cast<double>(line.size());
             if (block_count_ >= requested_packets_) {
-                UpdateProgress(st.flash_file_len > 0 ? xfer_byte_count_ / st.flash_file_len * 100.0 : 110);
+                UpdateProgress(st.transfer.flash_file_len > 0 ? xfer_byte_count_ / st.transfer.flash_file_len * 100.0 : 110);
                 LoadSamePackets();
                 return;
             }
         }
         block_packets_[static_cast<std::size_t>(block_count_++)] = BuildPacket(9, "\\31\\");
         flash_file_.close();
-        st.xfer_state = XFER_LAST_BLOCK_SENT;
+        st.transfer.xfer_state = XFER_LAST_BLOCK_SENT;
         UpdateProgress(110);
         LoadSamePackets();
     }
@@ -570,15 +575,15 @@ void PacketTransfers::LoadNextPackets(const std::string& count) {
 void PacketTransfers::LoadSamePackets() {
     auto& st = link_.state();
     if (ignoring_packets_) return;
-    const auto s = st.xfer_state;
+    const auto s = st.transfer.xfer_state;
     if (s != XFER_PARAMS_TO_INSTRUMENT && s != XFER_CLOSING && s != XFER_FLASH_TO_INSTRUMENT &&
         s != XFER_LAST_BLOCK_SENT)
         return;
     if (xfer_stop_requested_) {
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         return;
     }
-    qCDebug(lcTransfer) << "sending a block of" << block_count_ << "packets, state" << st.xfer_state;
+    qCDebug(lcTransfer) << "sending a block of" << block_count_ << "packets, state" << st.transfer.xfer_state;
     for (int i = 0; i < block_count_; ++i) link_.PutsCom(block_packets_[static_cast<std::size_t>(i)]);
     link_.ResetPacketTimer();
 }
@@ -594,9 +599,9 @@ void PacketTransfers::deletePartialFile() {
         // The finish says what became of the upload.
         discarded_notice_ = part_for_memory_
                                 ? std::string(kMemoryUnchanged)
-                                : kUploadDiscarded + std::filesystem::path(st.xfer_file_name).filename().string();
+                                : kUploadDiscarded + std::filesystem::path(st.transfer.xfer_file_name).filename().string();
     }
-    st.xfer_file_name.clear();
+    st.transfer.xfer_file_name.clear();
 }
 
 void PacketTransfers::loseUpload() {
@@ -604,21 +609,22 @@ void PacketTransfers::loseUpload() {
     link_.ui().message(kUploadLost, kMessageTitle);
     link_.portLossTold();
     deletePartialFile();
-    st.xfer_state = XFER_IDLE;
-    st.run_cal_mode = saved_run_cal_mode_;
+    st.transfer.xfer_state = XFER_IDLE;
+    st.status.run_cal_mode = saved_run_cal_mode_;
     FinishPacketOp();
     goOffline();
 }
 
 void PacketTransfers::loseDownload() {
     auto& st = link_.state();
-    const bool flash = st.xfer_state == XFER_FLASH_TO_INSTRUMENT || st.xfer_state == XFER_LAST_BLOCK_SENT;
+    const bool flash =
+        st.transfer.xfer_state == XFER_FLASH_TO_INSTRUMENT || st.transfer.xfer_state == XFER_LAST_BLOCK_SENT;
     link_.ui().message(kDownloadLost, kMessageTitle);
     link_.portLossTold();
     if (flash_file_.is_open()) flash_file_.close();
     if (!flash) reportUnsent();
-    st.xfer_state = XFER_IDLE;
-    st.run_cal_mode = saved_run_cal_mode_;
+    st.transfer.xfer_state = XFER_IDLE;
+    st.status.run_cal_mode = saved_run_cal_mode_;
     if (flash) endFlashTransfer();
     else FinishPacketOp();
 }
@@ -636,7 +642,7 @@ void PacketTransfers::PortLost() {
     auto& st = link_.state();
     // Port use is withdrawn already: the ends below send and wait for nothing.
     if (!st.window_flags[WF_PACKET_TRANSFER]) return;  // the restart wait ends by itself
-    switch (st.xfer_state) {
+    switch (st.transfer.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT: loseUpload(); break;
     case XFER_PARAMS_TO_INSTRUMENT:
@@ -644,7 +650,7 @@ void PacketTransfers::PortLost() {
     case XFER_LAST_BLOCK_SENT: loseDownload(); break;
     case XFER_CLOSING:
         // Everything was sent; only the instrument's end is missing.
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         FinishPacketOp();
         break;
     default: break;
@@ -670,8 +676,8 @@ void PacketTransfers::endFlashTransfer() {
     }
     UpdateProgress(0);
     st.window_flags[WF_PACKET_TRANSFER] = false;
-    st.link_busy = false;
-    st.param_xfr_in_progress = false;
+    st.transfer.link_busy = false;
+    st.transfer.param_xfr_in_progress = false;
     link_.indicators().SetMousePointer(0);
     host_.enableParamTabs();
     goOffline();
@@ -680,15 +686,15 @@ void PacketTransfers::endFlashTransfer() {
 bool PacketTransfers::FilesTimeout() {
     auto& st = link_.state();
     bool result = true;
-    if (!st.window_flags[WF_PACKET_TRANSFER] || st.xfer_state == XFER_IDLE) return result;
-    qCDebug(lcTransfer) << "packet time-out: state" << st.xfer_state << "retries left" << st.packet_retries;
-    switch (st.xfer_state) {
+    if (!st.window_flags[WF_PACKET_TRANSFER] || st.transfer.xfer_state == XFER_IDLE) return result;
+    qCDebug(lcTransfer) << "packet time-out: state" << st.transfer.xfer_state << "retries left" << st.wire.packet_retries;
+    switch (st.transfer.xfer_state) {
     case XFER_PARAMS_TO_INSTRUMENT:
     case XFER_FLASH_TO_INSTRUMENT: loseDownload(); break;
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT:
-        --st.packet_retries;
-        if (st.packet_retries > 0) {
+        --st.wire.packet_retries;
+        if (st.wire.packet_retries > 0) {
             result = false;
             block_count_ = 0;
             block_damaged_ = false;
@@ -700,7 +706,7 @@ bool PacketTransfers::FilesTimeout() {
         }
         break;
     case XFER_CLOSING:
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         FinishPacketOp();
         break;
     default: break;
@@ -711,14 +717,14 @@ bool PacketTransfers::FilesTimeout() {
 void PacketTransfers::KillPacketMode() {
     auto& st = link_.state();
     if (ignoring_packets_) return;
-    qCDebug(lcTransfer) << "instrument ended the transfer: state" << st.xfer_state;
-    switch (st.xfer_state) {
+    qCDebug(lcTransfer) << "instrument ended the transfer: state" << st.transfer.xfer_state;
+    switch (st.transfer.xfer_state) {
     case XFER_PARAMS_FROM_INSTRUMENT:
     case XFER_FLASH_FROM_INSTRUMENT: {
-        const bool flash = st.xfer_state == XFER_FLASH_FROM_INSTRUMENT;
+        const bool flash = st.transfer.xfer_state == XFER_FLASH_FROM_INSTRUMENT;
         link_.ui().message(kUploadStopped, kMessageTitle);
         deletePartialFile();
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         if (flash) endFlashTransfer();
         else FinishPacketOp();
         break;
@@ -726,7 +732,7 @@ void PacketTransfers::KillPacketMode() {
     case XFER_PARAMS_TO_INSTRUMENT:
         link_.ui().message(kDownloadStopped, kMessageTitle);
         reportUnsent();
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         FinishPacketOp();
         break;
     case XFER_FLASH_TO_INSTRUMENT:
@@ -734,16 +740,16 @@ void PacketTransfers::KillPacketMode() {
         if (flash_file_.is_open()) flash_file_.close();
         // Idle first, so no packet time-out can end the transfer a second
         // time while the identification waits.
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         reidentify();
         endFlashTransfer();
         break;
     case XFER_CLOSING:
         link_.ui().message(kParamsLoaded, kMessageTitle);
         reportUnsent();
-        host_.LoadParams(st.xfer_file_name);
-        st.getall_warned = true;
-        st.xfer_state = XFER_IDLE;
+        host_.LoadParams(st.transfer.xfer_file_name);
+        st.transfer.getall_warned = true;
+        st.transfer.xfer_state = XFER_IDLE;
         FinishPacketOp();
         break;
     case XFER_LAST_BLOCK_SENT:
@@ -755,13 +761,13 @@ void PacketTransfers::KillPacketMode() {
         if (!st.comport.enabled) {
             link_.ui().message(kDownloadLost, kMessageTitle);
             link_.portLossTold();
-            st.xfer_state = XFER_IDLE;
+            st.transfer.xfer_state = XFER_IDLE;
             endFlashTransfer();
             break;
         }
         reidentify();
         link_.ui().message(kFlashDownloaded, kMessageTitle);
-        st.xfer_state = XFER_IDLE;
+        st.transfer.xfer_state = XFER_IDLE;
         endFlashTransfer();
         break;
     default: break;
@@ -773,11 +779,11 @@ void PacketTransfers::waitForIdle() {
     auto& pump = link_.pump();
     const auto start = pump.clock().nowMs();
     const auto limit = static_cast<std::int64_t>(kStopWaitSecs * 1000.0);
-    while (st.xfer_state != XFER_IDLE) {
+    while (st.transfer.xfer_state != XFER_IDLE) {
         // Off-line no packet time-out will end the transfer; and never wait
         // without end.
         if (!st.comport.enabled || pump.clock().nowMs() - start >= limit) {
-            st.xfer_state = XFER_IDLE;
+            st.transfer.xfer_state = XFER_IDLE;
             break;
         }
         pump.pumpOnce();
@@ -788,8 +794,8 @@ void PacketTransfers::waitForIdle() {
 void PacketTransfers::KillPacketOperation() {
     auto& st = link_.state();
     xfer_stop_requested_ = true;
-    qCDebug(lcTransfer) << "stop: state" << st.xfer_state;
-    switch (st.xfer_state) {
+    qCDebug(lcTransfer) << "stop: state" << st.transfer.xfer_state;
+    switch (st.transfer.xfer_state) {
     case XFER_PARAMS_TO_INSTRUMENT: waitForIdle(); break;
     case XFER_FLASH_TO_INSTRUMENT:
         waitForIdle();
@@ -819,15 +825,15 @@ void PacketTransfers::FinishPacketOp() {
         discarded_notice_.clear();
     }
     st.window_flags[WF_PACKET_TRANSFER] = false;
-    st.link_busy = false;
-    if (st.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
-    st.param_xfr_in_progress = false;
+    st.transfer.link_busy = false;
+    if (st.status.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
+    st.transfer.param_xfr_in_progress = false;
     qCDebug(lcTransfer) << "finished";
     link_.indicators().SetMousePointer(0);
     host_.enableParamTabs();
-    if (st.getall_warned) {
+    if (st.transfer.getall_warned) {
         modes_.UploadAllParams();
-        st.getall_warned = false;
+        st.transfer.getall_warned = false;
     } else {
         link_.indicators().CommsRelatedToolsEnable(true);
     }

@@ -109,7 +109,6 @@ public:
 
     // Module state, readable for tests and the port settings dialog.
     int block_count() const { return block_count_; }
-    const std::array<std::string, 21>& block_packets() const { return block_packets_; }
     std::int16_t saved_run_cal_mode() const { return saved_run_cal_mode_; }
     bool xfer_stop_requested() const { return xfer_stop_requested_; }
     double xfer_byte_count() const { return xfer_byte_count_; }
@@ -118,8 +117,6 @@ public:
     // The file an upload is writing until its end record arrives (empty
     // when none is being written).
     const std::string& partFile() const { return part_file_; }
-    // Download cells left out because their value cannot travel in a frame.
-    const std::vector<std::string>& unsentValues() const { return unsent_; }
 
 private:
     void failStart(const std::string& message);
@@ -175,7 +172,7 @@ private:
     std::string part_file_;
     bool part_for_memory_ = false;  // the part file is tmp.prm of an upload into memory
     std::string discarded_notice_;  // what the finish tells of an unfinished upload
-    std::vector<std::string> unsent_;
+    std::vector<std::string> unsent_;  // download cells whose value cannot travel in a frame
     bool ignoring_packets_ = false;  // the start waits for a quiet line
     bool tail_expected_ = false;     // an upload ended before the instrument's end record
     int tail_count_ = 0;             // packets of the tail's block that have come

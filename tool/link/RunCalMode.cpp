@@ -12,8 +12,8 @@ namespace kv {
 
 void RunCalMode::SetRunCalMode(int Mode) {
     auto& st = link_.state();
-    if (!st.s004_features[1]) return;
-    if (st.run_cal_mode == Mode) return;
+    if (!st.status.s004_features[1]) return;
+    if (st.status.run_cal_mode == Mode) return;
     // Off-line nobody counts a try's time-out down: never wait then.
     if (!st.comport.enabled) return;
     std::string cmd = "\\60\\S002\\";
@@ -27,7 +27,7 @@ void RunCalMode::SetRunCalMode(int Mode) {
     }
     for (int attempt = 0; attempt < kSwitchTries; ++attempt) {
         link_.PutsComQvrt(9, cmd, kSwitchTicks);
-        if (st.run_cal_mode == Mode) return;
+        if (st.status.run_cal_mode == Mode) return;
         if (!st.comport.enabled) return;  // dropped off-line meanwhile
     }
 }
@@ -36,7 +36,7 @@ void RunCalMode::RunCalToggle() {
     auto& st = link_.state();
     const bool gauge = st.window_flags[WF_VERT_ECHO];
     if (gauge) host_.prepareModeGauge();
-    if (st.run_cal_mode == 1) {
+    if (st.status.run_cal_mode == 1) {
         SetRunCalMode(0);
         if (gauge) host_.setModeGauge(kRunGauge, "");
     } else {
@@ -48,11 +48,11 @@ void RunCalMode::RunCalToggle() {
 
 void RunCalMode::UploadAllParams() {
     auto& st = link_.state();
-    if (st.xfer_state != XFER_IDLE || !st.comport.enabled) return;
+    if (st.transfer.xfer_state != XFER_IDLE || !st.comport.enabled) return;
     if (st.window_flags[WF_PARAMS_LOADED]) host_.resetGetAllButton();
-    st.getall_warned = false;
-    st.no_send = true;
-    if (st.run_cal_mode == 0) RunCalToggle();
+    st.transfer.getall_warned = false;
+    st.transfer.no_send = true;
+    if (st.status.run_cal_mode == 0) RunCalToggle();
     PARAMVALUE units;
     units.name = FixedText("P005", PARAMVALUE::kNameLen);
     units.point = 1;
@@ -65,12 +65,12 @@ void RunCalMode::UploadAllParams() {
         pause.sent();
         link_.WaitAndAllowEvents(1, 0);
     }
-    st.no_send = false;
-    st.upload_selector = 0;
-    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
-    st.xfer_file_name = (programDirectory() / "tmp.prm").string();
+    st.transfer.no_send = false;
+    st.transfer.upload_selector = 0;
+    st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    st.transfer.xfer_file_name = (programDirectory() / "tmp.prm").string();
     link_.indicators().UpdateStatusMsg(kUploading);
-    st.upload_to_file = false;
+    st.transfer.upload_to_file = false;
     if (packets_) packets_->InitPackets();
 }
 

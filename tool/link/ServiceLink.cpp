@@ -13,7 +13,7 @@ namespace kv {
 
 ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
-    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, tools, statusBar) {
+    : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, state, defs, ui_, tools, statusBar) {
     port_.setLostHandler([this](const std::string& why) { PortLost(why); });
 }
 
@@ -45,6 +45,12 @@ std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogReq
 
 bool ServiceLink::isOnline() const { return indicators_.tools().checked("mnuLive"); }
 
+void ServiceLink::endPortUse() {
+    st_.comport.enabled = false;
+    if (OpenCloseComm() != COMM_DISABLED) ui_.message("COM port close error", st_.app_title);
+    main_->setCaption(st_.app_title + " - " + defs_.product_name);
+}
+
 int ServiceLink::OpenCloseComm() {
     if (port_.isOpen() && !port_.close()) {
         ErrorReporter::log(kv::lcLink(), "OpenCloseComm: COM" + std::to_string(port_.commPort()) + " would not close");
@@ -74,8 +80,8 @@ int ServiceLink::OpenCloseComm() {
     }
     st_.comport.CommID = port_.commId();
     qCDebug(lcLink).noquote() << "COM" << st_.comport.CommPort << "open," << QString::fromStdString(st_.comport.Settings);
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
+    st_.wire.reply_pending = false;
+    st_.wire.reply_ticks = 0;
     return COMM_OPEN;
 }
 
@@ -87,12 +93,12 @@ void ServiceLink::writeFrame(const std::string& msg) {
     st_.comport.replyflag = false;
     port_.clearInput();
     port_.write(msg);
-    st_.keepalive_ticks = 200;
+    st_.wire.keepalive_ticks = 200;
     UpdateMonitor("tx:" + msg);
 }
 
 void ServiceLink::PutsComQvrt(int mt, const std::string& cmd, int tmout) {
-    if (st_.reply_pending) return;
+    if (st_.wire.reply_pending) return;
     // Off-line nobody counts the time-out down: do not wait at all.
     if (tmout <= 0 || !st_.comport.enabled) {
         PutsCom(BuildPacket(mt, cmd));
@@ -107,9 +113,9 @@ void ServiceLink::PortLost(const std::string& why) {
     if (port_.isOpen()) port_.close();
     const bool wasInUse = st_.comport.enabled;
     st_.comport.enabled = false;
-    st_.reply_pending = false;
-    st_.reply_ticks = 0;
-    st_.param_xfr_in_progress = false;
+    st_.wire.reply_pending = false;
+    st_.wire.reply_ticks = 0;
+    st_.transfer.param_xfr_in_progress = false;
     if (!wasInUse || portLossPending_) return;
     portLossPending_ = true;
     portLossTold_ = false;
@@ -128,12 +134,12 @@ void ServiceLink::handlePortLoss() {
     inPortLoss_ = true;
     // A transfer says first what it has lost; an echo profile is abandoned.
     packets_->PortLost();
-    if (st_.xfer_state == XFER_ECHO_PROFILE) {
-        st_.xfer_state = XFER_IDLE;
-        st_.echo_ticks = 0;
+    if (st_.transfer.xfer_state == XFER_ECHO_PROFILE) {
+        st_.transfer.xfer_state = XFER_IDLE;
+        st_.wire.echo_ticks = 0;
     }
     inPortLoss_ = false;
-    if (st_.xfer_state == XFER_IDLE) finishPortLoss();
+    if (st_.transfer.xfer_state == XFER_IDLE) finishPortLoss();
 }
 
 void ServiceLink::finishPortLoss() {
@@ -158,7 +164,7 @@ void ServiceLink::WakeupProduct() {
 void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
     const auto ms = static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5);
     std::function<bool()> done;
-    if (check_type == 1) done = [this] { return !st_.param_xfr_in_progress; };
+    if (check_type == 1) done = [this] { return !st_.transfer.param_xfr_in_progress; };
     else if (check_type == 2) done = [this] { return !st_.mb_request_pending; };
     pump_.waitUntil(done, ms);
 }

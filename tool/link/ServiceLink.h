@@ -32,7 +32,7 @@ class MonitorSink;
 // OpenCloseComm results.
 enum OpenCloseResult : int { COMM_FAILED = 0, COMM_OPEN = 2, COMM_DISABLED = 3 };
 
-class ServiceLink {
+class ServiceLink final : private IndicatedLink {
 public:
     ServiceLink(LinkState& state, Definitions& defs, SerialPortControl& port, EventPump& pump,
                 UserInteraction& ui, ToolStates& tools, StatusBar& statusBar);
@@ -161,7 +161,6 @@ private:
     // dispatch of one frame by its message type.
     void CommRxProcessor();
     void ProcessMT(const std::string& resp);
-    friend class ToolsAndIndicators;  // the echo views it redraws
     // PutsCom's own work: the frame to the port, remembered and logged.
     void writeFrame(const std::string& msg);
     void handleValueReply();
@@ -172,6 +171,9 @@ private:
     void replyTimeoutTick();         // a reply that does not come
     void packetTimeoutTick();        // a packet transfer that stalls
     void keepAliveTick();            // a frame after 200 quiet ticks
+    // IndicatedLink: what the indicators reach of the link.
+    LinkEchoHost& echoViews() override { return *echo_; }
+    void endPortUse() override;
     // What a port loss ends, once no box is open.
     void handlePortLoss();
     // Off-line and the message, once no transfer runs any more.

@@ -2,8 +2,7 @@
 // echo graphs.
 #include "ToolsAndIndicators.h"
 
-#include "ServiceLink.h"
-
+#include <Definitions.h>
 #include <UserInteraction.h>
 
 namespace kv {
@@ -15,17 +14,18 @@ const char* const kIdleLinkControls[] = {
 };
 } // namespace
 
-ToolsAndIndicators::ToolsAndIndicators(ServiceLink& link, ToolStates& tools, StatusBar& statusBar)
-    : link_(link), tools_(tools), status_(statusBar) {}
+ToolsAndIndicators::ToolsAndIndicators(IndicatedLink& link, const LinkState& state, const Definitions& defs,
+                                       UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
+    : link_(link), st_(state), defs_(defs), ui_(ui), tools_(tools), status_(statusBar) {}
 
 void ToolsAndIndicators::UpdateStatusMsg(const std::string& message) {
     status_.setPanelText(2, message);
-    link_.state().status_msg_ticks = 4;
+    status_msg_ticks = 4;
 }
 
 void ToolsAndIndicators::StatusMessageTick() {
-    if (link_.state().status_msg_ticks == 0) UpdateStatusMsg(" ");
-    --link_.state().status_msg_ticks;
+    if (status_msg_ticks == 0) UpdateStatusMsg(" ");
+    --status_msg_ticks;
 }
 
 void ToolsAndIndicators::IndicateCommsStatus(int comms_status) {
@@ -33,7 +33,7 @@ void ToolsAndIndicators::IndicateCommsStatus(int comms_status) {
     switch (comms_status) {
     case COMMS_OFFLINE: text = "OffLine"; break;
     case COMMS_CONNECTING: text = "Connecting..."; break;
-    case COMMS_ONLINE: text = link_.state().run_cal_mode == 1 ? "OnLine:PROG " : "OnLine:RUN "; break;
+    case COMMS_ONLINE: text = st_.status.run_cal_mode == 1 ? "OnLine:PROG " : "OnLine:RUN "; break;
     case COMMS_FLASH: text = "OnLine:FLASH "; break;
     default: return;
     }
@@ -44,8 +44,8 @@ void ToolsAndIndicators::IndicateCommsStatus(int comms_status) {
 void ToolsAndIndicators::EnableAll() {
     for (const char* tool : kIdleLinkControls)
         if (!tools_.enabled(tool)) tools_.setEnabled(tool, true);
-    if (link_.state().s009_features[0] && !tools_.enabled("mnuDownloadFlash")) tools_.setEnabled("mnuDownloadFlash", true);
-    if (link_.state().s009_features[1] && !tools_.enabled("mnuUploadFlash")) tools_.setEnabled("mnuUploadFlash", true);
+    if (st_.status.s009_features[0] && !tools_.enabled("mnuDownloadFlash")) tools_.setEnabled("mnuDownloadFlash", true);
+    if (st_.status.s009_features[1] && !tools_.enabled("mnuUploadFlash")) tools_.setEnabled("mnuUploadFlash", true);
 }
 
 void ToolsAndIndicators::DisableAll() {
@@ -56,7 +56,7 @@ void ToolsAndIndicators::DisableAll() {
 void ToolsAndIndicators::CommsRelatedToolsEnable(bool EnableState) {
     for (const char* tool : {"mnuLive", "tlbRunCalToggle", "mnuComSet", "mnuUploadFlash", "mnuDownloadFlash"})
         tools_.setEnabled(tool, EnableState);
-    const std::string& fs = link_.definitions().flash_support;
+    const std::string& fs = defs_.flash_support;
     if (fs != "Kavelin" && fs != "Modbus" && fs != "Kavelin_down_only") {
         tools_.setEnabled("mnuDownloadFlash", false);
         tools_.setEnabled("mnuUploadFlash", false);
@@ -64,18 +64,14 @@ void ToolsAndIndicators::CommsRelatedToolsEnable(bool EnableState) {
     if (fs == "Modbus" || fs == "Kavelin_down_only") tools_.setEnabled("mnuUploadFlash", false);
 }
 
-void ToolsAndIndicators::SetMousePointer(int mouse_status) { link_.ui().setMousePointer(mouse_status); }
+void ToolsAndIndicators::SetMousePointer(int mouse_status) { ui_.setMousePointer(mouse_status); }
 
 void ToolsAndIndicators::UpdateGraphs() {
-    if (link_.state().window_flags[WF_VERT_ECHO]) link_.echo_->DisplayProfile();
-    if (link_.state().window_flags[WF_HORIZ_ECHO]) link_.echo_->DisplayAllProfiles();
+    if (st_.window_flags[WF_VERT_ECHO]) link_.echoViews().DisplayProfile();
+    if (st_.window_flags[WF_HORIZ_ECHO]) link_.echoViews().DisplayAllProfiles();
 }
 
-void ToolsAndIndicators::AbortSettings() {
-    link_.state().comport.enabled = false;
-    if (link_.OpenCloseComm() != COMM_DISABLED) link_.ui().message("COM port close error", link_.state().app_title);
-    link_.mainWindow().setCaption(link_.state().app_title + " - " + link_.definitions().product_name);
-}
+void ToolsAndIndicators::AbortSettings() { link_.endPortUse(); }
 
 void ToolsAndIndicators::UpdateProgress(int percent) {
     status_.setProgress(percent < 0 ? 0 : percent > 100 ? 100 : percent);

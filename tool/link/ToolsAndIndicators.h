@@ -5,21 +5,39 @@
 // pointer and the echo graphs, and the abort that takes the port out of use.
 //
 // The ServiceLink owns one and reaches the tool states and the status bar
-// only through it; the windows call it for the same things.
+// only through it; the windows call it for the same things. It reads the
+// link's state and the model's tables and reaches the link itself only
+// through IndicatedLink.
 #include "LinkNeighbours.h"
+#include "LinkState.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kv {
 
-class ServiceLink;
+struct Definitions;
+class UserInteraction;
+
+// What the indicators reach of the link they sit beside.
+class IndicatedLink {
+public:
+    // The echo views to redraw (a stand-in when none is open).
+    virtual LinkEchoHost& echoViews() = 0;
+    // Port use ends and the port closes; the caption loses the connection.
+    virtual void endPortUse() = 0;
+
+protected:
+    ~IndicatedLink() = default;
+};
 
 // Connection status codes of IndicateCommsStatus.
 enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
 
 class ToolsAndIndicators {
 public:
-    ToolsAndIndicators(ServiceLink& link, ToolStates& tools, StatusBar& statusBar);
+    ToolsAndIndicators(IndicatedLink& link, const LinkState& state, const Definitions& defs, UserInteraction& ui,
+                       ToolStates& tools, StatusBar& statusBar);
     ToolsAndIndicators(const ToolsAndIndicators&) = delete;
     ToolsAndIndicators& operator=(const ToolsAndIndicators&) = delete;
 
@@ -48,9 +66,14 @@ public:
     void UpdateProgress(int percent);
 
 private:
-    ServiceLink& link_;
+    IndicatedLink& link_;
+    const LinkState& st_;
+    const Definitions& defs_;
+    UserInteraction& ui_;
     ToolStates& tools_;
     StatusBar& status_;
+    // Ticks left before the status message is blanked.
+    std::int16_t status_msg_ticks = 0;
 };
 
 } // namespace kv

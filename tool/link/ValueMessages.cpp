@@ -46,7 +46,7 @@ std::string BuildValueRequest(const Definitions& defs, const PARAMVALUE& pv, boo
 void ServiceLink::RequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
     if (!wire_.awaitTurn(who)) return;
     // A new request makes any earlier keep-alive answer irrelevant.
-    st_.keepalive_sent = false;
+    st_.wire.keepalive_sent = false;
     PutsComQvrt(9, BuildValueRequest(defs_, pv, false), 0);
 }
 
@@ -57,14 +57,14 @@ bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
     }
     if (!wire_.awaitTurn(who)) return false;
     pv.value = defs_.decsep.CDecSepExt(pv.value);
-    st_.keepalive_sent = false;
+    st_.wire.keepalive_sent = false;
     PutsComQvrt(9, BuildValueRequest(defs_, pv, true), 0);
     return true;
 }
 
 void ServiceLink::PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
     if (!wire_.awaitTurn(who)) return;
-    st_.keepalive_sent = false;
+    st_.wire.keepalive_sent = false;
     PutsComPaced(BuildPacket(9, BuildValueRequest(defs_, pv, false)), 0.1);
 }
 

@@ -63,7 +63,7 @@ bool ConnectionController::stillConnected() {
         s.indicators().SetMousePointer(0);
         return false;
     }
-    if (st.xfer_state != kv::XFER_IDLE) {
+    if (st.transfer.xfer_state != kv::XFER_IDLE) {
         s.indicators().UpdateStatusMsg(kTransferBusy);
         return false;
     }
@@ -111,8 +111,8 @@ void ConnectionController::settleOffline(bool linkBusy) {
     id_->ResetFeatures();
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     setOnline(false);
-    st.link_busy = linkBusy;
-    st.quiet_timeout = false;
+    st.transfer.link_busy = linkBusy;
+    s.wire().setQuietTimeouts(false);
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
@@ -130,7 +130,7 @@ void ConnectionController::ToggleConnection(bool skip_warning) {
                                                                 (skip_warning ? "True" : "False")),
                              [&] {
                                  auto& s = ctx_.service;
-                                 if (s.state().xfer_state != kv::XFER_IDLE) {
+                                 if (s.state().transfer.xfer_state != kv::XFER_IDLE) {
                                      s.indicators().UpdateStatusMsg(kTransferBusy);
                                      return;
                                  }
@@ -193,9 +193,8 @@ bool ConnectionController::releaseModbusPort(int epoch) {
 }
 
 void ConnectionController::enablePortUse() {
-    auto& st = ctx_.service.state();
-    st.keepalive_ticks = 200;
-    st.comport.enabled = true;
+    ctx_.service.wire().restartKeepAlive();
+    ctx_.service.state().comport.enabled = true;
     setFileToolsEnabled(false);
 }
 
@@ -226,13 +225,13 @@ void ConnectionController::reportPortNotOpened() {
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     s.indicators().SetMousePointer(0);
     st.comport.enabled = false;
-    st.link_busy = false;
+    st.transfer.link_busy = false;
 }
 
 void ConnectionController::startLinkTick() {
     // From here the link tick runs and counts the identification's time-outs.
     ctx_.shell.link_active = true;
-    ctx_.service.state().link_busy = true;
+    ctx_.service.state().transfer.link_busy = true;
     setTabsEnabled(false);
 }
 
@@ -252,7 +251,7 @@ bool ConnectionController::identifyInstrument(int epoch) {
 bool ConnectionController::checkModel(int epoch) {
     // The model check is exact.
     auto& s = ctx_.service;
-    if (s.state().inst_product_name == s.definitions().product_name) return true;
+    if (s.state().status.inst_product_name == s.definitions().product_name) return true;
     qCDebug(kv::lcShell) << "on-line: a different model is connected";
     s.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
     if (overtaken(epoch)) return false;
@@ -262,7 +261,7 @@ bool ConnectionController::checkModel(int epoch) {
 
 void ConnectionController::warnOnRevisionMismatch() {
     auto& s = ctx_.service;
-    if (s.state().inst_revision == s.definitions().software_version) return;
+    if (s.state().status.inst_revision == s.definitions().software_version) return;
     s.indicators().UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
     s.ui().beep();
 }
@@ -281,10 +280,10 @@ void ConnectionController::uploadAllParameters(int epoch) {
     auto& st = s.state();
     modes_->UploadAllParams();
     if (overtaken(epoch)) return;
-    if (st.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
+    if (st.transfer.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
-        st.link_busy = false;
+        st.transfer.link_busy = false;
         s.indicators().SetMousePointer(0);
         setTabsEnabled(true);
         s.indicators().CommsRelatedToolsEnable(true);
@@ -295,7 +294,7 @@ void ConnectionController::uploadAllParameters(int epoch) {
 
 void ConnectionController::goOffline(bool skip_warning, int epoch) {
     qCDebug(kv::lcShell) << "going off-line";
-    if (!skip_warning && ctx_.service.state().run_cal_mode == 1 && !returnToRunMode(epoch)) return;
+    if (!skip_warning && ctx_.service.state().status.run_cal_mode == 1 && !returnToRunMode(epoch)) return;
     closePort();
     showOffline();
     showViewsOffline();
@@ -315,7 +314,7 @@ bool ConnectionController::returnToRunMode(int epoch) {
 void ConnectionController::closePort() {
     auto& s = ctx_.service;
     auto& st = s.state();
-    st.link_busy = false;
+    st.transfer.link_busy = false;
     st.comport.enabled = false;
     s.OpenCloseComm();
     ctx_.shell.link_active = false;
@@ -338,8 +337,8 @@ void ConnectionController::showViewsOffline() {
 
 void ConnectionController::endSession() {
     auto& st = ctx_.service.state();
-    st.getall_warned = false;
-    st.param_xfr_in_progress = false;
+    st.transfer.getall_warned = false;
+    st.transfer.param_xfr_in_progress = false;
     ctx_.service.indicators().SetMousePointer(0);
     restoreCaption();
 }
@@ -353,7 +352,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  auto& s = ctx_.service;
                                  auto& st = s.state();
                                  auto& ui = s.ui();
-                                 if (st.xfer_state != kv::XFER_IDLE) {
+                                 if (st.transfer.xfer_state != kv::XFER_IDLE) {
                                      ui.beep();
                                      s.indicators().UpdateStatusMsg(kTransferBusyQuick);
                                      return;
@@ -368,7 +367,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  ctx_.hangupModbus();
                                  s.WaitAndAllowEvents(2.0, 0);
                                  if (moved(epoch)) return;
-                                 st.keepalive_ticks = 200;
+                                 s.wire().restartKeepAlive();
                                  st.comport.enabled = true;
                                  if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
@@ -377,17 +376,17 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                                     kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
                                      st.comport.enabled = false;
-                                     st.link_busy = false;
+                                     st.transfer.link_busy = false;
                                      s.indicators().CommsRelatedToolsEnable(true);
                                      return;
                                  }
                                  ctx_.shell.link_active = true;
                                  s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
                                  s.indicators().SetMousePointer(11);
-                                 st.link_busy = true;
-                                 if (modbus) st.quiet_timeout = true;
+                                 st.transfer.link_busy = true;
+                                 if (modbus) s.wire().setQuietTimeouts(true);
                                  const bool identified = id_->InitForProduct();
-                                 st.quiet_timeout = false;
+                                 s.wire().setQuietTimeouts(false);
                                  if (moved(epoch)) {
                                      if (!online()) settleOffline(false);
                                      return;
@@ -396,15 +395,15 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      id_->ResetFeatures();
                                      s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
                                      setOnline(false);
-                                     st.link_busy = true;
+                                     st.transfer.link_busy = true;
                                      ctx_.shell.link_active = false;
                                      offlineToolStates();
                                      s.indicators().SetMousePointer(0);
                                      return;
                                  }
                                  s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
-                                 if (st.inst_product_name == s.definitions().product_name) {
-                                     st.link_busy = false;
+                                 if (st.status.inst_product_name == s.definitions().product_name) {
+                                     st.transfer.link_busy = false;
                                      s.indicators().CommsRelatedToolsEnable(true);
                                      result = true;
                                      return;
@@ -419,7 +418,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
                                  s.indicators().SetMousePointer(0);
                                  setOnline(false);
-                                 st.link_busy = true;
+                                 st.transfer.link_busy = true;
                                  st.comport.enabled = false;
                                  s.OpenCloseComm();
                                  ctx_.shell.link_active = false;
@@ -435,13 +434,13 @@ void ConnectionController::CloseConnection() {
     s.state().comport.enabled = false;
     ctx_.shell.link_active = false;
     s.OpenCloseComm();
-    s.state().xfer_state = kv::XFER_IDLE;
+    s.state().transfer.xfer_state = kv::XFER_IDLE;
 }
 
 // ---------------------------------------------------------------- transfers
 
 void ConnectionController::InitPackets(const std::string& xfer_file_name) {
-    ctx_.service.state().xfer_file_name = xfer_file_name;
+    ctx_.service.state().transfer.xfer_file_name = xfer_file_name;
     packets_->InitPackets();
 }
 
@@ -487,13 +486,13 @@ void ConnectionController::DnloadFlashViaKavelin() {
         }
         // The port may have gone while the dialog was open.
         if (!stillConnected()) return;
-        st.xfer_file_name = *file;
-        st.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
-        st.getall_warned = true;
+        st.transfer.xfer_file_name = *file;
+        st.transfer.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
+        st.transfer.getall_warned = true;
         s.indicators().UpdateStatusMsg(kDownloadingFlash);
         packets_->InitPackets();
         // A start that was refused leaves no upload owed.
-        if (st.xfer_state == kv::XFER_IDLE) st.getall_warned = false;
+        if (st.transfer.xfer_state == kv::XFER_IDLE) st.transfer.getall_warned = false;
     });
 }
 

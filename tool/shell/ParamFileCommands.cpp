@@ -42,9 +42,9 @@ ShellParamFileHost::ShellParamFileHost(kv::ServiceLink& service, std::function<P
 
 bool ShellParamFileHost::isOnline() const { return service_.isOnline(); }
 
-int ShellParamFileHost::xferState() const { return service_.state().xfer_state; }
+int ShellParamFileHost::xferState() const { return service_.state().transfer.xfer_state; }
 
-std::string ShellParamFileHost::instBootRevision() const { return service_.state().inst_boot_revision; }
+std::string ShellParamFileHost::instBootRevision() const { return service_.state().status.inst_boot_revision; }
 
 std::string ShellParamFileHost::unitsLabel() const {
     auto* e = editor_ ? editor_() : nullptr;
@@ -95,7 +95,7 @@ bool ParamFileCommands::unitsNoteModel(const std::string& product_name) {
 
 bool ParamFileCommands::linkIdleOnline() const {
     const auto& st = service_.state();
-    return st.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.link_busy;
+    return st.transfer.xfer_state == kv::XFER_IDLE && service_.isOnline() && !st.transfer.link_busy;
 }
 
 bool ParamFileCommands::stillIdleOnline() {
@@ -105,7 +105,7 @@ bool ParamFileCommands::stillIdleOnline() {
         service_.indicators().SetMousePointer(0);
         return false;
     }
-    if (st.xfer_state != kv::XFER_IDLE || st.link_busy) {
+    if (st.transfer.xfer_state != kv::XFER_IDLE || st.transfer.link_busy) {
         service_.indicators().UpdateStatusMsg(kTransferBusy);
         return false;
     }
@@ -145,14 +145,14 @@ void ParamFileCommands::loadOnline() {
     // loaded into memory.
     transfers_.GetSecurityLock();
     if (!stillIdleOnline()) return;
-    if (st.security_lock == 0) {
+    if (st.status.security_lock == 0) {
         if (files_.LoadParams(file) == 1)
             ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         return;
     }
-    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
     if (files_.LoadParams(file) != 1) {
-        st.xfer_state = kv::XFER_IDLE;
+        st.transfer.xfer_state = kv::XFER_IDLE;
         return;
     }
     // The load may have shown a box (a value it could not take) and sent the
@@ -177,9 +177,9 @@ void ParamFileCommands::mnuUpload_Click() {
     if (!stillIdleOnline()) return;
     auto& st = service_.state();
     service_.indicators().UpdateStatusMsg(kUploading);
-    st.upload_to_file = true;
-    st.upload_selector = 0;
-    st.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
+    st.transfer.upload_to_file = true;
+    st.transfer.upload_selector = 0;
+    st.transfer.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
     transfers_.InitPackets(path);
 }
 
@@ -198,7 +198,7 @@ void ParamFileCommands::mnuDownload_Click() {
     if (!stillIdleOnline()) return;
     transfers_.GetSecurityLock();
     if (!stillIdleOnline()) return;
-    if (st.security_lock == 0) {
+    if (st.status.security_lock == 0) {
         ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         service_.indicators().SetMousePointer(0);
         return;
@@ -229,7 +229,7 @@ void ParamFileCommands::mnuDownload_Click() {
     reset.value = defs.product_type == "QMI" ? "9" : "";
     const kv::ReplyOutcome r = service_.wire().writeAndWait(reset, kResetWaitSecs, kv::LinkWire::Asker::User,
                                                             kResetRequested);
-    st.link_busy = false;
+    st.transfer.link_busy = false;
     if (r == kv::ReplyOutcome::NotSent || r == kv::ReplyOutcome::LinkLost) {
         // Nothing reached the instrument, or the port is gone (and the link
         // says so): no reset to report, nothing to upload.
@@ -245,14 +245,14 @@ void ParamFileCommands::mnuDownload_Click() {
         return;
     }
 
-    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
     service_.indicators().SetMousePointer(11);
     service_.indicators().UpdateStatusMsg(kDownloading);
     if (files_.LoadParams(file) == 1) {
         transfers_.InitPackets(file);
         return;
     }
-    st.xfer_state = kv::XFER_IDLE;
+    st.transfer.xfer_state = kv::XFER_IDLE;
     service_.indicators().SetMousePointer(0);
     resetUpload();
 }

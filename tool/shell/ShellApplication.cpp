@@ -286,7 +286,7 @@ bool ShellApplication::loadEditor() {
 
 void ShellApplication::setEditorDefaults() {
     services_.editor->setCurUnits("m");
-    link_.run_cal_mode = -1;
+    link_.status.run_cal_mode = -1;
 }
 
 void ShellApplication::loadDefaultParamFile() {

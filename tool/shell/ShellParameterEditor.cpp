@@ -162,11 +162,11 @@ void ShellParameterEditor::sendAll() {
     auto& st = ctx_.service.state();
     if (ctx_.ui.message(kSendAllQuestion, "Warning", kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
-    if (st.xfer_state != kv::XFER_IDLE || !st.comport.enabled) return;
+    if (st.transfer.xfer_state != kv::XFER_IDLE || !st.comport.enabled) return;
     if (!ctx_.saveAllParams || !ctx_.initPackets) return;
     const std::string file = kv::programFile("tmp.prm").string();
     if (!ctx_.saveAllParams(file)) return;  // the save has said why
-    st.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
     ctx_.service.indicators().UpdateStatusMsg(kSendAllStatus);
     ctx_.initPackets(file);
 }

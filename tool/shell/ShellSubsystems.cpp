@@ -61,12 +61,12 @@ void ShellSubsystems::install(ShellServices& services) {
 
     auto link = std::make_unique<kv::FunctionPortDialogLink>();
     link->online = [this] { return ctx_.service.isOnline(); };
-    link->transfer = [this] { return ctx_.link.xfer_state != kv::XFER_IDLE; };
+    link->transfer = [this] { return ctx_.link.transfer.xfer_state != kv::XFER_IDLE; };
     link->kill = [this] { connection_->KillPacketOperation(); };
     link->clearIndicators = [this] {
         ctx_.panels.setProgress(0);
         ctx_.link.window_flags[kv::WF_PACKET_TRANSFER] = false;
-        ctx_.link.link_busy = false;
+        ctx_.link.transfer.link_busy = false;
     };
     link->toggle = [this](bool skip_warning) {
         if (auto* main = ctx_.main()) main->ToggleConnection(skip_warning);

@@ -28,7 +28,7 @@ bool ShellWizardHost::online() const { return ctx_.tools.checked("mnuLive"); }
 
 bool ShellWizardHost::portEnabled() const { return ctx_.link.comport.enabled; }
 
-int ShellWizardHost::xferState() const { return ctx_.link.xfer_state; }
+int ShellWizardHost::xferState() const { return ctx_.link.transfer.xfer_state; }
 
 bool ShellWizardHost::warnAndGetResponse() {
     return ctx_.connection.modes().WarnAndGetResponse() == 6;

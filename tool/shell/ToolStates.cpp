@@ -53,11 +53,6 @@ bool ToolStateModel::visible(const std::string& tool) const {
     return s && s->visible;
 }
 
-bool ToolStateModel::available(const std::string& tool) const {
-    const auto* s = find(tool);
-    return s && s->available;
-}
-
 void ToolStateModel::changed(const std::string& tool) {
     if (listener_) listener_(tool);
     if (observer_) observer_(tool);

@@ -36,7 +36,6 @@ public:
     // Requested enabled state and availability together.
     bool enabled(const std::string& tool) const;
     bool visible(const std::string& tool) const;
-    bool available(const std::string& tool) const;
     // Setting a state of a name the bar does not hold is ignored (logged once).
     void setChecked(const std::string& tool, bool on);
     void setEnabled(const std::string& tool, bool on);

@@ -126,7 +126,7 @@ TEST_F(EchoDialogs, TimedSetupFirstOpeningAndOk) {
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_EQ(ui.fileRequests[0].title, "Choose auto saved file location & name ...");
     d->optFileOption[0]->setChecked(true);
-    st.run_cal_mode = 1;
+    st.status.run_cal_mode = 1;
     echo.tminfo.count = 4;
     echo.tminfo.lasttime = 5;
     d->cmdOK_Click();
@@ -150,7 +150,7 @@ TEST_F(EchoDialogs, TimedSetupFirstOpeningAndOk) {
     d->chkSaveFile->setChecked(true);
     ui.fileAnswers = {std::nullopt};  // cancelled: the earlier choice stays
     d->chkSaveFile_Click();
-    st.run_cal_mode = 0;
+    st.status.run_cal_mode = 0;
     d->cmdOK_Click();
     EXPECT_EQ(echo.tminfo.savemode, 2);
     EXPECT_EQ(echo.tminfo.title, "tank1.raw");

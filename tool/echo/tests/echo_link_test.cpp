@@ -50,7 +50,7 @@ protected:
             }
         };
         goOnline();
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
     }
 
     static std::string GoodStream() {
@@ -73,9 +73,9 @@ TEST_F(EchoLink, MeasurementInProgramMode) {
     EXPECT_TRUE(echo->tvt.valid);
     EXPECT_EQ(echo->raw.npoints, 5);
     EXPECT_DOUBLE_EQ(echo->raw.velocity, 344);
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
-    EXPECT_EQ(st.echo_ticks, 0);
-    EXPECT_FALSE(st.link_busy);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.wire.echo_ticks, 0);
+    EXPECT_FALSE(st.transfer.link_busy);
     EXPECT_EQ(ui.pointer, 0);
     const std::vector<std::string> expected = {kMeasureRequested, kWaitingForProfile, ServiceLink::kEchoOk};
     EXPECT_EQ(status.messages, expected);
@@ -90,7 +90,7 @@ TEST_F(EchoLink, MeasurementInProgramMode) {
 
 TEST_F(EchoLink, RunModeSendsPaced) {
     reply = GoodStream();
-    st.run_cal_mode = 0;
+    st.status.run_cal_mode = 0;
     defs.measure = 1;
     request.clear();
     BuildMeasureCommandString(request, 3, "L", 1);
@@ -115,41 +115,41 @@ TEST_F(EchoLink, FailuresEndByTimeOut) {
         reply = c.reply;
         port.written.clear();
         EXPECT_FALSE(echo->GetEcho(3, "N")) << c.name;
-        EXPECT_EQ(st.xfer_state, XFER_IDLE) << c.name;
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE) << c.name;
         EXPECT_FALSE(echo->cur_profile.valid) << c.name;
         ASSERT_EQ(ui.shown.size(), 1u) << c.name;
         EXPECT_EQ(ui.shown[0].text, ServiceLink::kEchoFailed) << c.name;
         EXPECT_EQ(ui.beeps, 1) << c.name;
-        EXPECT_FALSE(st.link_busy) << c.name;
+        EXPECT_FALSE(st.transfer.link_busy) << c.name;
     }
 }
 
 TEST_F(EchoLink, RefusedWhenThePortMayNotBeUsedOrAnotherTransferRuns) {
-    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
     EXPECT_FALSE(echo->GetEcho(3, "N"));
-    EXPECT_EQ(st.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
-    st.xfer_state = XFER_IDLE;
+    EXPECT_EQ(st.transfer.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
+    st.transfer.xfer_state = XFER_IDLE;
     st.comport.enabled = false;
     EXPECT_FALSE(echo->GetEcho(3, "N"));
     EXPECT_TRUE(port.written.empty());
-    EXPECT_FALSE(st.link_busy);
+    EXPECT_FALSE(st.transfer.link_busy);
 }
 
 TEST_F(EchoLink, StreamInSeveralReceiveEvents) {
-    st.xfer_state = XFER_ECHO_PROFILE;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
     PrepareForReception(echo->cur_profile);
-    st.echo_ticks = 40;
-    st.echo_msg_ticks = 15;
+    st.wire.echo_ticks = 40;
+    st.wire.echo_msg_ticks = 15;
     const std::string s = GoodStream();
     receive(s.substr(0, 30));
-    EXPECT_EQ(st.echo_ticks, 5);  // re-armed by every receive event
+    EXPECT_EQ(st.wire.echo_ticks, 5);  // re-armed by every receive event
     link->CommTimer();
-    EXPECT_EQ(st.xfer_state, XFER_ECHO_PROFILE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_ECHO_PROFILE);
     EXPECT_FALSE(echo->raw.valid);
     receive(s.substr(30) + "trailing bytes are dropped");
     EXPECT_TRUE(echo->cur_profile.valid);
     link->CommTimer();
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_TRUE(echo->raw.valid);
 }
 

@@ -34,7 +34,7 @@ protected:
         instrument.setOutput([this](const std::string& bytes) { port.inject(bytes); });
         port.onWrite = [this](const std::string& bytes) { instrument.feed(bytes); };
         goOnline();
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
     }
 };
 
@@ -51,10 +51,10 @@ TEST_F(EchoSim, EveryRequestFormGetsAProfileThatDecodes) {
     for (const auto& c : cases) {
         const std::string name = "form " + std::to_string(c.measure) + " run mode " + std::to_string(c.runMode);
         defs.measure = static_cast<decltype(defs.measure)>(c.measure);
-        st.run_cal_mode = static_cast<decltype(st.run_cal_mode)>(c.runMode);
+        st.status.run_cal_mode = static_cast<decltype(st.status.run_cal_mode)>(c.runMode);
         ASSERT_TRUE(echo->GetEcho(static_cast<std::int16_t>(c.point), "N")) << name;
         EXPECT_EQ(instrument.measuresAnswered(), ++answered) << name;
-        EXPECT_EQ(st.xfer_state, XFER_IDLE) << name;
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE) << name;
         EXPECT_TRUE(echo->cur_profile.valid) << name;
         EXPECT_TRUE(echo->raw.valid) << name;
         EXPECT_TRUE(echo->tvt.valid) << name;
@@ -83,7 +83,7 @@ TEST_F(EchoSim, DamagedChecksumEndsInTheTimeOut) {
     EXPECT_EQ(instrument.measuresAnswered(), 1);
     EXPECT_FALSE(echo->cur_profile.valid);
     EXPECT_FALSE(echo->raw.valid);
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, ServiceLink::kEchoFailed);
 
@@ -114,7 +114,7 @@ TEST_F(EchoSim, SliderBiasReachesTheInstrument) {
     for (const Case& c : {Case{"program mode", true, "-12"}, Case{"run mode", false, "5"}}) {
         for (int mark = 1; mark <= 40; ++mark) instrument.setValue("P832", 1, mark, "5");
         instrument.setStatus("S002", c.program ? "1" : "0");
-        st.run_cal_mode = c.program ? 1 : 0;
+        st.status.run_cal_mode = c.program ? 1 : 0;
         std::vector<std::pair<int, int>> begun;
         HorizontalWindowHooks hooks;
         hooks.verticalPoint = [] { return std::int16_t(1); };

@@ -83,7 +83,7 @@ protected:
                 port.inject(reply);
         };
         goOnline();
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
         hooks.unitsCaption = [] { return std::string("m"); };
         hooks.enableEditorTabs = [this](bool on) { tabs.push_back(on); };
         hooks.findParameter = [this](const std::string& p) { found.push_back(p); };
@@ -231,10 +231,10 @@ TEST_F(EchoVerticalWindow, TickEnablesByLinkStateAndRedrawsOnce) {
     EXPECT_TRUE(win->Strip1->plot().traces[1].points.empty());  // only once
 
     // Busy with a transfer: both keep their state; off-line: both off.
-    st.link_busy = true;
+    st.transfer.link_busy = true;
     win->tmrRefresh_Timer();
     EXPECT_TRUE(win->cmdMeasure->isEnabled());
-    st.link_busy = false;
+    st.transfer.link_busy = false;
     tools.setChecked("mnuLive", false);
     win->tmrRefresh_Timer();
     EXPECT_FALSE(win->cmdMeasure->isEnabled());
@@ -242,7 +242,7 @@ TEST_F(EchoVerticalWindow, TickEnablesByLinkStateAndRedrawsOnce) {
 }
 
 TEST_F(EchoVerticalWindow, GaugePollInRunModeEverySixthTick) {
-    st.run_cal_mode = 0;
+    st.status.run_cal_mode = 0;
     defs.dc[2].values.set(2, 1, "1.5");
     defs.dc[1].values.set(2, 1, "6");
     defs.dc[3].values.set(2, 1, "12");
@@ -256,7 +256,7 @@ TEST_F(EchoVerticalWindow, GaugePollInRunModeEverySixthTick) {
     EXPECT_TRUE(ui.sawText("No response from instrument!") || !status.messages.empty());
     EXPECT_NE(std::find(status.messages.begin(), status.messages.end(), "Requesting instrument real-time data..."),
               status.messages.end());
-    EXPECT_FALSE(st.link_busy);
+    EXPECT_FALSE(st.transfer.link_busy);
     EXPECT_DOUBLE_EQ(win->LGTank->model().barValue, 75);
     EXPECT_DOUBLE_EQ(win->LGmaOut->model().pointerValue, 12);
     EXPECT_EQ(win->LGmaOut->model().indicatorColour, kGaugeGreen);
@@ -269,7 +269,7 @@ TEST_F(EchoVerticalWindow, GaugePollInRunModeEverySixthTick) {
 
     // Program mode: nothing sent.
     win.reset();
-    st.run_cal_mode = 1;
+    st.status.run_cal_mode = 1;
     port.written.clear();
     open();
     win->tmrRefresh_Timer();
@@ -320,7 +320,7 @@ TEST_F(EchoVerticalWindow, StopQuestionAndCancelledSetup) {
 }
 
 TEST_F(EchoVerticalWindow, PeripheralWarningForFourModels) {
-    st.inst_product_name = "NWB";
+    st.status.inst_product_name = "NWB";
     defs.dc[4].values.set(1, 1, "1");
     open();
     ui.answers = {MsgResult::No};

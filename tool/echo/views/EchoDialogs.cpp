@@ -329,7 +329,7 @@ void TimedMeasureSetup::cmdOK_Click() {
     tm.savemode = chkSaveFile->isChecked() ? (optFileOption[1]->isChecked() ? 2 : 1) : 0;
     tm.lasttime = 0;
     tm.count = 0;
-    if (st_.run_cal_mode == 1 && runCalToggle_) runCalToggle_();
+    if (st_.status.run_cal_mode == 1 && runCalToggle_) runCalToggle_();
     unload();
     accept();
 }

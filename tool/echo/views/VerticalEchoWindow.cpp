@@ -292,7 +292,7 @@ void VerticalEchoWindow::chkTankMimic_Click(bool checked) {
 
 void VerticalEchoWindow::applyMaState() {
     const bool live = online();
-    if (live && st_.run_cal_mode == 0) {
+    if (live && st_.status.run_cal_mode == 0) {
         LGmaOut->setIndicatorColour(kGaugeGreen);
         LGmaOut->setCaption("");
     } else {
@@ -356,7 +356,7 @@ void VerticalEchoWindow::DisplayProfile() {
 
 void VerticalEchoWindow::SetGauges() {
     const std::string display = hooks_.productDisplayName ? hooks_.productDisplayName() : std::string();
-    const GaugeUpdate g = ComputeGauges(defs_, point(), display, online(), st_.run_cal_mode);
+    const GaugeUpdate g = ComputeGauges(defs_, point(), display, online(), st_.status.run_cal_mode);
     if (g.maExists) {
         LGmaOut->setDisplayFlag(0);
         if (g.maPointer) LGmaOut->setPointerValue(*g.maPointer);
@@ -384,8 +384,8 @@ void VerticalEchoWindow::requestGauge(const std::string& name) {
 }
 
 void VerticalEchoWindow::RequestGaugesData() {
-    if (!link_ || st_.xfer_state != XFER_IDLE || !st_.comport.enabled || st_.link_busy) return;
-    st_.link_busy = true;
+    if (!link_ || st_.transfer.xfer_state != XFER_IDLE || !st_.comport.enabled || st_.transfer.link_busy) return;
+    st_.transfer.link_busy = true;
     status(kRequestingGauges);
     link_->WaitAndAllowEvents(1.5, 0);
     if (chkTankMimic->isChecked()) requestGauge("P923");
@@ -393,23 +393,23 @@ void VerticalEchoWindow::RequestGaugesData() {
         const std::string display = hooks_.productDisplayName ? hooks_.productDisplayName() : std::string();
         requestGauge(MaParameterName(display));
     }
-    st_.link_busy = false;
+    st_.transfer.link_busy = false;
 }
 
 void VerticalEchoWindow::tmrRefresh_Timer() {
     ProcessRefreshTick();
     const bool live = online();
-    if (live && st_.xfer_state == XFER_IDLE && !st_.link_busy) {
+    if (live && st_.transfer.xfer_state == XFER_IDLE && !st_.transfer.link_busy) {
         cmdMeasure->setEnabled(true);
         chkTimed->setEnabled(true);
     }
-    if (!live || (st_.xfer_state != XFER_IDLE && st_.link_busy)) {
+    if (!live || (st_.transfer.xfer_state != XFER_IDLE && st_.transfer.link_busy)) {
         cmdMeasure->setEnabled(false);
         chkTimed->setChecked(false);
         chkTimed->setEnabled(false);
     }
     if (counters.gaugeDue()) {
-        if ((chkMamp->isChecked() || chkTankMimic->isChecked()) && st_.run_cal_mode == 0) {
+        if ((chkMamp->isChecked() || chkTankMimic->isChecked()) && st_.status.run_cal_mode == 0) {
             RequestGaugesData();
             SetGauges();
         }
@@ -424,7 +424,7 @@ void VerticalEchoWindow::ProcessRefreshTick() {
     if (!chkTimed->isChecked() || st_.window_flags[WF_TIMED_MEASURE]) return;
     // While a gauge poll (or a measurement) holds the link, the measurement
     // waits for the first tick at which the link is free again.
-    if (st_.link_busy) return;
+    if (st_.transfer.link_busy) return;
     const double now = timeOfDay ? timeOfDay() : QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
     TIMEDMEASUREINFO& tm = echo_.tminfo;
     if (!TimedMeasurementDue(now, tm)) return;
@@ -446,12 +446,12 @@ void VerticalEchoWindow::chkTimed_Click(bool checked) {
         if (recheck_flag) {
             recheck_flag = false;
         } else {
-            if (WarnsAboutP740(st_.inst_product_name)) {
+            if (WarnsAboutP740(st_.status.inst_product_name)) {
                 // A model of the four without a readable P740 is warned as well.
                 const auto p740 = ParameterNumber(defs_, "P740", 1);
                 if (!p740 || *p740 > 0) {
                     const MsgResult r =
-                        ui_.message(P740Warning(st_.inst_product_name), "Warning", MsgButtons::YesNoCancel);
+                        ui_.message(P740Warning(st_.status.inst_product_name), "Warning", MsgButtons::YesNoCancel);
                     if (r == MsgResult::No) {
                         if (hooks_.findParameter) hooks_.findParameter("P740");
                         chkTimed->setChecked(false);

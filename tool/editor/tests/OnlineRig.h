@@ -80,7 +80,7 @@ struct Rig : kv::test::LinkRig {
         });
         if (!openOnline()) throw std::runtime_error("port");
         tools.setChecked("tlbRunCalToggle", true);
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
     }
     // The windows hold the link: they go first, then the link, then its port.
     ~Rig() {

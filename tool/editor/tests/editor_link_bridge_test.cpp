@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(r.box("P010")->text().trimmed(), shown);
         if (box.isEmpty()) QVERIFY(r.ui.shown.empty());
         else QVERIFY(r.ui.sawText(box.toStdString()));
-        QVERIFY(!r.st.param_xfr_in_progress);
+        QVERIFY(!r.st.transfer.param_xfr_in_progress);
     }
 
     void theLinksFlagsAreTheEditors() {
@@ -92,13 +92,13 @@ private slots:
         QComboBox* list = r.w->controls().cmbValue(r.d("P101").cmbValue);
         QVERIFY(list);
         const int before = list->currentIndex();
-        r.st.no_send = true;
+        r.st.transfer.no_send = true;
         list->setCurrentIndex(1);
         r.w->values().cmbValue_Click(r.d("P101").cmbValue, true);
         QVERIFY(writes(r).empty());
         QVERIFY(r.sawStatus(ParamCommit::kBeingTransferred));
         QCOMPARE(list->currentIndex(), before);
-        r.st.no_send = false;
+        r.st.transfer.no_send = false;
         // The same pick once the transfer is over is written.
         list->setCurrentIndex(1);
         r.w->values().cmbValue_Click(r.d("P101").cmbValue, true);
@@ -114,10 +114,10 @@ private slots:
         };
         QVERIFY(r.commit("P030", "", "20"));
         QCOMPARE(advised(), 1);
-        QVERIFY(r.st.getall_warned);
+        QVERIFY(r.st.transfer.getall_warned);
         QVERIFY(r.commit("P030", "20", "21"));
         QCOMPARE(advised(), 1);
-        r.st.getall_warned = false;
+        r.st.transfer.getall_warned = false;
         QVERIFY(r.commit("P030", "21", "22"));
         QCOMPARE(advised(), 2);
     }

@@ -62,14 +62,14 @@ private slots:
         QLineEdit* box = w.controls().txtValue(defs.dc[i].txtValue);
         QVERIFY(box);
         // Point 1 is on display; a reply for point 2 is stored but rejected.
-        st.param_xfr_in_progress = true;
+        st.transfer.param_xfr_in_progress = true;
         port.inject(BuildPacket(9, "\\15\\P006\\2\\1\\m\\9.5\\"));
         link.CommEvents(2);
         QCOMPARE(QString::fromStdString(defs.dc[i].values.get(2, 1)).trimmed(), QStringLiteral("9.5"));
         QVERIFY(flags.change_rejected);
         QVERIFY(rig.status.saw("Parameter change not accepted!"));
         QCOMPARE(box->text(), QString());
-        QVERIFY(!st.param_xfr_in_progress);
+        QVERIFY(!st.transfer.param_xfr_in_progress);
         // The answer for point 1 is shown.
         port.inject(BuildPacket(9, "\\15\\P006\\1\\1\\m\\4.25\\"));
         link.CommEvents(2);

@@ -28,7 +28,7 @@ private slots:
         QCOMPARE(r.value("P030"), std::string("42"));
         QCOMPARE(r.box("P030")->text().trimmed(), QStringLiteral("42"));
         QVERIFY(r.sawStatus(ParamCommit::kSent));
-        QVERIFY(!r.st.param_xfr_in_progress);
+        QVERIFY(!r.st.transfer.param_xfr_in_progress);
         QVERIFY(r.ui.sawText(ParamCommit::kGetAllAdvice));  // P030 affects others
         // Run mode on the toolbar: refused before anything is sent.
         r.tools.setChecked("tlbRunCalToggle", false);
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(r.sawStatus(ParamCommit::kNoResponse));
         QCOMPARE(r.value("P007"), std::string("4"));
         QCOMPARE(r.box("P007")->text(), QStringLiteral("4"));
-        QVERIFY(!r.st.param_xfr_in_progress);
+        QVERIFY(!r.st.transfer.param_xfr_in_progress);
     }
 
     // A write to a parameter that changes others gets no answer: the change
@@ -65,10 +65,10 @@ private slots:
         QVERIFY(r.ui.sawText(ParamCommit::kGetAllAdvice));
         QVERIFY(!noResponseBeforeAdvice);
         QVERIFY(r.sawStatus(ParamCommit::kNoResponse));
-        QVERIFY(r.st.getall_warned);
+        QVERIFY(r.st.transfer.getall_warned);
         QCOMPARE(r.value("P030"), std::string("10"));
         QCOMPARE(r.box("P030")->text(), QStringLiteral("10"));
-        QVERIFY(!r.st.param_xfr_in_progress);
+        QVERIFY(!r.st.transfer.param_xfr_in_progress);
         // The write did reach the instrument.
         QCOMPARE(r.sim.framesReceived().size(), std::size_t(1));
     }
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(r.ui.shown[1].text.find("master reset should be blank.") != std::string::npos);
         QCOMPARE(r.uploads, 1);
         QCOMPARE(r.sim.value("P030"), std::string());  // the instrument reset everything
-        QVERIFY(!r.st.link_busy);
+        QVERIFY(!r.st.transfer.link_busy);
         QCOMPARE(r.d("P999").values.count(), 0);
     }
 
@@ -117,16 +117,16 @@ private slots:
         QCOMPARE(r.value("P006"), std::string("3.5"));
         QCOMPARE(r.value("P030"), std::string("12"));
         // Busy or off-line: nothing more is read.
-        r.st.link_busy = true;
+        r.st.transfer.link_busy = true;
         r.w->RefreshTimer_Timer();
-        r.st.link_busy = false;
+        r.st.transfer.link_busy = false;
         r.st.comport.enabled = false;
         r.w->RefreshTimer_Timer();
         drain();
         QCOMPARE(r.reads().size(), expected.size());
         // Run mode: the paced sender, one character a tenth of a second.
         r.st.comport.enabled = true;
-        r.st.run_cal_mode = 0;
+        r.st.status.run_cal_mode = 0;
         const auto start = r.clock.nowMs();
         r.w->RefreshTimer_Timer();
         QVERIFY(r.clock.nowMs() - start >= 1000);

@@ -53,17 +53,17 @@ protected:
         };
         goOnline();
         // Identified as an instrument with the mode switch (S004 bits 1, 5).
-        st.s004_features[1] = true;
-        st.s004_features[5] = true;
-        st.run_cal_mode = 0;
+        st.status.s004_features[1] = true;
+        st.status.s004_features[5] = true;
+        st.status.run_cal_mode = 0;
     }
 
     // An upload of the whole set into file, started.
     void startUploadToFile(const std::filesystem::path& file) {
-        st.upload_to_file = true;
-        st.xfer_file_name = file.string();
-        st.upload_selector = 0;
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+        st.transfer.upload_to_file = true;
+        st.transfer.xfer_file_name = file.string();
+        st.transfer.upload_selector = 0;
+        st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
         packets->InitPackets();
     }
 
@@ -75,7 +75,7 @@ protected:
     // Runs the program's events until the transfer has ended.
     bool runUntilIdle(std::int64_t maxMs = 600000) {
         return pump.waitUntil(
-            [this] { return st.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER] && pieces.empty(); },
+            [this] { return st.transfer.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER] && pieces.empty(); },
             maxMs);
     }
     void runFor(std::int64_t ms) { pump.waitFor(ms); }

@@ -11,8 +11,8 @@ class Identify : public TransferFixture {
 protected:
     void SetUp() override {
         TransferFixture::SetUp();
-        st.s004_features.fill(false);
-        st.run_cal_mode = -1;
+        st.status.s004_features.fill(false);
+        st.status.run_cal_mode = -1;
     }
     std::vector<std::string> statusReads() const {
         std::vector<std::string> regs;
@@ -35,20 +35,20 @@ TEST_F(Identify, FeatureMaskReadsHighByteFirst) {
 
 TEST_F(Identify, SetFeaturesOnlySetsTheBitsItsArrayHolds) {
     sim.setStatus("S004", "00C1");  // bits 0, 6, 7
-    st.s004_features[3] = true;
+    st.status.s004_features[3] = true;
     id->SetFeatures("S004");
-    EXPECT_EQ(st.s004_features, (std::array<bool, 6>{true, false, false, true, false, false}));
+    EXPECT_EQ(st.status.s004_features, (std::array<bool, 6>{true, false, false, true, false, false}));
     // A reply of 0 clears nothing.
     sim.setStatus("S004", "0000");
     id->SetFeatures("S004");
-    EXPECT_TRUE(st.s004_features[0]);
-    EXPECT_TRUE(st.s004_features[3]);
+    EXPECT_TRUE(st.status.s004_features[0]);
+    EXPECT_TRUE(st.status.s004_features[3]);
     sim.setStatus("S005", "0200");
     id->SetFeatures("S005");
-    EXPECT_TRUE(st.s005_features[9]);
+    EXPECT_TRUE(st.status.s005_features[9]);
     id->ResetFeatures();
-    EXPECT_FALSE(st.s004_features[0]);
-    EXPECT_FALSE(st.s005_features[9]);
+    EXPECT_FALSE(st.status.s004_features[0]);
+    EXPECT_FALSE(st.status.s005_features[9]);
 }
 
 TEST_F(Identify, Mask0026ReadsTheRegistersItsBitsName) {
@@ -70,10 +70,10 @@ TEST_F(Identify, Mask0026ReadsTheRegistersItsBitsName) {
         if (std::string(s005) == "0200") expected.push_back("S010");
         expected.push_back("S002");
         EXPECT_EQ(regs, expected);
-        EXPECT_EQ(st.s004_features, (std::array<bool, 6>{false, true, true, false, false, true}));
-        EXPECT_EQ(st.run_cal_mode, 1);
+        EXPECT_EQ(st.status.s004_features, (std::array<bool, 6>{false, true, true, false, false, true}));
+        EXPECT_EQ(st.status.run_cal_mode, 1);
         EXPECT_EQ(mainWindow.caption, "Tolvane Kavelin Plus [ Testmodel 1.30 ] [Boot B7]");
-        EXPECT_TRUE(st.s009_features[0] && st.s009_features[1]);
+        EXPECT_TRUE(st.status.s009_features[0] && st.status.s009_features[1]);
     }
 }
 
@@ -81,10 +81,10 @@ TEST_F(Identify, MasksThatSetNothingStillSucceed) {
     for (const char* mask : {"0000", "XY26", "00G2"}) {
         SCOPED_TRACE(mask);
         sim.setStatus("S004", mask);
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
         ASSERT_TRUE(id->InitForProduct());
-        EXPECT_EQ(st.s004_features, (std::array<bool, 6>{}));
-        EXPECT_EQ(st.run_cal_mode, 1);  // not read, not touched
+        EXPECT_EQ(st.status.s004_features, (std::array<bool, 6>{}));
+        EXPECT_EQ(st.status.run_cal_mode, 1);  // not read, not touched
         EXPECT_EQ(count("\\50\\S002\\"), 0);
         EXPECT_EQ(count("\\50\\S011\\"), 0);
         EXPECT_EQ(mainWindow.caption, "Tolvane Kavelin Plus [ Testmodel 1.30 ]");
@@ -126,7 +126,7 @@ TEST_F(Identify, TorvaleRenameFollowsP348) {
         sim.setValue("P348", 1, 1, c.p348);
         defs.dc[4].values.clear();
         ASSERT_TRUE(id->InitForProduct());
-        EXPECT_EQ(st.inst_product_name, c.name);
+        EXPECT_EQ(st.status.inst_product_name, c.name);
         EXPECT_EQ(mainWindow.caption, std::string("Tolvane Kavelin Plus [ ") + c.name + " 1.30 ] [Boot 1.00]");
     }
     EXPECT_EQ(count("\\1\\P348\\"), 6);  // twice a handshake, answered or not
@@ -134,25 +134,25 @@ TEST_F(Identify, TorvaleRenameFollowsP348) {
 
 TEST_F(Identify, SilentRegistersKeepTheirOldValues) {
     // Lock: two silent tries keep the previous value.
-    st.security_lock = 1;
+    st.status.security_lock = 1;
     sim.setStatus("S007", "0");
     sim.applyFault("silence=2");
     id->GetSecurityLock();
-    EXPECT_EQ(st.security_lock, 1);
+    EXPECT_EQ(st.status.security_lock, 1);
     EXPECT_EQ(count("\\50\\S007\\"), 2);
     goOnline();
     id->GetSecurityLock();
-    EXPECT_EQ(st.security_lock, 0);
+    EXPECT_EQ(st.status.security_lock, 0);
     // Mode: a silent S002 gives back the mode it had.
-    st.s004_features[1] = true;
-    st.run_cal_mode = 1;
+    st.status.s004_features[1] = true;
+    st.status.run_cal_mode = 1;
     sim.applyFault("silence=1");
     id->GetRunCalMode();  // second try answers
-    EXPECT_EQ(st.run_cal_mode, 0);
-    st.run_cal_mode = 1;
+    EXPECT_EQ(st.status.run_cal_mode, 0);
+    st.status.run_cal_mode = 1;
     sim.applyFault("silence=2");
     id->GetRunCalMode();
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
 }
 
 TEST_F(Identify, FlashRomSizeIsDecimalOnlyForThreeModels) {
@@ -166,16 +166,16 @@ TEST_F(Identify, FlashRomSizeIsDecimalOnlyForThreeModels) {
         SCOPED_TRACE(std::string(c.model) + " " + c.reply);
         defs.product_name = c.model;
         sim.setStatus("S008", c.reply);
-        st.s004_features[5] = true;
-        st.flash_rom_size = 7;
+        st.status.s004_features[5] = true;
+        st.status.flash_rom_size = 7;
         id->GetFlashRomSize();
-        EXPECT_EQ(st.flash_rom_size, c.size);
+        EXPECT_EQ(st.status.flash_rom_size, c.size);
     }
     // Without bit 5 the size is not read and keeps its value.
-    st.s004_features[5] = false;
-    st.flash_rom_size = 7;
+    st.status.s004_features[5] = false;
+    st.status.flash_rom_size = 7;
     id->GetFlashRomSize();
-    EXPECT_EQ(st.flash_rom_size, 7);
+    EXPECT_EQ(st.status.flash_rom_size, 7);
 }
 
 // ---------------------------------------------------------------- run / program mode
@@ -183,16 +183,16 @@ TEST_F(Identify, FlashRomSizeIsDecimalOnlyForThreeModels) {
 class Modes : public TransferFixture {};
 
 TEST_F(Modes, SwitchSendsTheS002WriteUntilTheModeIsReported) {
-    st.run_cal_mode = -1;
+    st.status.run_cal_mode = -1;
     modes->SetRunCalMode(1);
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     EXPECT_EQ(count("\\60\\S002\\1\\"), 1);
     EXPECT_FALSE(status.saw(RunCalMode::kSwitchingToRun));
     // Already there: nothing.
     modes->SetRunCalMode(1);
     EXPECT_EQ(count("\\60\\S002\\1\\"), 1);
     modes->SetRunCalMode(0);
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     EXPECT_TRUE(status.saw(RunCalMode::kSwitchingToRun));
     status.messages.clear();
     modes->SetRunCalMode(0);
@@ -204,17 +204,17 @@ TEST_F(Modes, SwitchSendsTheS002WriteUntilTheModeIsReported) {
 }
 
 TEST_F(Modes, NoSwitchWithoutTheFeatureOrOffLine) {
-    st.s004_features[1] = false;
+    st.status.s004_features[1] = false;
     modes->SetRunCalMode(1);
     EXPECT_EQ(count("\\60\\S002\\1\\"), 0);
-    st.s004_features[1] = true;
+    st.status.s004_features[1] = true;
     // Off-line: returns at once, sends nothing, waits for nothing.
     st.comport.enabled = false;
     const auto t0 = clock.nowMs();
     modes->SetRunCalMode(1);
     EXPECT_EQ(clock.nowMs(), t0);
     EXPECT_EQ(count("\\60\\S002\\1\\"), 0);
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
 }
 
 TEST_F(Modes, SilentInstrumentEndsTheSwitchWhenTheLinkDrops) {
@@ -223,13 +223,13 @@ TEST_F(Modes, SilentInstrumentEndsTheSwitchWhenTheLinkDrops) {
     EXPECT_EQ(count("\\60\\S002\\1\\"), 2);  // the second time-out takes the link off-line
     EXPECT_TRUE(shown(ServiceLink::kNoResponse));
     EXPECT_FALSE(tools.checked("mnuLive"));
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
 }
 
 TEST_F(Modes, ToggleRecoloursTheGaugeAndTheIndicator) {
     st.window_flags[WF_VERT_ECHO] = true;
     modes->RunCalToggle();
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     EXPECT_EQ(status.text[3], "OnLine:PROG ");
     modes->RunCalToggle();
     EXPECT_EQ(status.text[3], "OnLine:RUN ");
@@ -239,7 +239,7 @@ TEST_F(Modes, ToggleRecoloursTheGaugeAndTheIndicator) {
     EXPECT_EQ(host.gaugePrepared, 2);
     // Off-line without the feature: the gauge follows, panel 3 does not.
     tools.setChecked("mnuLive", false);
-    st.s004_features[1] = false;
+    st.status.s004_features[1] = false;
     status.text[3] = "OffLine";
     modes->RunCalToggle();
     EXPECT_EQ(host.gauge.back().second, "(not in Run)");
@@ -264,12 +264,12 @@ TEST_F(Modes, WarningTextAndAnswers) {
 }
 
 TEST_F(Modes, UploadAllParamsOnlyWhenIdleAndOnLine) {
-    st.xfer_state = XFER_ECHO_PROFILE;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
     modes->UploadAllParams();
     EXPECT_TRUE(received().empty());
-    st.xfer_state = XFER_IDLE;
+    st.transfer.xfer_state = XFER_IDLE;
     st.comport.enabled = false;
     modes->UploadAllParams();
     EXPECT_TRUE(received().empty());
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
 }

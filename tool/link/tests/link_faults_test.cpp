@@ -23,8 +23,8 @@ protected:
     void startToFile() { startUploadToFile(target); }
     void startDownload() {
         ASSERT_TRUE(files->SaveParams((dir / "down.prm").string(), 1));
-        st.xfer_file_name = (dir / "down.prm").string();
-        st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
+        st.transfer.xfer_file_name = (dir / "down.prm").string();
+        st.transfer.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
         packets->InitPackets();
     }
     // Memory holds a value in every cell that differs from the instrument's.
@@ -75,7 +75,7 @@ protected:
 TEST_F(LinkFaults, CommandFieldsAreReadOnlyAsWholeNumbers) {
     sim.applyFault("packetsilence=0");  // the upload starts; the records come from the test
     startToFile();
-    ASSERT_EQ(st.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
+    ASSERT_EQ(st.transfer.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
     const struct {
         const char* command;
         bool isRecord;
@@ -103,11 +103,11 @@ TEST_F(LinkFaults, GarbledModeAndLockRepliesAreNoReplies) {
     // A mode that is no number: asked twice, then the mode it had stays, and
     // the mode tool is not touched.
     sim.setStatus("S002", "X1");
-    st.run_cal_mode = 1;
+    st.status.run_cal_mode = 1;
     tools.setChecked("tlbRunCalToggle", true);
     id->GetRunCalMode();
     EXPECT_EQ(count("\\50\\S002\\"), 2);
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     EXPECT_TRUE(tools.checked("tlbRunCalToggle"));
     // The identification gives up on it, as on a missing mode.
     EXPECT_FALSE(id->InitForProduct());
@@ -115,14 +115,14 @@ TEST_F(LinkFaults, GarbledModeAndLockRepliesAreNoReplies) {
     // A lock that is no number keeps the lock known before.
     goOnline();
     sim.setStatus("S007", "?");
-    st.security_lock = 1;
+    st.status.security_lock = 1;
     id->GetSecurityLock();
     EXPECT_EQ(count("\\50\\S007\\"), 2);
-    EXPECT_EQ(st.security_lock, 1);
+    EXPECT_EQ(st.status.security_lock, 1);
     // A number still counts.
     sim.setStatus("S007", "0");
     id->GetSecurityLock();
-    EXPECT_EQ(st.security_lock, 0);
+    EXPECT_EQ(st.status.security_lock, 0);
 }
 
 TEST_F(LinkFaults, DeviceGoneWhileIdleGoesOffLineWithAMessage) {
@@ -154,8 +154,8 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageOnly) {
         {"Flash ROM upload",
          [this] {
              sim.setFlash(std::vector<std::string>(60, ":10000000000102030405060708090A0B0C0D0E0F78"));
-             st.xfer_file_name = (dir / "rom.hex").string();
-             st.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
+             st.transfer.xfer_file_name = (dir / "rom.hex").string();
+             st.transfer.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
              packets->InitPackets();
          },
          PacketTransfers::kUploadLost, std::string(PacketTransfers::kUploadDiscarded) + "rom.hex"},
@@ -176,7 +176,7 @@ TEST_F(LinkFaults, DeviceGoneDuringTransfersEndsThemWithTheirOwnMessageOnly) {
         port.lose("gone");
         runFor(1000);
         EXPECT_EQ(boxes(), (std::vector<std::string>{c.transferBox}));
-        EXPECT_EQ(st.xfer_state, XFER_IDLE);
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
         EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(tools.checked("mnuLive"));
@@ -211,7 +211,7 @@ TEST_F(LinkFaults, ABoxLeftOpenAtADownloadsEndHoldsThePacketTimeOut) {
     fillMemory();
     int stateAtLoad = -1;
     host.loader = [&](const std::string& f) {
-        if (stateAtLoad < 0) stateAtLoad = st.xfer_state;  // the download's file, not the fetch-back's
+        if (stateAtLoad < 0) stateAtLoad = st.transfer.xfer_state;  // the download's file, not the fetch-back's
         return files->LoadParams(f);
     };
     std::string sentDuringBox;
@@ -237,7 +237,7 @@ TEST_F(LinkFaults, AnUploadRightAfterAFetchBackGetsTheWholeSet) {
     startDownload();
     // The fetch-back into memory ends at the first E record; the rest of the
     // instrument's block is still on its way when the next upload starts.
-    ASSERT_TRUE(pump.waitUntil([&] { return st.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; },
+    ASSERT_TRUE(pump.waitUntil([&] { return st.transfer.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; },
                                600000));
     ASSERT_FALSE(pieces.empty());
     startToFile();

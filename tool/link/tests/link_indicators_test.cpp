@@ -17,7 +17,7 @@ TEST_F(LinkIndicators, ConnectionIndicator) {
     const Case cases[] = {{1, 0, "OffLine", 1},      {2, 0, "Connecting...", 2}, {3, -1, "OnLine:RUN ", 3},
                           {3, 0, "OnLine:RUN ", 3},  {3, 1, "OnLine:PROG ", 3},  {4, 1, "OnLine:FLASH ", 3}};
     for (const auto& c : cases) {
-        st.run_cal_mode = static_cast<std::int16_t>(c.mode);
+        st.status.run_cal_mode = static_cast<std::int16_t>(c.mode);
         link->indicators().IndicateCommsStatus(c.code);
         EXPECT_EQ(status.text[3], c.text);
         EXPECT_EQ(status.picture[3], c.picture);
@@ -52,7 +52,7 @@ TEST_F(LinkIndicators, EnableAllWritesOnlyChangesAndAddsFlashTools) {
     EXPECT_FALSE(tools.enabled("mnuDownloadFlash"));
     link->indicators().EnableAll();
     EXPECT_EQ(tools.writes, 10);
-    st.s009_features = {true, true};
+    st.status.s009_features = {true, true};
     link->indicators().EnableAll();
     EXPECT_TRUE(tools.enabled("mnuDownloadFlash"));
     EXPECT_TRUE(tools.enabled("mnuUploadFlash"));

@@ -69,18 +69,18 @@ protected:
 TEST_F(LinkPty, ValuesTravelBothWaysAndSilenceDropsTheLink) {
     // Write, as the editor commits it.
     PARAMVALUE w = pv("P001", 2, "12.5");
-    st.param_xfr_in_progress = true;
+    st.transfer.param_xfr_in_progress = true;
     ASSERT_TRUE(link->EnterNewValue(w));
     link->WaitAndAllowEvents(3, 1);
-    ASSERT_FALSE(st.param_xfr_in_progress);
+    ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
     // Read it back from a cleared table.
     defs.dc[1].values.clear();
-    st.param_xfr_in_progress = true;
+    st.transfer.param_xfr_in_progress = true;
     link->RequestValue(pv("P001", 2));
     link->WaitAndAllowEvents(3, 1);
-    ASSERT_FALSE(st.param_xfr_in_progress);
+    ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     // The monitor shows exact frames both ways.
     const std::string& log = monitor.text();

@@ -53,8 +53,8 @@ TEST_F(LinkReceive, ChunkTable) {
     for (const auto& c : cases) {
         st = LinkState{};
         for (const auto& chunk : c.chunks) receive(chunk);
-        EXPECT_EQ(st.inst_product_name, c.product) << c.name;
-        EXPECT_EQ(st.inst_revision, c.revision) << c.name;
+        EXPECT_EQ(st.status.inst_product_name, c.product) << c.name;
+        EXPECT_EQ(st.status.inst_revision, c.revision) << c.name;
         EXPECT_EQ(st.comport.rxbuffer, c.leftover) << c.name;
     }
 }
@@ -98,15 +98,15 @@ TEST_F(LinkReceive, TraceShowsEveryFrameBothWaysWithTheMonitorClosed) {
 }
 
 TEST_F(LinkReceive, ValueReplyStoresPaddedValueAndUnits) {
-    st.param_xfr_in_progress = true;
-    st.reply_pending = true;
-    st.reply_ticks = 3;
+    st.transfer.param_xfr_in_progress = true;
+    st.wire.reply_pending = true;
+    st.wire.reply_ticks = 3;
     receive(Frame("\\15\\P001\\2\\\\m\\3.5\\"));
     EXPECT_EQ(value(1, 2, 1), FixedText("3.5", 20));
     EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
-    EXPECT_FALSE(st.param_xfr_in_progress);
-    EXPECT_FALSE(st.reply_pending);
-    EXPECT_EQ(st.reply_ticks, 0);
+    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
+    EXPECT_FALSE(st.wire.reply_pending);
+    EXPECT_EQ(st.wire.reply_ticks, 0);
     ASSERT_EQ(editor.updates.size(), 1u);
     EXPECT_EQ(editor.updates[0].i, 1);
     EXPECT_EQ(editor.updates[0].point, 2);
@@ -140,9 +140,9 @@ TEST_F(LinkReceive, ValueReplyOutsideTheTableIsIgnoredAndLogged) {
     ErrorReporter::clearHistory();
     for (const char* payload : {"\\15\\P001\\33\\1\\\\1\\", "\\15\\P001\\1\\41\\\\1\\", "\\15\\P001\\0\\1\\\\1\\",
                                 "\\15\\P001\\-2\\1\\\\1\\", "\\15\\P001\\99999\\1\\\\1\\"}) {
-        st.param_xfr_in_progress = true;
+        st.transfer.param_xfr_in_progress = true;
         receive(Frame(payload));
-        EXPECT_TRUE(st.param_xfr_in_progress) << payload;
+        EXPECT_TRUE(st.transfer.param_xfr_in_progress) << payload;
     }
     EXPECT_TRUE(defs.dc[1].values.empty());
     EXPECT_TRUE(editor.updates.empty());
@@ -151,14 +151,14 @@ TEST_F(LinkReceive, ValueReplyOutsideTheTableIsIgnoredAndLogged) {
 
 TEST_F(LinkReceive, ValueReplySpecialParameters) {
     // Unknown parameter: nothing stored, the waiting flag stays.
-    st.param_xfr_in_progress = true;
+    st.transfer.param_xfr_in_progress = true;
     receive(Frame("\\15\\P777\\1\\1\\\\1\\"));
-    EXPECT_TRUE(st.param_xfr_in_progress);
+    EXPECT_TRUE(st.transfer.param_xfr_in_progress);
     // Master reset: no value, units kept, control refreshed, flag cleared.
     receive(Frame("\\15\\P999\\0\\\\%\\1\\"));
     EXPECT_TRUE(defs.dc[4].values.empty());
     EXPECT_EQ(defs.dc[4].units, FixedText("%", 10));
-    EXPECT_FALSE(st.param_xfr_in_progress);
+    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(editor.updates.size(), 1u);
     // Units code sets the editor's units label.
     receive(Frame("\\15\\P005\\1\\1\\\\4\\"));
@@ -171,25 +171,25 @@ TEST_F(LinkReceive, ValueReplySpecialParameters) {
 }
 
 TEST_F(LinkReceive, StatusReplies) {
-    st.reply_pending = true;
-    st.reply_ticks = 3;
+    st.wire.reply_pending = true;
+    st.wire.reply_ticks = 3;
     receive(Frame("\\70\\S000\\Quinmark 200\\"));
-    EXPECT_EQ(st.inst_product_name, "Quinmark 200");
-    EXPECT_FALSE(st.reply_pending);
+    EXPECT_EQ(st.status.inst_product_name, "Quinmark 200");
+    EXPECT_FALSE(st.wire.reply_pending);
     receive(Frame("\\70\\S002\\1\\"));
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     EXPECT_TRUE(tools.checked("tlbRunCalToggle"));
     receive(Frame("\\70\\S002\\0\\"));
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     EXPECT_FALSE(tools.checked("tlbRunCalToggle"));
     receive(Frame("\\70\\S004\\0026\\"));
-    EXPECT_EQ(st.feature_reply, "0026");
+    EXPECT_EQ(st.status.feature_reply, "0026");
     receive(Frame("\\70\\S007\\1\\"));
-    EXPECT_EQ(st.security_lock, 1);
+    EXPECT_EQ(st.status.security_lock, 1);
     receive(Frame("\\70\\S011\\B2.1\\"));
-    EXPECT_EQ(st.inst_boot_revision, "B2.1");
+    EXPECT_EQ(st.status.inst_boot_revision, "B2.1");
     receive(Frame("\\70\\s001\\x\\"));  // names compare exactly
-    EXPECT_EQ(st.inst_revision, "");
+    EXPECT_EQ(st.status.inst_revision, "");
 
     struct SizeCase {
         const char* product;
@@ -201,7 +201,7 @@ TEST_F(LinkReceive, StatusReplies) {
     for (const auto& c : sizes) {
         defs.product_name = c.product;
         receive(Frame(std::string("\\70\\S008\\") + c.reply + "\\"));
-        EXPECT_EQ(st.flash_rom_size, c.size) << c.product << " " << c.reply;
+        EXPECT_EQ(st.status.flash_rom_size, c.size) << c.product << " " << c.reply;
     }
 }
 
@@ -209,36 +209,36 @@ TEST_F(LinkReceive, ModeFrames) {
     const std::string t00 = std::string(1, STX) + "00\\10\\xx\r";
     const std::string t01 = std::string(1, STX) + "01\\10\\xx\r";
     const std::string t03 = std::string(1, STX) + "03\\\r";
-    st.run_cal_mode = -1;
+    st.status.run_cal_mode = -1;
     receive(t00);
-    EXPECT_EQ(st.run_cal_mode, -1);
+    EXPECT_EQ(st.status.run_cal_mode, -1);
     receive(t01);
-    EXPECT_EQ(st.run_cal_mode, -1);
-    st.run_cal_mode = 0;
+    EXPECT_EQ(st.status.run_cal_mode, -1);
+    st.status.run_cal_mode = 0;
     receive(t01);
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     receive(t03);
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     // Mode frames are no replies.
-    st.timeout_count = 1;
+    st.wire.timeout_count = 1;
     st.comport.lastsent = "x";
     receive(t01);
-    EXPECT_EQ(st.timeout_count, 1);
+    EXPECT_EQ(st.wire.timeout_count, 1);
     EXPECT_FALSE(st.comport.replyflag);
     EXPECT_EQ(st.comport.lastsent, "x");
 }
 
 TEST_F(LinkReceive, ValidFrameCountsAsReplyFailedFrameDoesNot) {
-    st.timeout_count = 1;
+    st.wire.timeout_count = 1;
     st.comport.lastsent = "something";
     std::string bad = Frame("\\70\\S000\\X\\");
     bad[bad.size() - 2] ^= 1;
     receive(bad);
-    EXPECT_EQ(st.timeout_count, 1);
+    EXPECT_EQ(st.wire.timeout_count, 1);
     EXPECT_FALSE(st.comport.replyflag);
-    EXPECT_EQ(st.inst_product_name, "");
+    EXPECT_EQ(st.status.inst_product_name, "");
     receive(Frame("\\99\\whatever\\"));  // unknown command: still a reply
-    EXPECT_EQ(st.timeout_count, 0);
+    EXPECT_EQ(st.wire.timeout_count, 0);
     EXPECT_TRUE(st.comport.replyflag);
     EXPECT_TRUE(st.comport.lastsent.empty());
 }
@@ -260,20 +260,20 @@ TEST_F(LinkReceive, DamagedRecordRequestsTheBlockAgainOnce) {
 TEST_F(LinkReceive, PacketFramesGoToTheTransfer) {
     CountingPackets counting;
     link->setPacketTransfer(&counting);
-    st.upload_to_file = false;
+    st.transfer.upload_to_file = false;
     receive(Frame("\\30\\P001\\1\\1\\m\\2\\"));
-    EXPECT_EQ(st.packet_ticks, 25);
-    EXPECT_EQ(st.packet_retries, 6);
+    EXPECT_EQ(st.wire.packet_ticks, 25);
+    EXPECT_EQ(st.wire.packet_retries, 6);
     receive(Frame("\\30\\E001\\1\\1\\\\2\\"));  // memory upload ends at "E"
-    st.upload_to_file = true;
+    st.transfer.upload_to_file = true;
     receive(Frame("\\30\\e002\\1\\1\\\\2\\"));
     receive(Frame("\\31\\"));
     receive(Frame("\\22\\20\\"));
     receive(Frame("\\23\\"));
     receive(Frame("\\24\\"));
-    st.packet_ticks = 0;
+    st.wire.packet_ticks = 0;
     receive(Frame("\\32\\:1000\\"));
-    EXPECT_EQ(st.packet_ticks, 25);
+    EXPECT_EQ(st.wire.packet_ticks, 25);
     const std::vector<std::string> expected = {"save:P001", "end", "save:e002", "end", "next:20",
                                                "same", "kill", "blk::1000"};
     EXPECT_EQ(counting.calls, expected);
@@ -310,10 +310,10 @@ TEST_F(LinkReceive, EchoProfileBytesGoToTheParser) {
     ScriptedEcho echo;
     link->setEcho(&echo);
     openMonitor();
-    st.xfer_state = XFER_ECHO_PROFILE;
-    st.echo_ticks = 40;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
+    st.wire.echo_ticks = 40;
     receive(std::string("\x01\x02" "ab", 4));
-    EXPECT_EQ(st.echo_ticks, 5);
+    EXPECT_EQ(st.wire.echo_ticks, 5);
     EXPECT_EQ(echo.bytes, std::string("\x01\x02" "ab", 4));
     EXPECT_TRUE(st.comport.rxbuffer.empty());
     echo.completeAt = 6;
@@ -328,7 +328,7 @@ TEST_F(LinkReceive, TraceShortensAnEchoProfileTheMonitorShowsItWhole) {
     ScriptedEcho echo;
     link->setEcho(&echo);
     openMonitor();
-    st.xfer_state = XFER_ECHO_PROFILE;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
     const std::string chunk(8704, '\xff');
     LogCapture log(QStringLiteral("kv.link.debug=true"));
     receive(chunk);

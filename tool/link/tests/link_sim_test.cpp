@@ -49,20 +49,20 @@ protected:
         p.point = static_cast<std::int16_t>(point);
         p.mark = static_cast<std::int16_t>(mark);
         p.value = FixedText(value, 20);
-        st.param_xfr_in_progress = true;
+        st.transfer.param_xfr_in_progress = true;
         if (!link->EnterNewValue(p)) return false;
         link->WaitAndAllowEvents(3, 1);
-        return !st.param_xfr_in_progress;
+        return !st.transfer.param_xfr_in_progress;
     }
     bool read(const char* name, int point, int mark) {
         PARAMVALUE p;
         p.name = FixedText(name, 20);
         p.point = static_cast<std::int16_t>(point);
         p.mark = static_cast<std::int16_t>(mark);
-        st.param_xfr_in_progress = true;
+        st.transfer.param_xfr_in_progress = true;
         link->RequestValue(p);
         link->WaitAndAllowEvents(3, 1);
-        return !st.param_xfr_in_progress;
+        return !st.transfer.param_xfr_in_progress;
     }
     // A status read as the identification does it (3 ticks).
     void statusRead(const char* reg) { link->PutsComQvrt(9, std::string("\\50\\") + reg + "\\", 3); }
@@ -106,10 +106,10 @@ TEST_F(LinkSim, SilenceForOneRequestIsForgiven) {
         sim.applyFault("clear");
         sim.applyFault(fault);
         statusRead("S000");
-        EXPECT_EQ(st.timeout_count, 1) << fault;
+        EXPECT_EQ(st.wire.timeout_count, 1) << fault;
         statusRead("S001");
-        EXPECT_EQ(st.timeout_count, 0) << fault;
-        EXPECT_EQ(st.inst_revision, "1.30") << fault;
+        EXPECT_EQ(st.wire.timeout_count, 0) << fault;
+        EXPECT_EQ(st.status.inst_revision, "1.30") << fault;
         EXPECT_TRUE(ui.shown.empty()) << fault;
         EXPECT_TRUE(tools.checked("mnuLive")) << fault;
     }
@@ -129,10 +129,10 @@ TEST_F(LinkSim, RepliesThatStillArrive) {
     for (const char* fault : {"lowercase", "echo", "stray=@@noise", "split=3"}) {
         sim.applyFault("clear");
         sim.applyFault(fault);
-        st.inst_product_name.clear();
+        st.status.inst_product_name.clear();
         statusRead("S000");
-        EXPECT_EQ(st.inst_product_name, "Testmodel") << fault;
-        EXPECT_EQ(st.timeout_count, 0) << fault;
+        EXPECT_EQ(st.status.inst_product_name, "Testmodel") << fault;
+        EXPECT_EQ(st.wire.timeout_count, 0) << fault;
         EXPECT_TRUE(st.comport.rxbuffer.empty()) << fault;
     }
     // With a local echo the echo is dropped, the reply handled, once.
@@ -158,10 +158,10 @@ TEST_F(LinkSim, ReplyAtAnotherPointNeverWritesOutsideTheTable) {
 TEST_F(LinkSim, LineCutMidFrameEndsOffLine) {
     sim.applyFault("cut=1");
     statusRead("S000");
-    EXPECT_EQ(st.inst_product_name, "Testmodel");
+    EXPECT_EQ(st.status.inst_product_name, "Testmodel");
     statusRead("S001");  // half a reply, then nothing
     EXPECT_FALSE(st.comport.rxbuffer.empty());
-    EXPECT_EQ(st.inst_revision, "");
+    EXPECT_EQ(st.status.inst_revision, "");
     statusRead("S011");
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, ServiceLink::kNoResponse);
@@ -170,11 +170,11 @@ TEST_F(LinkSim, LineCutMidFrameEndsOffLine) {
 
 TEST_F(LinkSim, KeepAliveIsAnsweredWithTheMode) {
     sim.setStatus("S002", "1");
-    st.run_cal_mode = 0;
-    st.keepalive_ticks = 0;
+    st.status.run_cal_mode = 0;
+    st.wire.keepalive_ticks = 0;
     link->CommTimer();
     pump.pumpOnce();
     EXPECT_EQ(port.written, Frame("\\10\\"));
-    EXPECT_EQ(st.run_cal_mode, 1);
-    EXPECT_TRUE(st.keepalive_sent);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
+    EXPECT_TRUE(st.wire.keepalive_sent);
 }

@@ -33,14 +33,14 @@ TEST_F(LinkTimer, OpenCloseCommResults) {
     st.comport.enabled = false;
     EXPECT_EQ(link->OpenCloseComm(), COMM_DISABLED);
     st.comport.enabled = true;
-    st.reply_pending = true;
-    st.reply_ticks = 5;
+    st.wire.reply_pending = true;
+    st.wire.reply_ticks = 5;
     EXPECT_EQ(link->OpenCloseComm(), COMM_OPEN);
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.commPort(), 3);
     EXPECT_EQ(st.comport.CommID, port.commId());
-    EXPECT_FALSE(st.reply_pending);
-    EXPECT_EQ(st.reply_ticks, 0);
+    EXPECT_FALSE(st.wire.reply_pending);
+    EXPECT_EQ(st.wire.reply_ticks, 0);
     // Disabled with the port open: closed, 3.
     st.comport.enabled = false;
     EXPECT_EQ(link->OpenCloseComm(), COMM_DISABLED);
@@ -71,16 +71,16 @@ TEST_F(LinkTimer, OpenCloseCommResults) {
 }
 
 TEST_F(LinkTimer, PutsComOnClosedPortDoesNothing) {
-    st.keepalive_ticks = 17;
+    st.wire.keepalive_ticks = 17;
     link->PutsCom(Frame("\\10\\"));
     EXPECT_TRUE(port.written.empty());
     EXPECT_TRUE(st.comport.lastsent.empty());
-    EXPECT_EQ(st.keepalive_ticks, 17);
+    EXPECT_EQ(st.wire.keepalive_ticks, 17);
 }
 
 TEST_F(LinkTimer, PutsComRemembersFrameClearsInputAndReloadsKeepAlive) {
     goOnline();
-    st.keepalive_ticks = 3;
+    st.wire.keepalive_ticks = 3;
     st.comport.replyflag = true;
     port.inject("stale");
     const std::string f = Frame("\\50\\S001\\");
@@ -89,15 +89,15 @@ TEST_F(LinkTimer, PutsComRemembersFrameClearsInputAndReloadsKeepAlive) {
     EXPECT_EQ(st.comport.lastsent, f);
     EXPECT_FALSE(st.comport.replyflag);
     EXPECT_EQ(port.bytesAvailable(), 0);
-    EXPECT_EQ(st.keepalive_ticks, 200);
+    EXPECT_EQ(st.wire.keepalive_ticks, 200);
 }
 
 TEST_F(LinkTimer, TwoSilentTimedRequestsGiveOneBoxAndOffLine) {
     goOnline();
     link->PutsComQvrt(9, "\\50\\S000\\", 3);
     EXPECT_EQ(port.written, Frame("\\50\\S000\\"));
-    EXPECT_FALSE(st.reply_pending);
-    EXPECT_EQ(st.timeout_count, 1);
+    EXPECT_FALSE(st.wire.reply_pending);
+    EXPECT_EQ(st.wire.timeout_count, 1);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(tools.checked("mnuLive"));
     link->PutsComQvrt(9, "\\50\\S001\\", 3);
@@ -108,27 +108,32 @@ TEST_F(LinkTimer, TwoSilentTimedRequestsGiveOneBoxAndOffLine) {
     EXPECT_FALSE(tools.checked("mnuLive"));
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(status.text[3], "OffLine");
-    EXPECT_EQ(st.timeout_count, 0);
+    EXPECT_EQ(st.wire.timeout_count, 0);
     EXPECT_EQ(status.lastProgress(), 0);
 }
 
 TEST_F(LinkTimer, ValidFrameBetweenTimeOutsPreventsTheDrop) {
     goOnline();
     link->PutsComQvrt(9, "\\50\\S000\\", 3);
-    EXPECT_EQ(st.timeout_count, 1);
+    EXPECT_EQ(st.wire.timeout_count, 1);
     receive(Frame("\\99\\\\"));
     link->PutsComQvrt(9, "\\50\\S001\\", 3);
-    EXPECT_EQ(st.timeout_count, 1);
+    EXPECT_EQ(st.wire.timeout_count, 1);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(tools.checked("mnuLive"));
 }
 
 TEST_F(LinkTimer, QuietTimeOutsNeverReport) {
     goOnline();
-    st.quiet_timeout = true;
+    link->wire().setQuietTimeouts(true);
     for (int i = 0; i < 4; ++i) link->PutsComQvrt(9, "\\50\\S000\\", 3);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(tools.checked("mnuLive"));
+    // Once off again, the second time-out in a row reports.
+    link->wire().setQuietTimeouts(false);
+    for (int i = 0; i < 2; ++i) link->PutsComQvrt(9, "\\50\\S000\\", 3);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, ServiceLink::kNoResponse);
 }
 
 TEST_F(LinkTimer, ReplyEndsTheWaitAndSecondRequestIsDroppedMeanwhile) {
@@ -140,7 +145,7 @@ TEST_F(LinkTimer, ReplyEndsTheWaitAndSecondRequestIsDroppedMeanwhile) {
         if (bytes == Frame("\\50\\S000\\")) port.inject(Frame("\\70\\S000\\Alpha\\"));
     };
     pump.setSerialDrain([&] {
-        if (!asked && st.reply_pending) {
+        if (!asked && st.wire.reply_pending) {
             asked = true;
             link->PutsComQvrt(9, "\\50\\S001\\", 3);
         }
@@ -148,11 +153,11 @@ TEST_F(LinkTimer, ReplyEndsTheWaitAndSecondRequestIsDroppedMeanwhile) {
     });
     const auto start = clock.nowMs();
     link->PutsComQvrt(9, "\\50\\S000\\", 10);
-    EXPECT_EQ(st.inst_product_name, "Alpha");
+    EXPECT_EQ(st.status.inst_product_name, "Alpha");
     EXPECT_TRUE(asked);
     EXPECT_EQ(port.written, Frame("\\50\\S000\\"));
     EXPECT_LT(clock.nowMs() - start, 500);
-    EXPECT_FALSE(st.reply_pending);
+    EXPECT_FALSE(st.wire.reply_pending);
     // After the reply a new request goes out normally.
     link->PutsComQvrt(9, "\\50\\S001\\", 0);
     EXPECT_EQ(port.written, Frame("\\50\\S000\\") + Frame("\\50\\S001\\"));
@@ -162,26 +167,26 @@ TEST_F(LinkTimer, TimedRequestOffLineDoesNotWait) {
     const auto start = clock.nowMs();
     link->PutsComQvrt(9, "\\50\\S000\\", 10);
     EXPECT_EQ(clock.nowMs(), start);
-    EXPECT_FALSE(st.reply_pending);
+    EXPECT_FALSE(st.wire.reply_pending);
 }
 
 TEST_F(LinkTimer, TimedRequestWithoutLinkTickEndsByItself) {
     goOnline();
     pump.setMainTick(nullptr);  // the link is not active
     link->PutsComQvrt(9, "\\50\\S000\\", 3);
-    EXPECT_FALSE(st.reply_pending);
-    EXPECT_EQ(st.timeout_count, 0);
+    EXPECT_FALSE(st.wire.reply_pending);
+    EXPECT_EQ(st.wire.timeout_count, 0);
 }
 
 TEST_F(LinkTimer, KeepAliveAfter200QuietTicks) {
     goOnline();
-    st.keepalive_ticks = 200;
+    st.wire.keepalive_ticks = 200;
     for (int i = 0; i < 200; ++i) link->CommTimer();
     EXPECT_TRUE(port.written.empty());
     link->CommTimer();
     EXPECT_EQ(port.written, Frame("\\10\\"));
-    EXPECT_TRUE(st.keepalive_sent);
-    EXPECT_EQ(st.keepalive_ticks, 200);
+    EXPECT_TRUE(st.wire.keepalive_sent);
+    EXPECT_EQ(st.wire.keepalive_ticks, 200);
     // Any frame sent meanwhile postpones the next one.
     port.written.clear();
     for (int i = 0; i < 150; ++i) link->CommTimer();
@@ -195,25 +200,25 @@ TEST_F(LinkTimer, KeepAliveAfter200QuietTicks) {
 
 TEST_F(LinkTimer, KeepAliveDroppedWhileTimedRequestWaits) {
     goOnline();
-    st.keepalive_ticks = 0;
-    st.reply_pending = true;
-    st.reply_ticks = 50;
+    st.wire.keepalive_ticks = 0;
+    st.wire.reply_pending = true;
+    st.wire.reply_ticks = 50;
     link->CommTimer();
     EXPECT_TRUE(port.written.empty());
-    EXPECT_EQ(st.keepalive_ticks, 200);
+    EXPECT_EQ(st.wire.keepalive_ticks, 200);
 }
 
 TEST_F(LinkTimer, ToolsFollowTheLinksBusiness) {
     tools.setEnabled("cmdSendAll", true);
-    st.link_busy = true;
+    st.transfer.link_busy = true;
     link->CommTimer();
     EXPECT_FALSE(tools.enabled("cmdSendAll"));
     EXPECT_FALSE(tools.enabled("RefreshTimer"));
-    st.link_busy = false;
+    st.transfer.link_busy = false;
     link->CommTimer();
     EXPECT_TRUE(tools.enabled("cmdSendAll"));
     EXPECT_TRUE(tools.enabled("mnuMeasuredValue"));
-    st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
+    st.transfer.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
     link->CommTimer();
     EXPECT_FALSE(tools.enabled("mnuUpload"));
 }
@@ -236,24 +241,23 @@ struct TimedEcho final : LinkEchoHost {
 TEST_F(LinkTimer, EchoProfileReceptionTimesOut) {
     TimedEcho echo;
     link->setEcho(&echo);
-    st.xfer_state = XFER_ECHO_PROFILE;
-    st.echo_ticks = 40;
-    st.echo_msg_ticks = 15;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
+    link->wire().expectEchoProfile();
     for (int i = 0; i < 39; ++i) link->CommTimer();
-    EXPECT_EQ(st.xfer_state, XFER_ECHO_PROFILE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_ECHO_PROFILE);
     EXPECT_EQ(std::count(status.messages.begin(), status.messages.end(), ServiceLink::kEchoStill), 2);
     link->CommTimer();
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_EQ(ui.beeps, 1);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, ServiceLink::kEchoFailed);
     // A complete profile ends the reception at the next tick.
-    st.xfer_state = XFER_ECHO_PROFILE;
-    st.echo_ticks = 5;
+    st.transfer.xfer_state = XFER_ECHO_PROFILE;
+    st.wire.echo_ticks = 5;
     echo.valid = true;
     link->CommTimer();
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
-    EXPECT_EQ(st.echo_ticks, 0);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.wire.echo_ticks, 0);
     EXPECT_EQ(echo.logged, 1);
     EXPECT_EQ(status.text[2], ServiceLink::kEchoOk);
 }
@@ -268,9 +272,9 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     link->setPacketTransfer(&scripted);
     goOnline();
     st.window_flags[WF_PACKET_TRANSFER] = true;
-    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
-    st.link_busy = true;
-    st.packet_ticks = 2;
+    st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    st.transfer.link_busy = true;
+    st.wire.packet_ticks = 2;
     tick();
     tick();
     EXPECT_EQ(scripted.timeouts, 0);
@@ -279,17 +283,17 @@ TEST_F(LinkTimer, PacketTimeOutWakesTheInstrument) {
     EXPECT_EQ(scripted.timeouts, 1);
     EXPECT_EQ(port.written, "\r\r\r\r\r\x1b");  // bypasses PutsCom
     EXPECT_EQ(st.comport.lastsent, lastsent);
-    EXPECT_FALSE(st.link_busy);
-    EXPECT_EQ(st.reply_ticks, 3);
+    EXPECT_FALSE(st.transfer.link_busy);
+    EXPECT_EQ(st.wire.reply_ticks, 3);
     // Download limit, and a fresh block request keeps the link busy.
-    st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
-    st.packet_ticks = 0;
-    st.link_busy = true;
-    st.reply_ticks = 0;
+    st.transfer.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
+    st.wire.packet_ticks = 0;
+    st.transfer.link_busy = true;
+    st.wire.reply_ticks = 0;
     scripted.result = false;
     tick();
-    EXPECT_TRUE(st.link_busy);
-    EXPECT_EQ(st.reply_ticks, 0);
+    EXPECT_TRUE(st.transfer.link_busy);
+    EXPECT_EQ(st.wire.reply_ticks, 0);
 }
 
 TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
@@ -303,7 +307,7 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
     link->setPacketTransfer(&scripted);
     goOnline();
     st.window_flags[WF_PACKET_TRANSFER] = true;
-    st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+    st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
     link->ResetPacketTimer();
     pump.waitFor(60000);
     ASSERT_GE(scripted.at.size(), 4u);
@@ -314,10 +318,10 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
 
 TEST_F(LinkTimer, WaitsAndPacedSending) {
     const auto t0 = clock.nowMs();
-    st.param_xfr_in_progress = false;
+    st.transfer.param_xfr_in_progress = false;
     link->WaitAndAllowEvents(1, 1);
     EXPECT_EQ(clock.nowMs(), t0);
-    st.param_xfr_in_progress = true;
+    st.transfer.param_xfr_in_progress = true;
     link->WaitAndAllowEvents(1, 1);
     EXPECT_GE(clock.nowMs() - t0, 1000);
     EXPECT_LT(clock.nowMs() - t0, 1100);

@@ -47,10 +47,10 @@ TEST_F(LinkValues, RequestsGoOutWithoutWaiting) {
     goOnline();
     link->RequestValue(pv("P005", 1, 1));
     EXPECT_EQ(port.written, Frame("\\1\\P005\\1\\1\\\\"));
-    EXPECT_FALSE(st.reply_pending);
+    EXPECT_FALSE(st.wire.reply_pending);
     // A timed request in flight drops it.
     port.written.clear();
-    st.reply_pending = true;
+    st.wire.reply_pending = true;
     link->RequestValue(pv("P005", 1, 1));
     EXPECT_TRUE(port.written.empty());
 }
@@ -181,11 +181,11 @@ TEST_F(LinkValues, RequestsDuringAPacedFrameWaitTheirTurnAndFollowIt) {
 
 TEST_F(LinkValues, ANewRequestClearsAStaleKeepAliveFlag) {
     goOnline();
-    st.keepalive_sent = true;
+    st.wire.keepalive_sent = true;
     link->RequestValue(pv("P005", 1, 1));
-    EXPECT_FALSE(st.keepalive_sent);
-    st.keepalive_sent = true;
+    EXPECT_FALSE(st.wire.keepalive_sent);
+    st.wire.keepalive_sent = true;
     PARAMVALUE w = pv("P001", 1, 1, "", "2");
     EXPECT_TRUE(link->EnterNewValue(w));
-    EXPECT_FALSE(st.keepalive_sent);
+    EXPECT_FALSE(st.wire.keepalive_sent);
 }

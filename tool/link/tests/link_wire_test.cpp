@@ -58,7 +58,7 @@ protected:
 // read asked for meanwhile (nested in the paced frame's waits) says that it
 // waits, runs right after the frame and gets its value.
 TEST_F(LinkWireTest, AUserReadDuringAPacedReadRunsRightAfterIt) {
-    st.run_cal_mode = 0;
+    st.status.run_cal_mode = 0;
     sim.setValue("P005", 1, 1, "3");
     ReplyOutcome nested = ReplyOutcome::NotSent;
     when = [this] { return link->wire().pacing(); };
@@ -76,14 +76,14 @@ TEST_F(LinkWireTest, AUserReadDuringAPacedReadRunsRightAfterIt) {
 // The mode switch of the Hand Programmer tool during a paced read: sent
 // once after the frame, answered, no time-out counted.
 TEST_F(LinkWireTest, TheModeSwitchDuringAPacedReadFollowsIt) {
-    st.run_cal_mode = 0;
+    st.status.run_cal_mode = 0;
     when = [this] { return link->wire().pacing(); };
     act = [&] { modes->RunCalToggle(); };
     link->PacedRequestValue(value("P001", 1, 1), LinkWire::Asker::Periodic);
     runFor(3000);
-    EXPECT_EQ(st.run_cal_mode, 1);
+    EXPECT_EQ(st.status.run_cal_mode, 1);
     EXPECT_EQ(count("\\60\\S002\\1\\"), 1);
-    EXPECT_EQ(st.timeout_count, 0);
+    EXPECT_EQ(st.wire.timeout_count, 0);
     expectNoSplice();
 }
 
@@ -112,17 +112,17 @@ TEST_F(LinkWireTest, APacedFrameOutlastingANestedWaitGoesOutWhole) {
 TEST_F(LinkWireTest, PeriodicTrafficSkipsABusyWire) {
     sim.applyFault("silence=1");
     bool tried = false;
-    when = [this] { return st.param_xfr_in_progress; };
+    when = [this] { return st.transfer.param_xfr_in_progress; };
     act = [&] {
         tried = true;
-        st.keepalive_ticks = 0;  // due at the next tick
+        st.wire.keepalive_ticks = 0;  // due at the next tick
         link->RequestValue(value("P005"), LinkWire::Asker::Periodic);
         link->PacedRequestValue(value("P005"), LinkWire::Asker::Periodic);
     };
     EXPECT_EQ(link->wire().writeAndWait(value("P001", 1, 1, "4"), 3.0), ReplyOutcome::NoReply);
     EXPECT_TRUE(tried);
     EXPECT_EQ(payloads(), std::vector<std::string>{"\\11\\P001\\1\\1\\\\4\\"});
-    EXPECT_FALSE(st.keepalive_sent);
+    EXPECT_FALSE(st.wire.keepalive_sent);
     // Free again: the next one goes.
     link->RequestValue(value("P005"), LinkWire::Asker::Periodic);
     EXPECT_EQ(payloads().back(), "\\1\\P005\\1\\1\\\\");
@@ -142,7 +142,7 @@ TEST_F(LinkWireTest, EachExchangeReturnsItsOutcome) {
         {"port lost while waiting",
          [this] {
              sim.applyFault("silence=1");
-             when = [this] { return st.param_xfr_in_progress; };
+             when = [this] { return st.transfer.param_xfr_in_progress; };
              act = [this] { port.lose("gone"); };
          },
          ReplyOutcome::LinkLost},
@@ -156,13 +156,13 @@ TEST_F(LinkWireTest, EachExchangeReturnsItsOutcome) {
         bool flagDuringWait = false;
         if (!act) {
             when = [] { return true; };
-            act = [&] { flagDuringWait = st.param_xfr_in_progress; };
+            act = [&] { flagDuringWait = st.transfer.param_xfr_in_progress; };
         }
         EXPECT_EQ(link->wire().writeAndWait(value("P001", 2, 1, "4.5"), 3.0), c.want);
         if (c.want == ReplyOutcome::NoReply) {
             EXPECT_TRUE(flagDuringWait);  // a request in flight
         }
-        EXPECT_FALSE(st.param_xfr_in_progress);
+        EXPECT_FALSE(st.transfer.param_xfr_in_progress);
         EXPECT_FALSE(link->wire().busy());
         act = nullptr;
         runFor(1000);  // a lost port goes off-line at the next tick
@@ -191,7 +191,7 @@ TEST_F(LinkWireTest, ANestedExchangeWaitsForTheOneInFlight) {
     sim.applyFault("silence=1");
     ReplyOutcome nested = ReplyOutcome::NotSent;
     std::int64_t nestedAt = -1, outerAt = clock.nowMs();
-    when = [this] { return st.param_xfr_in_progress; };
+    when = [this] { return st.transfer.param_xfr_in_progress; };
     act = [&] {
         nested = link->wire().writeAndWait(value("P005", 1, 1, "2"), 3.0);
         nestedAt = clock.nowMs();
@@ -215,12 +215,12 @@ protected:
 
     void SetUp() override {
         LinkWireTest::SetUp();
-        st.s004_features[1] = false;  // no mode switch around the transfers
+        st.status.s004_features[1] = false;  // no mode switch around the transfers
         auto deliver = clock.onIdle;
         // A record that comes while no upload takes it, or while the next
         // start waits: the tail of the one before.
         clock.onIdle = [this, deliver] {
-            const bool waiting = st.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || (watchStart && startSentMs < 0);
+            const bool waiting = st.transfer.xfer_state != XFER_PARAMS_FROM_INSTRUMENT || (watchStart && startSentMs < 0);
             const bool tail = !pieces.empty() && waiting &&
                               (pieces.front().find("\\30\\") != std::string::npos ||
                                pieces.front().find("\\31\\") != std::string::npos);

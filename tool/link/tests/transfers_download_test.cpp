@@ -34,8 +34,8 @@ protected:
 
     void start() {
         ASSERT_TRUE(files->SaveParams(source.string(), 1));
-        st.xfer_file_name = source.string();
-        st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
+        st.transfer.xfer_file_name = source.string();
+        st.transfer.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
         packets->InitPackets();
     }
 
@@ -69,7 +69,7 @@ TEST_F(Download, FactoryEqualTableSendsOnlyTheEndRecordThenFetchesEverything) {
     EXPECT_EQ(host.loads.front(), source.string());
     // The finish fetches the whole set back from the instrument.
     EXPECT_EQ(count("\\20\\20\\0\\"), 1);
-    EXPECT_FALSE(st.getall_warned);
+    EXPECT_FALSE(st.transfer.getall_warned);
     EXPECT_EQ(host.loads.back(), (dir / "tmp.prm").string());
     EXPECT_TRUE(tools.checked("mnuLive"));
 }
@@ -151,11 +151,11 @@ TEST_F(Download, SilenceEndsTheDownloadWithItsMessage) {
         ASSERT_TRUE(runUntilIdle());
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].text, "Lost communication, during transfer of data to instrument! ");
-        EXPECT_EQ(st.xfer_state, XFER_IDLE);
-        EXPECT_FALSE(st.link_busy);
-        EXPECT_FALSE(st.getall_warned);
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
+        EXPECT_FALSE(st.transfer.link_busy);
+        EXPECT_FALSE(st.transfer.getall_warned);
         EXPECT_TRUE(tools.checked("mnuLive"));  // a download ends on-line
-        EXPECT_EQ(st.run_cal_mode, packets->saved_run_cal_mode());
+        EXPECT_EQ(st.status.run_cal_mode, packets->saved_run_cal_mode());
     }
 }
 
@@ -180,13 +180,13 @@ TEST_F(Download, InstrumentStoppingTheDownloadIsReported) {
     sim.applyFault("loseblock=2");  // the download waits for its second request
     start();
     runFor(50);
-    ASSERT_EQ(st.xfer_state, XFER_PARAMS_TO_INSTRUMENT);
+    ASSERT_EQ(st.transfer.xfer_state, XFER_PARAMS_TO_INSTRUMENT);
     port.inject(Frame("\\24\\"));
     link->CommEvents(2);
     EXPECT_TRUE(shown(PacketTransfers::kDownloadStopped));
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
     // A second end request after the last block does nothing.
     packets->LoadNextPackets("20");
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
 }

@@ -35,8 +35,8 @@ protected:
         image = dir / "image.hex";
     }
     void startUpload() {
-        st.xfer_file_name = image.string();
-        st.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
+        st.transfer.xfer_file_name = image.string();
+        st.transfer.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
         packets->InitPackets();
     }
     void startDownload(const std::vector<std::string>& lines) {
@@ -44,14 +44,9 @@ protected:
             std::ofstream out(image, std::ios::binary);
             out << asFile(lines);
         }
-        st.xfer_file_name = image.string();
-        st.xfer_state = XFER_FLASH_TO_INSTRUMENT;
+        st.transfer.xfer_file_name = image.string();
+        st.transfer.xfer_state = XFER_FLASH_TO_INSTRUMENT;
         packets->InitPackets();
-    }
-    int linesSent() const {
-        int n = 0;
-        for (const auto& p : received()) n += p.rfind("\\32\\2\\", 0) == 0;
-        return n;
     }
 };
 
@@ -71,7 +66,7 @@ TEST_F(Flash, UploadGivesAnIdenticalFile) {
         EXPECT_EQ(slurp(image), asFile(lines));
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].text, "Upload to file, of instrument's Flash ROM, is complete.");
-        EXPECT_EQ(st.flash_rom_size, 524288);
+        EXPECT_EQ(st.status.flash_rom_size, 524288);
         EXPECT_TRUE(tools.checked("mnuLive"));
         // Each 43-character line counts 16.5 bytes (once when nothing was resent).
         if (!*fault) {
@@ -141,7 +136,7 @@ TEST_F(Flash, DownloadBlocksFollowTheRequests) {
         for (int i = 0; i < n; ++i) EXPECT_EQ(sent[static_cast<std::size_t>(i)], "\\32\\2\\" + hexLines(n)[i] + "\\");
         EXPECT_EQ(sent.back(), "\\31\\");
         EXPECT_TRUE(tools.checked("mnuLive"));  // started on-line, ends on-line
-        EXPECT_EQ(st.xfer_state, XFER_IDLE);
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     }
 }
 
@@ -150,9 +145,9 @@ TEST_F(Flash, EmptyImageIsRefusedBeforeTheTransfer) {
     startDownload({});
     EXPECT_TRUE(shown(PacketTransfers::kEmptyFlashFile));
     EXPECT_EQ(count("\\26\\2\\"), 0);
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
-    EXPECT_FALSE(st.link_busy);
+    EXPECT_FALSE(st.transfer.link_busy);
     EXPECT_FALSE(tools.checked("mnuLive"));  // it had connected just for this
     EXPECT_FALSE(packets->flashFileOpen());
 }
@@ -176,7 +171,7 @@ TEST_F(Flash, ImageWithUnsendableLinesIsRefusedBeforeTheTransfer) {
         EXPECT_EQ(ui.shown.back().text.rfind(std::string(PacketTransfers::kFlashFileRefused) + "line 2 ", 0), 0u)
             << ui.shown.back().text;
         EXPECT_EQ(count("\\26\\2\\"), 0);
-        EXPECT_EQ(st.xfer_state, XFER_IDLE);
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
         EXPECT_FALSE(packets->flashFileOpen());
     }
     // CR LF line ends are line ends, not content.
@@ -207,13 +202,13 @@ TEST_F(Flash, InstrumentStoppingADownloadClosesTheImageAndIdentifiesAgain) {
     sim.applyFault("loseblock=2");
     startDownload(hexLines(45));
     runFor(100);
-    ASSERT_EQ(st.xfer_state, XFER_FLASH_TO_INSTRUMENT);
+    ASSERT_EQ(st.transfer.xfer_state, XFER_FLASH_TO_INSTRUMENT);
     const auto before = count("\\50\\S000\\");
     port.inject(Frame("\\24\\"));
     link->CommEvents(2);
     EXPECT_TRUE(shown(PacketTransfers::kDownloadStopped));
     EXPECT_FALSE(packets->flashFileOpen());
     EXPECT_EQ(count("\\50\\S000\\"), before + 1);
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
 }

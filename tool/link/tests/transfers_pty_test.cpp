@@ -79,13 +79,13 @@ protected:
 
     void simCommand(const std::string& line) { ASSERT_EQ(sim.command(line), "OK " + line); }
     bool runUntilIdle() {
-        return pump.waitUntil([this] { return st.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; },
+        return pump.waitUntil([this] { return st.transfer.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER]; },
                               400000);
     }
     void uploadToFile(const std::filesystem::path& file) {
-        st.upload_to_file = true;
-        st.xfer_file_name = file.string();
-        st.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
+        st.transfer.upload_to_file = true;
+        st.transfer.xfer_file_name = file.string();
+        st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
         packets->InitPackets();
         ASSERT_TRUE(runUntilIdle());
     }
@@ -100,9 +100,9 @@ protected:
 
 TEST_F(TransfersPty, IdentifyProgramModeUploadIntoMemoryAndBackToRun) {
     EXPECT_EQ(mainWindow.caption, "Tolvane Kavelin Plus [ Testmodel 1.30 ] [Boot 1.00]");
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     modes->SetRunCalMode(1);
-    ASSERT_EQ(st.run_cal_mode, 1);
+    ASSERT_EQ(st.status.run_cal_mode, 1);
     modes->UploadAllParams();
     ASSERT_TRUE(runUntilIdle());
     for (const auto& c : kCells)
@@ -112,7 +112,7 @@ TEST_F(TransfersPty, IdentifyProgramModeUploadIntoMemoryAndBackToRun) {
                           c.name[0] == 'E' ? "" : CellValue(c.name, p, m))
                     << c.name << " " << p << "/" << m;
     modes->SetRunCalMode(0);
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(tools.checked("mnuLive"));
 }
@@ -131,8 +131,8 @@ TEST_F(TransfersPty, ParameterSetsBothWaysUnderRecoverableFaults) {
                 defs.dc[i].values.set(p, m, FixedText("7" + CellValue(defs.dc[i].name, p, m), 20));
     simCommand("damage=3");
     ASSERT_TRUE(files->SaveParams((dir / "down.prm").string(), 1));
-    st.xfer_file_name = (dir / "down.prm").string();
-    st.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
+    st.transfer.xfer_file_name = (dir / "down.prm").string();
+    st.transfer.xfer_state = XFER_PARAMS_TO_INSTRUMENT;
     packets->InitPackets();
     ASSERT_TRUE(runUntilIdle());  // the finish fetches everything back into memory
     EXPECT_TRUE(ui.sawText(PacketTransfers::kParamsLoaded));
@@ -145,8 +145,8 @@ TEST_F(TransfersPty, ParameterSetsBothWaysUnderRecoverableFaults) {
 TEST_F(TransfersPty, FlashImagesBothWaysUnderRecoverableFaults) {
     simCommand("damage=5");
     simCommand("packetcut=30");
-    st.xfer_file_name = (dir / "up.hex").string();
-    st.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
+    st.transfer.xfer_file_name = (dir / "up.hex").string();
+    st.transfer.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
     packets->InitPackets();
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(slurp(dir / "up.hex"), slurp(dir / "rom.hex"));
@@ -154,14 +154,14 @@ TEST_F(TransfersPty, FlashImagesBothWaysUnderRecoverableFaults) {
     const auto image = asFile(hexLines(45, 104723));
     folder.write("new.hex", image);
     simCommand("damage=7");
-    st.xfer_file_name = (dir / "new.hex").string();
-    st.xfer_state = XFER_FLASH_TO_INSTRUMENT;
+    st.transfer.xfer_file_name = (dir / "new.hex").string();
+    st.transfer.xfer_state = XFER_FLASH_TO_INSTRUMENT;
     packets->InitPackets();
     ASSERT_TRUE(runUntilIdle());
     EXPECT_TRUE(ui.sawText(PacketTransfers::kFlashDownloaded));
-    EXPECT_EQ(st.run_cal_mode, 0);  // identified again after the restart
-    st.xfer_file_name = (dir / "again.hex").string();
-    st.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
+    EXPECT_EQ(st.status.run_cal_mode, 0);  // identified again after the restart
+    st.transfer.xfer_file_name = (dir / "again.hex").string();
+    st.transfer.xfer_state = XFER_FLASH_FROM_INSTRUMENT;
     packets->InitPackets();
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(slurp(dir / "again.hex"), image);

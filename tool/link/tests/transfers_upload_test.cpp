@@ -43,10 +43,10 @@ TEST_F(Upload, ToFileWritesHeaderAndEveryRecordWithProgress) {
     EXPECT_GE(count("\\24\\"), 2);  // from the end of data and from the finish
     EXPECT_EQ(count("\\60\\S002\\1\\"), 1);
     EXPECT_EQ(count("\\60\\S002\\0\\"), 1);  // the mode it had before
-    EXPECT_EQ(st.run_cal_mode, 0);
+    EXPECT_EQ(st.status.run_cal_mode, 0);
     EXPECT_EQ(host.loads, std::vector<std::string>{target.string()});
-    EXPECT_FALSE(st.link_busy);
-    EXPECT_FALSE(st.param_xfr_in_progress);
+    EXPECT_FALSE(st.transfer.link_busy);
+    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_TRUE(status.saw(PacketTransfers::kTransferEnd));
     EXPECT_FALSE(sim.inPacketMode());
 }
@@ -84,8 +84,8 @@ TEST_F(Upload, IntoMemoryStopsAtTheFirstERecord) {
     EXPECT_EQ(host.loads, std::vector<std::string>{tmp});
     EXPECT_EQ(count("\\1\\P005\\1\\1\\\\"), 1);  // the units first
     EXPECT_EQ(count("\\60\\S002\\1\\"), 1);
-    EXPECT_EQ(st.run_cal_mode, 1);  // it stays in program mode
-    EXPECT_FALSE(st.no_send);
+    EXPECT_EQ(st.status.run_cal_mode, 1);  // it stays in program mode
+    EXPECT_FALSE(st.transfer.no_send);
     EXPECT_TRUE(status.saw(RunCalMode::kUploading));
     // The table holds the instrument's memory up to the first E parameter.
     for (int i = 1; i <= defs.dc.size(); ++i) {
@@ -143,11 +143,11 @@ TEST_F(Upload, SixSilencesAbortDeleteThePartialFileAndGoOffLine) {
                   "Lost Communication during transfer of data from instrument to disk!\r\n\r\n"
                   "Kavelin Plus is switching back to 'Off-line' mode.");
         EXPECT_FALSE(std::filesystem::exists(target));
-        EXPECT_TRUE(st.xfer_file_name.empty());
+        EXPECT_TRUE(st.transfer.xfer_file_name.empty());
         EXPECT_FALSE(tools.checked("mnuLive"));
-        EXPECT_EQ(st.xfer_state, XFER_IDLE);
+        EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
         EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
-        EXPECT_FALSE(st.link_busy);
+        EXPECT_FALSE(st.transfer.link_busy);
         EXPECT_TRUE(host.loads.empty());
     }
 }
@@ -164,7 +164,7 @@ TEST_F(Upload, ProgressFollowsTheParameterNumber) {
         sim.applyFault("clear");
         sim.applyFault("packetsilence=0");
         startToFile();
-        st.upload_to_file = c.toFile;
+        st.transfer.upload_to_file = c.toFile;
         for (int k = 0; k < 20; ++k)
             packets->SavePacketToDisk(Frame("\\30\\" + std::string(c.last) + "\\" + std::to_string(k + 1) + "\\\\\\1\\"),
                                       c.last);
@@ -176,10 +176,10 @@ TEST_F(Upload, ProgressFollowsTheParameterNumber) {
 TEST_F(Upload, StartRefusedWhenProgramModeIsNotReached) {
     sim.applyFault("silence=all");
     startToFile();
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
-    EXPECT_FALSE(st.link_busy);
-    EXPECT_FALSE(st.param_xfr_in_progress);
+    EXPECT_FALSE(st.transfer.link_busy);
+    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(ui.pointer, 0);
     EXPECT_EQ(count("\\20\\20\\0\\"), 0);
 }
@@ -188,12 +188,12 @@ TEST_F(Upload, InstrumentEndingPacketModeDeletesThePartialFile) {
     sim.applyFault("packetpause=5");
     startToFile();
     runFor(500);
-    ASSERT_EQ(st.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
+    ASSERT_EQ(st.transfer.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
     port.inject(Frame("\\24\\"));
     link->CommEvents(2);
     EXPECT_TRUE(shown(PacketTransfers::kUploadStopped));
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(st.window_flags[WF_PACKET_TRANSFER]);
 }
 
@@ -201,12 +201,12 @@ TEST_F(Upload, StopRequestEndsAtTheBlockBoundaryAndDeletesThePartialFile) {
     sim.applyFault("packetpause=5");  // the first block waits for a resend
     startToFile();
     runFor(200);
-    ASSERT_EQ(st.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
+    ASSERT_EQ(st.transfer.xfer_state, XFER_PARAMS_FROM_INSTRUMENT);
     const auto ends = count("\\24\\");
     packets->KillPacketOperation();
-    EXPECT_EQ(st.xfer_state, XFER_IDLE);
+    EXPECT_EQ(st.transfer.xfer_state, XFER_IDLE);
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_TRUE(st.xfer_file_name.empty());
+    EXPECT_TRUE(st.transfer.xfer_file_name.empty());
     EXPECT_EQ(count("\\24\\"), ends + 1);
     EXPECT_EQ(count("\\22\\20\\"), 0);  // no next block after the stop
     EXPECT_TRUE(packets->xfer_stop_requested());

@@ -116,7 +116,7 @@ struct OnlineFixture : ShellAppFixture {
     // Runs the program until no transfer runs.
     bool runUntilIdle(std::int64_t maxMs = 900000) {
         return app->pump().waitUntil(
-            [this] { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
+            [this] { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
             maxMs);
     }
 

@@ -177,7 +177,7 @@ private slots:
         QVERIFY(view);
         if (!viewOpen) st.window_flags[kv::WF_VERT_ECHO] = false;
         // In program mode on-line the gauge says it is not in run mode.
-        st.run_cal_mode = 1;
+        st.status.run_cal_mode = 1;
         fx().app->tools().setChecked("mnuLive", online);
         typeValue(*view, name.toStdString(), "5");
         const std::string expected = updated ? "(not in Run)" : kUntouched;
@@ -196,7 +196,7 @@ private slots:
         QWidget* w = editor->window();
         QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()) ? w->parentWidget() : w;
         frame->move(200, 150);
-        st.inst_product_name = "RHT 300";
+        st.status.inst_product_name = "RHT 300";
         const int i = fx().app->defs().getdynactlbyname("P740");
         QVERIFY(i > 0);
         fx().app->defs().dc[i].values.set(1, 1, "1");  // peripheral communications on

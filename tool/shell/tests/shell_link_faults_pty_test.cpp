@@ -112,7 +112,7 @@ protected:
         pump().waitFor(600);  // the rest of the last block goes by
     }
 
-    bool idle() { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
+    bool idle() { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
     bool runUntil(const std::function<bool()>& done, std::int64_t clockMs = 120000) {
         return pump().waitUntil(done, clockMs);
     }
@@ -224,7 +224,7 @@ TEST_F(FaultMatrix, SimulatorKilledMidUpload) {
     ASSERT_NO_FATAL_FAILURE(startOnLine({"--baud", "38400"}));
     uploadToFile(dir() / "lost.prm");
     ASSERT_TRUE(runUntil([&] { return connection().packets().block_count() >= 5 &&
-                                      link().xfer_state == kv::XFER_PARAMS_FROM_INSTRUMENT; }));
+                                      link().transfer.xfer_state == kv::XFER_PARAMS_FROM_INSTRUMENT; }));
     ASSERT_TRUE(fs::exists(connection().packets().partFile()));
     expectQuietCpu(killAndWatch());
     expectOffLine();
@@ -239,7 +239,7 @@ TEST_F(FaultMatrix, SimulatorKilledMidDownload) {
     const std::string set = wholeUpload("set.prm");
     ASSERT_FALSE(set.empty());
     download(dir() / "set.prm");
-    ASSERT_TRUE(runUntil([&] { return link().xfer_state == kv::XFER_PARAMS_TO_INSTRUMENT &&
+    ASSERT_TRUE(runUntil([&] { return link().transfer.xfer_state == kv::XFER_PARAMS_TO_INSTRUMENT &&
                                       connection().packets().dl_param_index() >= 20; }));
     expectQuietCpu(killAndWatch());
     expectOffLine();
@@ -325,7 +325,7 @@ TEST_F(FaultMatrix, BoxLeftOpenAtADownloadsEnd) {
         const auto before = messages.size();
         pump().waitFor(30000);
         share = cpu.share();
-        stateUnderBox = link().xfer_state;
+        stateUnderBox = link().transfer.xfer_state;
         endedUnderBox = std::find(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(),
                                   kv::PacketTransfers::kTransferEnd) != messages.end();
         clock.setScale(1);

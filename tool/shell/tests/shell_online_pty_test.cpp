@@ -70,7 +70,7 @@ class ShellOnlinePtyTest : public QObject {
     }
     bool runUntilIdle() {
         return fx().app->pump().waitUntil(
-            [this] { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
+            [this] { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; },
             600000);
     }
 
@@ -121,7 +121,7 @@ private slots:
         params.cmdRefreshPage_Click();
         QCOMPARE(fx().app->panels().text(2), std::string("Parameter transfer complete."));
         QCOMPARE(value("P001"), std::string("3"));
-        QVERIFY(!link().no_send && !params.flags().page_xfer_active && !link().link_busy);
+        QVERIFY(!link().transfer.no_send && !params.flags().page_xfer_active && !link().transfer.link_busy);
 
         // Upload the set to a file, change memory, download the file.
         fx().app->pump().waitFor(600);

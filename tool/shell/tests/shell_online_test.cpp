@@ -24,8 +24,8 @@ class ShellOnlineTest : public QObject {
         QVERIFY(!st.comport.enabled);
         QVERIFY(!fx().port.isOpen());
         QVERIFY(!fx().app->shell().link_active);
-        QCOMPARE(st.link_busy, linkBusy);
-        QCOMPARE(st.xfer_state, std::int16_t(kv::XFER_IDLE));
+        QCOMPARE(st.transfer.link_busy, linkBusy);
+        QCOMPARE(st.transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(fx().app->panels().text(3), std::string("OffLine"));
         QCOMPARE(fx().main()->windowTitle(), QStringLiteral("Tolvane Kavelin Plus - RHT 300"));
         QCOMPARE(fx().ui.pointer, 0);
@@ -71,8 +71,8 @@ private slots:
         QVERIFY(!fx().tools().enabled("mnuOpen"));
         QVERIFY(!fx().tools().enabled("mnuSave"));
         QVERIFY(st.comport.enabled && fx().port.isOpen() && fx().app->shell().link_active);
-        QVERIFY(!st.link_busy);
-        QCOMPARE(st.xfer_state, std::int16_t(kv::XFER_IDLE));
+        QVERIFY(!st.transfer.link_busy);
+        QCOMPARE(st.transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(fx().ui.pointer, 0);
         QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 0);
 
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!fx().tools().checked("mnuLive") && fx().tools().enabled("mnuLive"));
         QVERIFY(fx().tools().enabled("mnuOpen") && fx().tools().enabled("mnuSave"));
         QVERIFY(!st.comport.enabled);
-        QVERIFY(!st.link_busy);
+        QVERIFY(!st.transfer.link_busy);
         QCOMPARE(fx().app->panels().text(3), std::string("OffLine"));
     }
 
@@ -158,7 +158,7 @@ private slots:
 
     void aRunningTransferRefusesBothSwitches() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
-        fx().link().xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
+        fx().link().transfer.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
         fx().connection().ToggleConnection(false);
         QVERIFY(fx().sawStatus(ConnectionController::kTransferBusy));
         QVERIFY(!fx().connection().QuickConnect(false));
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(fx().ui.beeps, 1);
         QVERIFY(!fx().tools().checked("mnuLive"));
         QVERIFY(fx().received().empty());
-        fx().link().xfer_state = kv::XFER_IDLE;
+        fx().link().transfer.xfer_state = kv::XFER_IDLE;
     }
 
     void quickConnectionIdentifiesWithoutUploadAndClosesAgain() {
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(fx().connection().QuickConnect(false));
         auto& st = fx().link();
         QVERIFY(fx().tools().checked("mnuLive") && fx().port.isOpen() && fx().app->shell().link_active);
-        QVERIFY(!st.link_busy);
+        QVERIFY(!st.transfer.link_busy);
         QCOMPARE(fx().count("\\20\\20\\0\\"), 0);
         QVERIFY(fx().tools().enabled("mnuOpen"));  // left as it was
         QVERIFY(!fx().ui.sawText(kv::RunCalMode::kWarningText));
@@ -183,10 +183,10 @@ private slots:
         QVERIFY(fx().connection().QuickConnect(false));
         QCOMPARE(fx().received().size(), sent);
         // The plain close: port use off, tick off, port closed, no transfer.
-        st.xfer_state = kv::XFER_ECHO_PROFILE;
+        st.transfer.xfer_state = kv::XFER_ECHO_PROFILE;
         fx().connection().CloseConnection();
         QVERIFY(!st.comport.enabled && !fx().port.isOpen() && !fx().app->shell().link_active);
-        QCOMPARE(st.xfer_state, std::int16_t(kv::XFER_IDLE));
+        QCOMPARE(st.transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
     }
 
     void quickConnectionForModbusStaysQuietAndFlagsAnotherModel() {
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(!fx().connection().QuickConnect(true));
         QVERIFY(fx().ui.shown.empty());
         QVERIFY(!fx().app->shell().instrument_mismatch);
-        QVERIFY(!fx().link().quiet_timeout);
+        QVERIFY(!fx().link().wire.quiet_timeout);
         QVERIFY(!fx().tools().checked("mnuLive") && !fx().port.isOpen());
 
         fx().sim.faults().silentForever = false;

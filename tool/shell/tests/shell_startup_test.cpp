@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(app_->panels().picture(3), 1);
         QCOMPARE(main->panelLabel(3)->text(), QStringLiteral("Off-line "));
         QCOMPARE(app_->shell().product_help_file, std::string("va100.hlp"));
-        QCOMPARE(app_->link().run_cal_mode, std::int16_t(-1));
+        QCOMPARE(app_->link().status.run_cal_mode, std::int16_t(-1));
         // The editor: one tab per page, shown.
         auto* editor = &app_->paramsEditor()->params();
         QVERIFY(editor);
@@ -293,24 +293,24 @@ private slots:
         ChooserScript script{{"RHT 300"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
         auto* main = app_->mainWindow();
-        app_->link().param_xfr_in_progress = true;
+        app_->link().transfer.param_xfr_in_progress = true;
         main->barMain_Click("mnuAbout");
         QCOMPARE(modals_, 0);
         QCOMPARE(app_->panels().text(2), std::string(kTransferInProgressMessage));
         main->barMain_Click("mnuExit");
         QVERIFY(ui_.shown.empty());
-        app_->link().param_xfr_in_progress = false;
+        app_->link().transfer.param_xfr_in_progress = false;
         main->barMain_Click("mnuAbout");
         QCOMPARE(modals_, 1);
         // COM Monitor passes a pending request and toggles its window.
-        app_->link().param_xfr_in_progress = true;
+        app_->link().transfer.param_xfr_in_progress = true;
         main->barMain_Click("mnuCommMon");
         QVERIFY(app_->tools().checked("mnuCommMon"));
         QVERIFY(app_->link().window_flags[kv::WF_COMM_MONITOR]);
         main->barMain_Click("mnuCommMon");
         QVERIFY(!app_->tools().checked("mnuCommMon"));
         QVERIFY(!app_->link().window_flags[kv::WF_COMM_MONITOR]);
-        app_->link().param_xfr_in_progress = false;
+        app_->link().transfer.param_xfr_in_progress = false;
         // A page tool shows the editor on that page.
         app_->paramsEditor()->params().hide();
         main->barMain_Click("mnuBasicSetup");
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
         auto* main = app_->mainWindow();
         app_->tools().setChecked("mnuLive", true);
-        app_->link().run_cal_mode = 1;
+        app_->link().status.run_cal_mode = 1;
         const auto before = clock_.nowMs();
         ui_.answers.push_back(kv::MsgResult::Yes);
         main->close();
@@ -383,7 +383,7 @@ private slots:
         ChooserScript script{{"RHT 300"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
         app_->tools().setChecked("mnuLive", true);
-        app_->link().run_cal_mode = 1;
+        app_->link().status.run_cal_mode = 1;
         const auto before = clock_.nowMs();
         main()->barMain_Click("mnuExit");
         QCOMPARE(online_.modes, std::vector<int>{0});

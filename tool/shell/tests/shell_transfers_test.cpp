@@ -37,7 +37,7 @@ class ShellTransfersTest : public QObject {
         QVERIFY(fx().startWith(model, script));
         fx().link_();
         QVERIFY(fx().tools().checked("mnuLive"));
-        QVERIFY(!fx().link().link_busy);
+        QVERIFY(!fx().link().transfer.link_busy);
         fx().app->pump().waitFor(600);  // one link tick: the idle link's tools come on
         fx().ui.shown.clear();
         fx().ui.fileRequests.clear();
@@ -98,7 +98,7 @@ private slots:
         // The finish fetched everything back.
         QCOMPARE(fx().count("\\20\\20\\0\\"), uploads + 1);
         QVERIFY(fx().tools().checked("mnuLive"));
-        QVERIFY(!fx().link().link_busy);
+        QVERIFY(!fx().link().transfer.link_busy);
     }
 
     void aLockedInstrumentGetsNothingWritten() {
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(fx().ui.sawText(ParamFileCommands::kLocked));
         const auto r = fx().received();
         for (std::size_t i = before; i < r.size(); ++i) QVERIFY(r[i].rfind("\\11\\", 0) != 0);
-        QCOMPARE(fx().link().xfer_state, std::int16_t(kv::XFER_IDLE));
+        QCOMPARE(fx().link().transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
     }
 
     void cancelOrAWrongFileAtTheDownloadLeavesTheInstrumentAsItWas() {
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(fx().tools().enabled("mnuLive"));
         // On-line the finish fetches every parameter again.
         QCOMPARE(fx().count("\\20\\20\\0\\"), uploads + (startOnline ? 1 : 0));
-        QVERIFY(!fx().link().getall_warned);
+        QVERIFY(!fx().link().transfer.getall_warned);
     }
 
     void firmwareDownloadUndoesItsOwnConnection() {
@@ -239,8 +239,8 @@ private slots:
         QVERIFY(fx().ui.sawText(ConnectionController::kFlashFileEmpty));
         QVERIFY(!fx().tools().checked("mnuLive") && !fx().port.isOpen());
         QCOMPARE(fx().count("\\26\\2\\"), 0);
-        QCOMPARE(fx().link().xfer_state, std::int16_t(kv::XFER_IDLE));
-        QVERIFY(!fx().link().getall_warned);
+        QCOMPARE(fx().link().transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
+        QVERIFY(!fx().link().transfer.getall_warned);
     }
 
     void flashUploadFromOfflineWritesTheImageAndGoesBackOffline() {

@@ -96,14 +96,14 @@ protected:
         ASSERT_TRUE(idle());
         pump().waitFor(1000);  // a tick gives the idle-link tools back
         // The upload left the instrument in program mode: back to Run.
-        if (link().run_cal_mode == 1) main()->barMain_Click("tlbRunCalToggle");
-        ASSERT_EQ(link().run_cal_mode, 0);
+        if (link().status.run_cal_mode == 1) main()->barMain_Click("tlbRunCalToggle");
+        ASSERT_EQ(link().status.run_cal_mode, 0);
         pump().waitFor(1000);
         // From here on what the simulator receives is the test's.
         fs::resize_file(recordFile(), 0);
     }
 
-    bool idle() { return link().xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
+    bool idle() { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
     bool saw(const std::string& m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
     std::vector<std::string> boxesFrom(std::size_t first) const {
         std::vector<std::string> out;
@@ -191,10 +191,10 @@ TEST_F(WirePty, TheModeSwitchDuringAPacedReadGoesOutOnceAfterIt) {
         clicked = true;
         main()->barMain_Click("tlbRunCalToggle");
     });
-    ASSERT_TRUE(pump().waitUntil([&] { return clicked && link().run_cal_mode == 1; }, 60000));
+    ASSERT_TRUE(pump().waitUntil([&] { return clicked && link().status.run_cal_mode == 1; }, 60000));
     pump().waitFor(2000);
-    EXPECT_EQ(link().run_cal_mode, 1);
-    EXPECT_EQ(link().timeout_count, 0);
+    EXPECT_EQ(link().status.run_cal_mode, 1);
+    EXPECT_EQ(link().wire.timeout_count, 0);
     EXPECT_FALSE(fx->ui.sawText(kv::ServiceLink::kNoResponse));
     EXPECT_EQ(fx->app->panels().text(3), "OnLine:PROG ");
     const auto w = expectCleanWire();
@@ -212,13 +212,13 @@ TEST_F(WirePty, MeasureDuringTheGaugePollFollowsIt) {
     ASSERT_NE(view, nullptr);
     view->chkTankMimic->setChecked(true);
     bool pressed = false;
-    duringAPacedFrame([&] { return link().link_busy; }, [&] {
+    duringAPacedFrame([&] { return link().transfer.link_busy; }, [&] {
         pressed = true;
         QTest::keyClick(view, Qt::Key_M);
     });
     view->RequestGaugesData();  // as its refresh tick does (which may have begun one already)
     ASSERT_TRUE(pump().waitUntil([&] { return pressed; }, 60000));
-    ASSERT_TRUE(pump().waitUntil([&] { return idle() && !link().link_busy; }, 60000));
+    ASSERT_TRUE(pump().waitUntil([&] { return idle() && !link().transfer.link_busy; }, 60000));
     EXPECT_TRUE(saw(kv::LinkWire::kWaitingTurn));
     EXPECT_TRUE(saw(kv::ServiceLink::kEchoOk));
     EXPECT_FALSE(fx->ui.sawText(kv::ServiceLink::kEchoFailed));
@@ -274,8 +274,8 @@ TEST_F(WirePty, APortLostUnderAFileDialogEndsTheCommand) {
         ASSERT_EQ(boxes.size(), 1u) << boxes.front();
         EXPECT_EQ(boxes[0].rfind(kv::ServiceLink::kPortLost, 0), 0u) << boxes[0];
         EXPECT_FALSE(service().port().isOpen());
-        EXPECT_FALSE(link().param_xfr_in_progress);
-        EXPECT_FALSE(link().link_busy);
+        EXPECT_FALSE(link().transfer.param_xfr_in_progress);
+        EXPECT_FALSE(link().transfer.link_busy);
         EXPECT_EQ(fx->app->panels().text(3), "OffLine");
         EXPECT_TRUE(saw(kv::PacketTransfers::kNotStarted));
         EXPECT_FALSE(fs::exists(dir() / "lost.prm"));

@@ -371,7 +371,7 @@ private slots:
         QVERIFY(onlineAfter);
         QVERIFY(!inProgressAfter);
         QCOMPARE(stepAfter, 2);
-        QCOMPARE(fx().link().xfer_state, std::int16_t(kv::XFER_IDLE));
+        QCOMPARE(fx().link().transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(QString::fromStdString(paramValue(fx().app->defs(), "P001")).trimmed(), QStringLiteral("4"));
         QVERIFY(fx().index("\\50\\S000\\") >= 0);
     }

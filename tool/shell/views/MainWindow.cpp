@@ -276,7 +276,6 @@ public:
         message_ = text;
         fit();
     }
-    const QString& message() const { return message_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -380,7 +379,7 @@ void MainWindow::Comm1_OnComm() {
 void MainWindow::barMain_Click(const std::string& tool) {
     kv::ErrorReporter::guard(where("Sub barMain_Click", "Tool=" + tool), [&] {
         const bool editPending = ctx_.services.editor->editPending();
-        switch (checkGuards(tool, editPending, ctx_.link.param_xfr_in_progress)) {
+        switch (checkGuards(tool, editPending, ctx_.link.transfer.param_xfr_in_progress)) {
         case GuardOutcome::EditPending:
             ctx_.ui.message(kEditPendingMessage, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
             return;
@@ -478,7 +477,7 @@ void MainWindow::uploadFlash() {
     }
     const std::string file = withDefaultExtension(*chosen, "hex");
     rememberFlashFile(ctx_.shell, file);
-    ctx_.link.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
+    ctx_.link.transfer.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
     ctx_.service.indicators().UpdateStatusMsg("Uploading software from instrument to file...");
     online->InitPackets(file);
 }
@@ -487,7 +486,7 @@ void MainWindow::toggleLink() {
     ctx_.services.online->ToggleConnection(false);
     if (ctx_.tools.checked("mnuLive")) {
         // Wait for the upload that going on-line starts.
-        while (ctx_.link.xfer_state != kv::XFER_IDLE && !ctx_.shell.app_closing) {
+        while (ctx_.link.transfer.xfer_state != kv::XFER_IDLE && !ctx_.shell.app_closing) {
             ctx_.pump.pumpOnce();
             ctx_.pump.clock().idle();
         }
@@ -549,7 +548,7 @@ void MainWindow::compareReport() {
 void MainWindow::exitCommand() {
     if (ctx_.ui.message(kExitQuestion, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
-    if (ctx_.link.run_cal_mode == 1 && ctx_.tools.checked("mnuLive")) {
+    if (ctx_.link.status.run_cal_mode == 1 && ctx_.tools.checked("mnuLive")) {
         ctx_.services.online->SetRunCalMode(0);
         ctx_.service.WaitAndAllowEvents(3.0, 0);
     }

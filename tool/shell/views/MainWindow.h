@@ -127,7 +127,6 @@ public:
 
     // Status bar widgets (tests look at them).
     QLabel* panelLabel(int panel) const;
-    QProgressBar* progressPanel() const { return progress_; }
 
 protected:
     // The title bar's close box runs the exit command (its question, then
