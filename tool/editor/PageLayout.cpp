@@ -156,10 +156,6 @@ PageLayout LayoutPage(const Definitions& defs, const std::string& sfrname, const
     return layout;
 }
 
-void StoreControlNumbers(DynaTable& dc, const PageLayout& layout) {
-    for (const auto& c : layout.controls) dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
-}
-
 void ResetControlIndexes(DynaTable& dc) { dc.resetControlNumbers(); }
 
 FixedLayout DesignLayout() {
@@ -197,10 +193,6 @@ FixedLayout ShrinkLayout(const FixedLayout& design) {
     for (FixedRect* b : buttons) b->height = f32(b->height * 0.9 * 0.787);
     f.window.height = f32(f.window.height * 0.787);
     return f;
-}
-
-TwipRect PageContainerRect(const TwipRect& client) {
-    return {client.left + 300, client.top + 50, client.width - 300, client.height - 50};
 }
 
 // ---------------------------------------------------------------------------

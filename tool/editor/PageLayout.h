@@ -95,9 +95,6 @@ std::vector<ControlSpec> LayoutParameter(const Definitions& defs, int i, const P
 // whose tabname equals sfrname exactly, in table order.
 PageLayout LayoutPage(const Definitions& defs, const std::string& sfrname, const PageLayoutOptions& options);
 
-// Writes the layout's control numbers into dc (the seven control fields of
-// each parameter that got controls). The other records are left alone.
-void StoreControlNumbers(DynaTable& dc, const PageLayout& layout);
 // ResetControlIndexes: every record's seven control numbers to 0.
 void ResetControlIndexes(DynaTable& dc);
 // The record's control number of kind: ControlNumber (Definitions.h).
@@ -133,9 +130,6 @@ FixedLayout DesignLayout();
 FixedLayout ShrinkLayout(const FixedLayout& design);
 // Whether the load shrinks the window for this screen height (pixels).
 inline bool NeedsShrink(int32_t screenHeightPx) { return screenHeightPx > 0 && screenHeightPx < 600; }
-
-// The page container's place inside the tab strip's client area.
-TwipRect PageContainerRect(const TwipRect& client);
 
 // ---- Fitting pages and window to the texts they show (pixels) ----
 //

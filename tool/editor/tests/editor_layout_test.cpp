@@ -97,8 +97,9 @@ TEST(Layout, OrderNumbersTooltipsAndHelp) {
     EXPECT_EQ(l.find(kCmbValue, 1)->items, (std::vector<ListEntry>{{"One", 1}, {"Two", 2}, {"Three", 3}}));
     EXPECT_EQ(l.find(kCmbValue, 1)->selected, -1);
 
-    // The numbers land in the records; other records stay at 0.
-    StoreControlNumbers(defs.dc, l);
+    // The numbers land in the records (as the page builder stores each
+    // control's); other records stay at 0.
+    for (const auto& c : l.controls) defs.dc.setControlNumber(c.param, c.kind, static_cast<int16_t>(c.number));
     EXPECT_EQ(defs.dc[3].cmbPoint, 2);
     EXPECT_EQ(defs.dc[3].txtValue, 1);
     EXPECT_EQ(defs.dc[3].cmbMark, 0);
@@ -229,7 +230,6 @@ TEST(FixedLayoutTable, DesignAndSmallScreen) {
     EXPECT_DOUBLE_EQ(s.cmdCancel.left, d.cmdCancel.left);
     EXPECT_FALSE(NeedsShrink(600));
     EXPECT_TRUE(NeedsShrink(599));
-    EXPECT_EQ(PageContainerRect({100, 400, 7800, 6800}), (TwipRect{400, 450, 7500, 6750}));
     EXPECT_EQ(twipsToPixels(15), 1);
     EXPECT_EQ(twipsToPixels(2490), 166);
     EXPECT_EQ(twipsToPixels(7), 0);
