@@ -101,9 +101,9 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
     if (!link.wire().awaitTurn(LinkWire::Asker::User) || !st_.comport.enabled || st_.transfer.xfer_state != XFER_IDLE)
         return false;
     status(kMeasureRequested);
-    st_.transfer.link_busy = true;
+    link.transferFlags().claimLink();
     PrepareForReception(cur_profile);
-    st_.transfer.xfer_state = XFER_ECHO_PROFILE;
+    link.transferFlags().beginTransfer(XFER_ECHO_PROFILE);
     // The link's tick ends the reception (success or its own time-out); the
     // bound here only keeps a tick that never runs from hanging the program.
     constexpr std::int64_t kWaitBoundMs = 10 * 60 * 1000;
@@ -119,7 +119,7 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
     link.indicators().SetMousePointer(11);
     link.wire().expectEchoProfile();
     if (!link.pump().waitUntil([this] { return st_.transfer.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
-        st_.transfer.xfer_state = XFER_IDLE;
+        link.transferFlags().endTransfer();
         link.wire().stopEchoWait();
     }
     link.indicators().SetMousePointer(0);
@@ -127,7 +127,7 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
         new_profile = true;
         link.indicators().UpdateGraphs();
     }
-    st_.transfer.link_busy = false;
+    link.transferFlags().releaseLink();
     return raw.valid;
 }
 

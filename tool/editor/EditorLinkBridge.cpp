@@ -7,8 +7,8 @@
 
 namespace kv::editor {
 
-LinkEditorHost::LinkEditorHost(LinkState& link, ToolStates& tools, ShellHooks hooks)
-    : link_(link), tools_(tools), hooks_(std::move(hooks)) {}
+LinkEditorHost::LinkEditorHost(LinkState& link, TransferFlags& transfers, ToolStates& tools, ShellHooks hooks)
+    : link_(link), transfers_(transfers), tools_(tools), hooks_(std::move(hooks)) {}
 
 bool LinkEditorHost::online() const { return tools_.checked("mnuLive"); }
 
@@ -42,12 +42,27 @@ bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; 
 bool LinkEditorLink::programModeChecked() const { return link_.indicators().tools().checked("tlbRunCalToggle"); }
 int LinkEditorLink::runCalMode() const { return link_.state().status.run_cal_mode; }
 bool LinkEditorLink::linkBusy() const { return link_.state().transfer.link_busy; }
-void LinkEditorLink::setLinkBusy(bool on) { link_.state().transfer.link_busy = on; }
+void LinkEditorLink::setLinkBusy(bool on) {
+    if (on)
+        link_.transferFlags().claimLink();
+    else
+        link_.transferFlags().releaseLink();
+}
 std::string LinkEditorLink::instProductName() const { return link_.state().status.inst_product_name; }
 bool LinkEditorLink::getallWarned() const { return link_.state().transfer.getall_warned; }
-void LinkEditorLink::setGetallWarned(bool on) { link_.state().transfer.getall_warned = on; }
+void LinkEditorLink::setGetallWarned(bool on) {
+    if (on)
+        link_.transferFlags().markGetallWarned();
+    else
+        link_.transferFlags().clearGetallWarned();
+}
 bool LinkEditorLink::noSend() const { return link_.state().transfer.no_send; }
-void LinkEditorLink::setNoSend(bool on) { link_.state().transfer.no_send = on; }
+void LinkEditorLink::setNoSend(bool on) {
+    if (on)
+        link_.transferFlags().holdEditorSends();
+    else
+        link_.transferFlags().resumeEditorSends();
+}
 
 ReplyOutcome LinkEditorLink::writeAndWait(const PARAMVALUE& r, double limitSecs, const std::string& sentStatus) {
     return link_.wire().writeAndWait(r, limitSecs, LinkWire::Asker::User, sentStatus);

@@ -12,6 +12,7 @@
 #include "EditorState.h"
 #include "LinkNeighbours.h"
 #include "LinkState.h"
+#include "TransferFlags.h"
 
 namespace kv {
 class ServiceLink;
@@ -32,11 +33,16 @@ public:
         std::function<void(int)> showHelpContext;                // in the current help file
     };
 
-    LinkEditorHost(LinkState& link, ToolStates& tools, ShellHooks hooks);
+    LinkEditorHost(LinkState& link, TransferFlags& transfers, ToolStates& tools, ShellHooks hooks);
 
     bool online() const override;
     bool paramXfrInProgress() const override { return link_.transfer.param_xfr_in_progress; }
-    void setParamXfrInProgress(bool on) override { link_.transfer.param_xfr_in_progress = on; }
+    void setParamXfrInProgress(bool on) override {
+        if (on)
+            transfers_.beginParamExchange();
+        else
+            transfers_.endParamExchange();
+    }
     bool keepaliveSent() const override { return link_.wire.keepalive_sent; }
     void setKeepaliveSent(bool on) override { link_.wire.keepalive_sent = on; }
     int xferState() const override { return link_.transfer.xfer_state; }
@@ -51,6 +57,7 @@ public:
 
 private:
     LinkState& link_;
+    TransferFlags& transfers_;
     ToolStates& tools_;
     ShellHooks hooks_;
 };

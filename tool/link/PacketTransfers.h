@@ -8,9 +8,10 @@
 //                 file into the instrument.
 //
 // A caller sets xfer_state, xfer_file_name, upload_to_file and
-// upload_selector in LinkState and calls InitPackets; from then on the
-// receive dispatch and the link tick drive the transfer through the
-// PacketTransfer interface, and every end passes through FinishPacketOp.
+// upload_selector through the link's TransferFlags and calls InitPackets;
+// from then on the receive dispatch and the link tick drive the transfer
+// through the PacketTransfer interface, and every end passes through
+// FinishPacketOp.
 #include "PacketTransferInterface.h"
 
 #include <array>

@@ -14,6 +14,7 @@
 #include "PacketTransferInterface.h"
 #include "LinkState.h"
 #include "ToolsAndIndicators.h"
+#include "TransferFlags.h"
 #include "ValueMessages.h"
 
 #include <Definitions.h>
@@ -62,6 +63,9 @@ public:
     // The owner of the wire: every frame goes out through it, one at a time,
     // and every request that waits for its answer is one of its exchanges.
     LinkWire& wire() { return wire_; }
+    // The writer of the transfer group of the state: claiming the link for a
+    // job, starting and ending transfers, the editor's flags.
+    TransferFlags& transferFlags() { return transfers_; }
 
     // The on-line state: the checked state of "mnuLive".
     bool isOnline() const;
@@ -184,6 +188,7 @@ private:
     std::string portLossWhy_;
 
     LinkState& st_;
+    TransferFlags transfers_{st_.transfer};
     Definitions& defs_;
     SerialPortControl& port_;
     EventPump& pump_;

@@ -111,7 +111,10 @@ void ConnectionController::settleOffline(bool linkBusy) {
     id_->ResetFeatures();
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     setOnline(false);
-    st.transfer.link_busy = linkBusy;
+    if (linkBusy)
+        s.transferFlags().claimLink();
+    else
+        s.transferFlags().releaseLink();
     s.wire().setQuietTimeouts(false);
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
@@ -225,13 +228,13 @@ void ConnectionController::reportPortNotOpened() {
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     s.indicators().SetMousePointer(0);
     st.comport.enabled = false;
-    st.transfer.link_busy = false;
+    s.transferFlags().releaseLink();
 }
 
 void ConnectionController::startLinkTick() {
     // From here the link tick runs and counts the identification's time-outs.
     ctx_.shell.link_active = true;
-    ctx_.service.state().transfer.link_busy = true;
+    ctx_.service.transferFlags().claimLink();
     setTabsEnabled(false);
 }
 
@@ -283,7 +286,7 @@ void ConnectionController::uploadAllParameters(int epoch) {
     if (st.transfer.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
-        st.transfer.link_busy = false;
+        s.transferFlags().releaseLink();
         s.indicators().SetMousePointer(0);
         setTabsEnabled(true);
         s.indicators().CommsRelatedToolsEnable(true);
@@ -314,7 +317,7 @@ bool ConnectionController::returnToRunMode(int epoch) {
 void ConnectionController::closePort() {
     auto& s = ctx_.service;
     auto& st = s.state();
-    st.transfer.link_busy = false;
+    s.transferFlags().releaseLink();
     st.comport.enabled = false;
     s.OpenCloseComm();
     ctx_.shell.link_active = false;
@@ -336,9 +339,8 @@ void ConnectionController::showViewsOffline() {
 }
 
 void ConnectionController::endSession() {
-    auto& st = ctx_.service.state();
-    st.transfer.getall_warned = false;
-    st.transfer.param_xfr_in_progress = false;
+    ctx_.service.transferFlags().clearGetallWarned();
+    ctx_.service.transferFlags().endParamExchange();
     ctx_.service.indicators().SetMousePointer(0);
     restoreCaption();
 }
@@ -376,14 +378,14 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                                     kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
                                      st.comport.enabled = false;
-                                     st.transfer.link_busy = false;
+                                     s.transferFlags().releaseLink();
                                      s.indicators().CommsRelatedToolsEnable(true);
                                      return;
                                  }
                                  ctx_.shell.link_active = true;
                                  s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
                                  s.indicators().SetMousePointer(11);
-                                 st.transfer.link_busy = true;
+                                 s.transferFlags().claimLink();
                                  if (modbus) s.wire().setQuietTimeouts(true);
                                  const bool identified = id_->InitForProduct();
                                  s.wire().setQuietTimeouts(false);
@@ -395,7 +397,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      id_->ResetFeatures();
                                      s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
                                      setOnline(false);
-                                     st.transfer.link_busy = true;
+                                     s.transferFlags().claimLink();
                                      ctx_.shell.link_active = false;
                                      offlineToolStates();
                                      s.indicators().SetMousePointer(0);
@@ -403,7 +405,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  }
                                  s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
                                  if (st.status.inst_product_name == s.definitions().product_name) {
-                                     st.transfer.link_busy = false;
+                                     s.transferFlags().releaseLink();
                                      s.indicators().CommsRelatedToolsEnable(true);
                                      result = true;
                                      return;
@@ -418,7 +420,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
                                  s.indicators().SetMousePointer(0);
                                  setOnline(false);
-                                 st.transfer.link_busy = true;
+                                 s.transferFlags().claimLink();
                                  st.comport.enabled = false;
                                  s.OpenCloseComm();
                                  ctx_.shell.link_active = false;
@@ -434,13 +436,13 @@ void ConnectionController::CloseConnection() {
     s.state().comport.enabled = false;
     ctx_.shell.link_active = false;
     s.OpenCloseComm();
-    s.state().transfer.xfer_state = kv::XFER_IDLE;
+    s.transferFlags().endTransfer();
 }
 
 // ---------------------------------------------------------------- transfers
 
 void ConnectionController::InitPackets(const std::string& xfer_file_name) {
-    ctx_.service.state().transfer.xfer_file_name = xfer_file_name;
+    ctx_.service.transferFlags().setTransferFile(xfer_file_name);
     packets_->InitPackets();
 }
 
@@ -486,13 +488,12 @@ void ConnectionController::DnloadFlashViaKavelin() {
         }
         // The port may have gone while the dialog was open.
         if (!stillConnected()) return;
-        st.transfer.xfer_file_name = *file;
-        st.transfer.xfer_state = kv::XFER_FLASH_TO_INSTRUMENT;
-        st.transfer.getall_warned = true;
+        s.transferFlags().beginTransfer(kv::XFER_FLASH_TO_INSTRUMENT, *file);
+        s.transferFlags().markGetallWarned();
         s.indicators().UpdateStatusMsg(kDownloadingFlash);
         packets_->InitPackets();
         // A start that was refused leaves no upload owed.
-        if (st.transfer.xfer_state == kv::XFER_IDLE) st.transfer.getall_warned = false;
+        if (st.transfer.xfer_state == kv::XFER_IDLE) s.transferFlags().clearGetallWarned();
     });
 }
 

@@ -150,9 +150,9 @@ void ParamFileCommands::loadOnline() {
             ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         return;
     }
-    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    service_.transferFlags().beginTransfer(kv::XFER_PARAMS_TO_INSTRUMENT);
     if (files_.LoadParams(file) != 1) {
-        st.transfer.xfer_state = kv::XFER_IDLE;
+        service_.transferFlags().endTransfer();
         return;
     }
     // The load may have shown a box (a value it could not take) and sent the
@@ -175,11 +175,8 @@ void ParamFileCommands::mnuUpload_Click() {
     const std::string path = withDefaultExtension(*file, kExtension);
     rememberDialogFile(shell_, path);
     if (!stillIdleOnline()) return;
-    auto& st = service_.state();
     service_.indicators().UpdateStatusMsg(kUploading);
-    st.transfer.upload_to_file = true;
-    st.transfer.upload_selector = 0;
-    st.transfer.xfer_state = kv::XFER_PARAMS_FROM_INSTRUMENT;
+    service_.transferFlags().beginUploadToFile();
     transfers_.InitPackets(path);
 }
 
@@ -229,7 +226,7 @@ void ParamFileCommands::mnuDownload_Click() {
     reset.value = defs.product_type == "QMI" ? "9" : "";
     const kv::ReplyOutcome r = service_.wire().writeAndWait(reset, kResetWaitSecs, kv::LinkWire::Asker::User,
                                                             kResetRequested);
-    st.transfer.link_busy = false;
+    service_.transferFlags().releaseLink();
     if (r == kv::ReplyOutcome::NotSent || r == kv::ReplyOutcome::LinkLost) {
         // Nothing reached the instrument, or the port is gone (and the link
         // says so): no reset to report, nothing to upload.
@@ -245,14 +242,14 @@ void ParamFileCommands::mnuDownload_Click() {
         return;
     }
 
-    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    service_.transferFlags().beginTransfer(kv::XFER_PARAMS_TO_INSTRUMENT);
     service_.indicators().SetMousePointer(11);
     service_.indicators().UpdateStatusMsg(kDownloading);
     if (files_.LoadParams(file) == 1) {
         transfers_.InitPackets(file);
         return;
     }
-    st.transfer.xfer_state = kv::XFER_IDLE;
+    service_.transferFlags().endTransfer();
     service_.indicators().SetMousePointer(0);
     resetUpload();
 }

@@ -51,7 +51,12 @@ kv::ReplyOutcome ShellModbusHost::writeAndWait(const std::string& name, int poin
 
 void ShellModbusHost::setPortEnabled(bool on) { ctx_.service.state().comport.enabled = on; }
 int ShellModbusHost::OpenCloseComm() { return ctx_.service.OpenCloseComm(); }
-void ShellModbusHost::setLinkBusy(bool on) { ctx_.service.state().transfer.link_busy = on; }
+void ShellModbusHost::setLinkBusy(bool on) {
+    if (on)
+        ctx_.service.transferFlags().claimLink();
+    else
+        ctx_.service.transferFlags().releaseLink();
+}
 
 bool ShellModbusHost::QuickConnect(bool modbus_flag) {
     return ctx_.online()->QuickConnect(modbus_flag);

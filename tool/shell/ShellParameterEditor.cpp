@@ -75,7 +75,8 @@ ShellParameterEditor::ShellParameterEditor(Context context) : ctx_(std::move(con
     hooks.setMainCaption = ctx_.setMainCaption;
     hooks.setHelpFile = [this](const std::string& f) { ctx_.help.setHelpFile(f); };
     hooks.showHelpContext = [this](int id) { ctx_.help.showContext(ctx_.help.helpFile(), id); };
-    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.indicators().tools(), std::move(hooks));
+    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.transferFlags(),
+                                                      service.indicators().tools(), std::move(hooks));
     kv::editor::LinkEditorLink::Hooks linkHooks;
     linkHooks.UploadAllParams = ctx_.uploadAllParams;
     linkHooks.SetGauges = [this] {
@@ -166,7 +167,7 @@ void ShellParameterEditor::sendAll() {
     if (!ctx_.saveAllParams || !ctx_.initPackets) return;
     const std::string file = kv::programFile("tmp.prm").string();
     if (!ctx_.saveAllParams(file)) return;  // the save has said why
-    st.transfer.xfer_state = kv::XFER_PARAMS_TO_INSTRUMENT;
+    ctx_.service.transferFlags().beginTransfer(kv::XFER_PARAMS_TO_INSTRUMENT);
     ctx_.service.indicators().UpdateStatusMsg(kSendAllStatus);
     ctx_.initPackets(file);
 }

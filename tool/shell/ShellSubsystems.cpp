@@ -66,7 +66,7 @@ void ShellSubsystems::install(ShellServices& services) {
     link->clearIndicators = [this] {
         ctx_.panels.setProgress(0);
         ctx_.link.window_flags[kv::WF_PACKET_TRANSFER] = false;
-        ctx_.link.transfer.link_busy = false;
+        ctx_.service.transferFlags().releaseLink();
     };
     link->toggle = [this](bool skip_warning) {
         if (auto* main = ctx_.main()) main->ToggleConnection(skip_warning);

@@ -385,7 +385,7 @@ void VerticalEchoWindow::requestGauge(const std::string& name) {
 
 void VerticalEchoWindow::RequestGaugesData() {
     if (!link_ || st_.transfer.xfer_state != XFER_IDLE || !st_.comport.enabled || st_.transfer.link_busy) return;
-    st_.transfer.link_busy = true;
+    link_->transferFlags().claimLink();
     status(kRequestingGauges);
     link_->WaitAndAllowEvents(1.5, 0);
     if (chkTankMimic->isChecked()) requestGauge("P923");
@@ -393,7 +393,7 @@ void VerticalEchoWindow::RequestGaugesData() {
         const std::string display = hooks_.productDisplayName ? hooks_.productDisplayName() : std::string();
         requestGauge(MaParameterName(display));
     }
-    st_.transfer.link_busy = false;
+    link_->transferFlags().releaseLink();
 }
 
 void VerticalEchoWindow::tmrRefresh_Timer() {

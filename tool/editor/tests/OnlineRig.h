@@ -50,7 +50,7 @@ struct Rig : kv::test::LinkRig {
         defs.decsep.win_dec_separator = ".";
         wire(port, pump);
         editorHost = std::make_unique<LinkEditorHost>(
-            st, tools,
+            st, link->transferFlags(), tools,
             LinkEditorHost::ShellHooks{[this](const std::string& m) { link->indicators().UpdateStatusMsg(m); },
                                        [this] { return appClosing; },
                                        [this](const std::string& c) { caption = c; },

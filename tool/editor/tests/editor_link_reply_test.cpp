@@ -44,7 +44,7 @@ private slots:
         auto& tools = rig.tools;
         ServiceLink& link = rig.wire(port, pump);
 
-        LinkEditorHost host(st, tools, {[&](const std::string& m) { link.indicators().UpdateStatusMsg(m); }, [] { return false; },
+        LinkEditorHost host(st, link.transferFlags(), tools, {[&](const std::string& m) { link.indicators().UpdateStatusMsg(m); }, [] { return false; },
                                         {}, {}, {}});
         EditorFlags flags;
         frmParams::Context ctx{defs, flags, host, ui, "vqk500p2.cfg", "Sabrevane VQK500 Phase II", "vqk500p2.hlp",

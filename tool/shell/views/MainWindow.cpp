@@ -477,7 +477,7 @@ void MainWindow::uploadFlash() {
     }
     const std::string file = withDefaultExtension(*chosen, "hex");
     rememberFlashFile(ctx_.shell, file);
-    ctx_.link.transfer.xfer_state = kv::XFER_FLASH_FROM_INSTRUMENT;
+    ctx_.service.transferFlags().beginTransfer(kv::XFER_FLASH_FROM_INSTRUMENT);
     ctx_.service.indicators().UpdateStatusMsg("Uploading software from instrument to file...");
     online->InitPackets(file);
 }
