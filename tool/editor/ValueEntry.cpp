@@ -51,14 +51,4 @@ KeyVerdict FilterKey(int format, int& keyAscii) {
     return v;
 }
 
-bool TextAllowed(int format, std::string& text) {
-    for (char& ch : text)
-        if (ch == 'p') ch = 'P';
-    if (format < 0 || format > 8) return true;
-    if (format == 5) return false;
-    for (char ch : text)
-        if (!admits(format, static_cast<unsigned char>(ch))) return false;
-    return true;
-}
-
 } // namespace kv::editor

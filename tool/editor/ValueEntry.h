@@ -20,11 +20,6 @@ struct KeyVerdict {
 // first, in place). Formats outside 0..8 accept every key.
 KeyVerdict FilterKey(int validation_type, int& keyAscii);
 
-// Whether a text that would enter the box by paste or drop holds only
-// characters the format admits (lower-case "p" turned into "P" in place).
-// Format 5 admits nothing.
-bool TextAllowed(int validation_type, std::string& text);
-
 // The format's refusal text ("" for formats that refuse nothing).
 std::string RefusalMessage(int validation_type);
 

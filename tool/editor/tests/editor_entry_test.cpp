@@ -81,20 +81,6 @@ TEST(KeyFilter, LowerCasePBecomesUpperCaseAndOtherFormatsAcceptAll) {
     }
 }
 
-TEST(KeyFilter, PastedTextKeepsToTheFormat) {
-    std::string t = "12.5";
-    EXPECT_TRUE(TextAllowed(0, t));
-    t = "12-5";
-    EXPECT_FALSE(TextAllowed(0, t));
-    t = "p12";
-    EXPECT_TRUE(TextAllowed(8, t));
-    EXPECT_EQ(t, "P12");
-    t = "1";
-    EXPECT_FALSE(TextAllowed(5, t));
-    t = "anything -";
-    EXPECT_TRUE(TextAllowed(9, t));
-}
-
 // ---- Off-line validation ----
 
 namespace {
