@@ -126,14 +126,8 @@ struct FakeMainWindow final : LinkWindowHost {
 };
 
 // The echo views, counting their redraws (vertical and horizontal).
-struct CountingEcho final : LinkEchoHost {
+struct CountingEcho final : NullEcho {
     int vert = 0, horiz = 0;
-    int ParseVelmoraProfile(std::uint8_t) override { return 0; }
-    void setProfileValid(bool) override {}
-    void ExtractRawAndTvt() override {}
-    void CreateVelmoraText() override {}
-    bool rawValid() const override { return false; }
-    void LogMeasurement() override {}
     void DisplayProfile() override { ++vert; }
     void DisplayAllProfiles() override { ++horiz; }
 };

@@ -137,7 +137,7 @@ public:
     void setCurUnits(const std::string&) override {}
 };
 
-class NullEcho final : public LinkEchoHost {
+class NullEcho : public LinkEchoHost {
 public:
     int ParseVelmoraProfile(std::uint8_t) override { return 0; }
     void setProfileValid(bool) override {}
