@@ -72,6 +72,9 @@ struct Windows {
     Definitions defs, pristine;
     EditorFlags flags;
     ServiceLink* link = nullptr;  // the link of the run
+    // The editor host outlives every run's link: it writes the shared
+    // state's transfer group through flags of its own over that group.
+    TransferFlags transfers{shared.st.transfer};
     std::unique_ptr<LinkEditorHost> host;
     RunLink runLink;
     std::unique_ptr<frmParams> editor;
@@ -101,7 +104,7 @@ struct Windows {
         editor::test::writeCommitModel(dir, "LEVEL");
         defs.decsep.win_dec_separator = ".";
         host = std::make_unique<LinkEditorHost>(
-            shared.st, shared.tools,
+            shared.st, transfers, shared.tools,
             LinkEditorHost::ShellHooks{[this](const std::string& m) {
                                            if (link) link->indicators().UpdateStatusMsg(m);
                                        },
