@@ -4,6 +4,9 @@
 #   scripts/fuzz.sh [seconds]        each target for that long (default 60)
 # The environment chooses the rest:
 #   FUZZ_JOBS=n        targets run at once (default 2); each is one process
+#   FUZZ_FORK=n        each target runs as n worker processes sharing its
+#                      corpus (libFuzzer -fork=n); FUZZ_RUNS then counts the
+#                      executions of all its workers together
 #   FUZZ_TARGETS="a b" only those targets
 #   FUZZ_RUNS=n        each target stops after n executions instead (the long
 #                      run: FUZZ_RUNS=10000000, seconds then only bound a target)
@@ -28,6 +31,7 @@ JOBS="${JOBS:-$(nproc)}"
 FUZZ_JOBS="${FUZZ_JOBS:-2}"
 FUZZ_RUNS="${FUZZ_RUNS:-}"
 FUZZ_MERGE="${FUZZ_MERGE:-0}"
+FUZZ_FORK="${FUZZ_FORK:-}"
 
 bash "$ROOT/scripts/deps.sh" clang
 
@@ -123,13 +127,20 @@ run_one() {
   for f in $(data_seeds "$t"); do cp "$f" "$seeds"/; done
   local limit=(-max_total_time="$SECONDS_EACH")
   if [ -n "$FUZZ_RUNS" ]; then limit+=(-runs="$FUZZ_RUNS"); fi
+  if [ -n "$FUZZ_FORK" ]; then limit+=(-fork="$FUZZ_FORK"); fi
   local status=0 started=$SECONDS
   (cd "$BUILD_DIR/findings/$t" &&
     "$BUILD_DIR/fuzz/$t" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
       -print_final_stats=1 "$corpus" "$seeds") >"$log" 2>&1 || status=$?
   local took=$((SECONDS - started)) execs rate cov
-  execs="$(grep -ao "stat::number_of_executed_units: *[0-9]*" "$log" | grep -o '[0-9]*$' || echo "?")"
-  rate="$(grep -ao "stat::average_exec_per_sec: *[0-9]*" "$log" | grep -o '[0-9]*$' || echo "?")"
+  execs="$(grep -ao "stat::number_of_executed_units: *[0-9]*" "$log" | grep -o '[0-9]*$' || true)"
+  rate="$(grep -ao "stat::average_exec_per_sec: *[0-9]*" "$log" | grep -o '[0-9]*$' || true)"
+  if [ -z "$execs" ]; then
+    # Workers (FUZZ_FORK): the parent counts every worker's executions.
+    execs="$(grep -ao '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')"
+    if [ -n "$execs" ] && [ "$took" -gt 0 ]; then rate=$((execs / took)); fi
+  fi
+  execs="${execs:-?}" rate="${rate:-?}"
   cov="$(grep -ao "cov: [0-9]* ft: [0-9]*" "$log" | tail -n 1 || echo "cov: ?")"
   if [ "$status" -eq 0 ] && [ "$FUZZ_MERGE" = 1 ]; then
     local merged="$BUILD_DIR/merged/$t"
@@ -151,7 +162,7 @@ run_one() {
   return "$status"
 }
 export -f run_one data_seeds max_len
-export ROOT BUILD_DIR SECONDS_EACH FUZZ_RUNS FUZZ_MERGE
+export ROOT BUILD_DIR SECONDS_EACH FUZZ_RUNS FUZZ_MERGE FUZZ_FORK
 
 results="$(printf '%s\n' "${TARGETS[@]}" | xargs -P "$FUZZ_JOBS" -I{} bash -c 'run_one {}' || true)"
 echo "$results"
