@@ -30,6 +30,8 @@
 #include "FuzzSupport.h"
 
 #include <CommMonitorLog.h>
+#include <ErrorReporter.h>
+#include <LogCategories.h>
 #include <LinkRig.h>
 
 #include <QLoggingCategory>
@@ -149,6 +151,25 @@ inline bool SplitFrame(std::string_view frame, std::vector<std::string>& fields)
 
 // The link rig and the input's timeline. A target adds what it attaches
 // and its commands.
+// libFuzzer takes a run that allocates more than it frees for a possible
+// leak: it runs the input again and then scans the whole heap, up to a
+// thousand times in every worker process, which halved the executions of the
+// receive-path targets. Whatever a run leaves for the next must therefore be
+// in its steady state before the first run: the error reporter's history full
+// (each line logged then frees the oldest) and the name indexes of the model
+// built (a run on a copy then finds them, instead of building them anew).
+inline void FillErrorHistory()
+{
+    for (std::size_t i = 0; i < ErrorReporter::kHistoryLimit; ++i)
+        ErrorReporter::log(lcPlatform(), "fuzz: history filled before the first run");
+}
+
+inline void IndexNames(const Definitions& defs)
+{
+    defs.dc.findByName("");
+    defs.dc_factory.findByName("");
+}
+
 class LinkTimeline {
 public:
     static constexpr int kMaxTicks = 48;
@@ -165,6 +186,7 @@ public:
     {
         static const bool quiet = [] {
             QLoggingCategory::setFilterRules(QStringLiteral("kv.*=false"));
+            FillErrorHistory();
             return true;
         }();
         (void)quiet;

@@ -47,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2) return 0;
     // Built once; each run works on a copy.
-    static const Definitions pristine = model();
+    static const Definitions pristine = [] {
+        Definitions d = model();
+        IndexNames(d);
+        return d;
+    }();
     static Definitions defs;
     defs = pristine;
     LinkTimeline rig(defs, data, size);

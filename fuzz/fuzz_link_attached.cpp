@@ -120,6 +120,7 @@ struct Windows {
             editor->values().chkAuto_Click(d.chkAuto);
         }
         replies = std::make_unique<ReplyDisplay>(defs, flags, editor->values());
+        IndexNames(defs);
         pristine = defs;
         echo.InitEncryptArray();
         echo.now = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); };
