@@ -156,8 +156,9 @@ inline bool SplitFrame(std::string_view frame, std::vector<std::string>& fields)
 // thousand times in every worker process, which halved the executions of the
 // receive-path targets. Whatever a run leaves for the next must therefore be
 // in its steady state before the first run: the error reporter's history full
-// (each line logged then frees the oldest) and the name indexes of the model
-// built (a run on a copy then finds them, instead of building them anew).
+// (each line logged then takes the oldest line's place) and the name indexes
+// of the model built (a run on a copy then finds them, instead of building
+// them anew).
 inline void FillErrorHistory()
 {
     for (std::size_t i = 0; i < ErrorReporter::kHistoryLimit; ++i)

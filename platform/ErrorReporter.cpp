@@ -10,7 +10,10 @@ namespace kv {
 namespace {
 std::mutex g_mutex;
 UserInteraction* g_ui = nullptr;
-std::deque<std::string> g_history;
+// The history is a ring: once full, a new line takes the oldest line's
+// place, so a process that logs steadily neither grows nor churns memory.
+std::vector<std::string> g_history;
+std::size_t g_oldest = 0;  // where the oldest line is once the ring is full
 bool g_showing = false;
 } // namespace
 
@@ -22,8 +25,12 @@ void ErrorReporter::setUserInteraction(UserInteraction* ui) {
 void ErrorReporter::log(const QLoggingCategory& category, const std::string& line) {
     {
         std::lock_guard lock(g_mutex);
-        g_history.push_back(line);
-        while (g_history.size() > kHistoryLimit) g_history.pop_front();
+        if (g_history.size() < kHistoryLimit) {
+            g_history.push_back(line);
+        } else {
+            g_history[g_oldest] = line;
+            g_oldest = (g_oldest + 1) % kHistoryLimit;
+        }
     }
     if (category.isWarningEnabled()) QMessageLogger().warning(category).noquote() << QString::fromLocal8Bit(line);
 }
@@ -60,11 +67,18 @@ bool ErrorReporter::guard(const ErrorContext& c, const std::function<void()>& bo
     return false;
 }
 
-const std::deque<std::string>& ErrorReporter::history() { return g_history; }
+std::vector<std::string> ErrorReporter::history() {
+    std::lock_guard lock(g_mutex);
+    std::vector<std::string> lines;
+    lines.reserve(g_history.size());
+    for (std::size_t i = 0; i < g_history.size(); ++i) lines.push_back(g_history[(g_oldest + i) % g_history.size()]);
+    return lines;
+}
 
 void ErrorReporter::clearHistory() {
     std::lock_guard lock(g_mutex);
     g_history.clear();
+    g_oldest = 0;
 }
 
 } // namespace kv

@@ -5,9 +5,9 @@
 // Failures that are only logged go to the module's logging category as
 // warnings; the last kHistoryLimit lines are kept for tests and diagnostics.
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLoggingCategory;
 
@@ -33,8 +33,9 @@ public:
     // Failures that are logged only (no box), e.g. a value that is ignored:
     // a warning on the module's category (see LogCategories.h).
     static void log(const QLoggingCategory& category, const std::string& line);
-    // The last kHistoryLimit lines logged or reported, oldest first.
-    static const std::deque<std::string>& history();
+    // The last kHistoryLimit lines logged or reported, oldest first (a copy:
+    // another thread may log meanwhile).
+    static std::vector<std::string> history();
     static void clearHistory();
 };
 

@@ -132,10 +132,13 @@ TEST(Logging, ErrorHistoryKeepsOnlyTheLatestLines) {
     kv::ErrorReporter::clearHistory();
     const std::size_t limit = kv::ErrorReporter::kHistoryLimit;
     for (std::size_t i = 0; i < limit + 100; ++i) kv::ErrorReporter::log(kv::lcPlatform(), "line " + std::to_string(i));
-    const auto& h = kv::ErrorReporter::history();
+    const auto h = kv::ErrorReporter::history();
     ASSERT_EQ(h.size(), limit);
-    EXPECT_EQ(h.front(), "line 100");
-    EXPECT_EQ(h.back(), "line " + std::to_string(limit + 99));
+    for (std::size_t i = 0; i < limit; ++i) ASSERT_EQ(h[i], "line " + std::to_string(i + 100)) << i;
+    // Cleared, it starts again from its first line.
+    kv::ErrorReporter::clearHistory();
+    kv::ErrorReporter::log(kv::lcPlatform(), "after");
+    EXPECT_EQ(kv::ErrorReporter::history(), std::vector<std::string>{"after"});
     kv::ErrorReporter::clearHistory();
 }
 
