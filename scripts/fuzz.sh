@@ -136,9 +136,20 @@ run_one() {
   if [ -n "$FUZZ_RUNS" ]; then limit+=(-runs="$FUZZ_RUNS"); fi
   if [ -n "$FUZZ_FORK" ]; then limit+=(-fork="$FUZZ_FORK"); fi
   local status=0 started=$SECONDS
-  (cd "$BUILD_DIR/findings/$t" &&
-    "$BUILD_DIR/fuzz/$t" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
-      -print_final_stats=1 "$corpus" "$seeds") >"$log" 2>&1 || status=$?
+  : >"$log"
+  # Inputs of fixed findings run whole first: max_len cuts seeds that are
+  # longer when they are loaded into the fuzzing run.
+  local regressions=()
+  mapfile -t regressions < <(find "$ROOT/fuzz/corpus/$t" -maxdepth 1 -name 'regression_*' 2>/dev/null | sort)
+  if [ "${#regressions[@]}" -gt 0 ]; then
+    (cd "$BUILD_DIR/findings/$t" && "$BUILD_DIR/fuzz/$t" -timeout=20 -rss_limit_mb=2560 "${regressions[@]}") \
+      >>"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    (cd "$BUILD_DIR/findings/$t" &&
+      "$BUILD_DIR/fuzz/$t" "${limit[@]}" -timeout=20 -rss_limit_mb=2560 -max_len="$(max_len "$t")" \
+        -print_final_stats=1 "$corpus" "$seeds") >>"$log" 2>&1 || status=$?
+  fi
   local took=$((SECONDS - started)) execs rate cov
   execs="$(grep -ao "stat::number_of_executed_units: *[0-9]*" "$log" | grep -o '[0-9]*$' || true)"
   rate="$(grep -ao "stat::average_exec_per_sec: *[0-9]*" "$log" | grep -o '[0-9]*$' || true)"
