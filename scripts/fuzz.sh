@@ -101,16 +101,16 @@ data_seeds() {
 
 # Longest input worth trying: scripts are scanned once per key. Where a run's
 # cost grows with the file and a short file already reaches the same code
-# (records, lines and blocks repeat), a shorter bound buys executions: at
-# 1024 bytes the parameter files, the .hex lines and the .prm rows run 1.6 to
-# 1.8 times as many; the Modbus file is its bytes repeated up to eight times,
-# so 512 input bytes still make twenty 200-byte blocks, seven times as fast.
+# (records and lines repeat), a shorter bound buys executions: at 1024 bytes
+# the parameter files, the .hex lines and the .prm rows run 1.6 to 1.8 times
+# as many, and their corpora replayed at 1024 cover what they did at 4096.
+# Not the Modbus download: its read-back comes after twenty 200-byte blocks,
+# and below 4096 bytes no input holds that much file and a script of answers.
 max_len() {
   case "$1" in
     fuzz_products) echo 16384 ;;
     fuzz_echo_files | fuzz_echo_stream) echo 16384 ;;
     fuzz_param_file | fuzz_flash_file | fuzz_prm_rows) echo 1024 ;;
-    fuzz_modbus_download) echo 512 ;;
     *) echo 4096 ;;
   esac
 }
