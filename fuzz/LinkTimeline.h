@@ -331,6 +331,19 @@ private:
                 checked_ += other->size();
                 continue;
             }
+            // A measurement request cut short where the port closed: its
+            // form may start with several STX, so the cut is where the
+            // port closed, not at the next STX.
+            std::size_t cutAt = 0;
+            for (const std::string& r : allowed_) {
+                std::size_t n = 0;
+                while (n + 1 < r.size() && checked_ + n < w.size() && w[checked_ + n] == r[n]) ++n;
+                if (n > 0 && port_.closedAt(checked_ + n)) cutAt = std::max(cutAt, n);
+            }
+            if (cutAt > 0) {
+                checked_ += cutAt;
+                continue;
+            }
             KV_FUZZ_CHECK(c == STX);
             const std::size_t cr = w.find(CR, checked_ + 1);
             const std::size_t stx = w.find(STX, checked_ + 1);
