@@ -149,8 +149,6 @@ inline bool SplitFrame(std::string_view frame, std::vector<std::string>& fields)
     return true;
 }
 
-// The link rig and the input's timeline. A target adds what it attaches
-// and its commands.
 // libFuzzer takes a run that allocates more than it frees for a possible
 // leak: it runs the input again and then scans the whole heap, up to a
 // thousand times in every worker process, which halved the executions of the
@@ -171,6 +169,8 @@ inline void IndexNames(const Definitions& defs)
     defs.dc_factory.findByName("");
 }
 
+// The link rig and the input's timeline. A target adds what it attaches
+// and its commands.
 class LinkTimeline {
 public:
     static constexpr int kMaxTicks = 48;
