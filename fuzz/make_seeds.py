@@ -199,6 +199,10 @@ desc_table = dbf([(b"PRMNAME", b"C", 15), (b"PRMDESC", b"C", 20)], [b" P001     
 put("fuzz_report_database", "all", bytes([0x1F]) + sized(values_table) + sized(values_table) + sized(values_table)
     + sized(options_table) + sized(desc_table))
 put("fuzz_report_database", "required", bytes([0x1C]) + sized(values_table) + sized(options_table) + sized(desc_table))
+# A factory set that is present but does not read: the build leaves it out and
+# is ready with the three required tables (the property once wanted it to read).
+put("fuzz_report_database", "regression_unreadable_factory_set",
+    bytes([0x1D]) + sized(b"not a dBASE table") + sized(values_table) + sized(options_table) + sized(desc_table))
 
 # Report templates: one as shipped.
 put("fuzz_report_template", "memory",
