@@ -28,6 +28,7 @@ function(kv_add_test_program name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testsupport)
+  kv_use_pch(${name})
   target_compile_definitions(${name} PRIVATE
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BUILD_PROGRAM_DIR="${KV_PROGRAM_DIR}"
     KV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${name}")

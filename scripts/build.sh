@@ -5,7 +5,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 BUILD_TYPE="${BUILD_TYPE:-Debug}"
 JOBS="${JOBS:-$(nproc)}"
-# CMAKE_ARGS: further options for the configure step (e.g. -DKV_SANITIZE=ON).
+# JOBS: build steps at once (every core by default).
+# CMAKE_ARGS: further options for the configure step (e.g. -DKV_SANITIZE=ON;
+# -DKV_PCH=OFF, -DKV_CCACHE=OFF turn off the precompiled headers and the
+# compiler cache, which CCACHE_DISABLE=1 in the environment also bypasses).
 # shellcheck disable=SC2086
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_ARGS:-}
 cmake --build "$BUILD_DIR" -j "$JOBS"

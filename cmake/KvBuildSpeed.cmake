@@ -1,0 +1,69 @@
+# What makes a build faster without changing what it builds.
+#
+# KV_CCACHE (ON): when ccache is installed and no compiler launcher was
+# given (CMAKE_<LANG>_COMPILER_LAUNCHER), every compile goes through it, so
+# a build in a fresh folder (a clean clone, the sanitizer folder, CI) takes
+# the objects an earlier build of the same sources made. The cache's
+# sloppiness lets it keep compiles that use a precompiled header.
+# -DKV_CCACHE=OFF, or CCACHE_DISABLE=1 in the environment, turns it off.
+#
+# KV_PCH (ON): the Qt, GoogleTest and standard headers that nearly every
+# source includes are compiled once per build, not once per source. Two
+# targets make the precompiled headers, one for the libraries and one for
+# the executables (the two differ in -fPIC / -fPIE), and every target that
+# kv_use_pch() names reuses theirs. A reusing target must see the same
+# macros as the maker plus any of its own (clang refuses a precompiled
+# header whose macros the command line lacks), so every user links
+# Qt6::Widgets, as the makers do.
+option(KV_CCACHE "Compile through ccache when it is installed" ON)
+option(KV_PCH "Precompile the common Qt and standard headers" ON)
+
+if(KV_CCACHE)
+  find_program(KV_CCACHE_PROGRAM ccache)
+  if(KV_CCACHE_PROGRAM)
+    foreach(lang C CXX)
+      if(NOT CMAKE_${lang}_COMPILER_LAUNCHER)
+        set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+          "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+          ${KV_CCACHE_PROGRAM})
+      endif()
+    endforeach()
+    message(STATUS "Compiler cache: ${KV_CCACHE_PROGRAM}")
+  endif()
+endif()
+
+if(KV_PCH)
+  set(kv_pch_dir ${PROJECT_SOURCE_DIR}/cmake/pch)
+  add_library(kv_pch_lib OBJECT ${kv_pch_dir}/pch_lib.cpp)
+  target_link_libraries(kv_pch_lib PRIVATE Qt6::Widgets)
+  target_precompile_headers(kv_pch_lib PRIVATE ${kv_pch_dir}/kv_pch_qt.h)
+  set_target_properties(kv_pch_lib PROPERTIES AUTOMOC OFF)
+
+  add_executable(kv_pch_exe ${kv_pch_dir}/pch_exe.cpp)
+  target_link_libraries(kv_pch_exe PRIVATE Qt6::Widgets GTest::gtest)
+  target_precompile_headers(kv_pch_exe PRIVATE ${kv_pch_dir}/kv_pch_qt.h ${kv_pch_dir}/kv_pch_test.h)
+  set_target_properties(kv_pch_exe PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+endif()
+
+# kv_use_pch(TARGET): TARGET reuses the precompiled headers (a
+# library those of kv_pch_lib; an executable those of kv_pch_exe, which
+# include GoogleTest, so the program links it as well). Qt Test stays out:
+# it defines a macro of its own per target (QT_TESTCASE_BUILDDIR).
+function(kv_use_pch target)
+  if(NOT KV_PCH)
+    return()
+  endif()
+  # Qt's generated source of the target's moc files is often empty: loading
+  # the precompiled header there would cost more than it saves.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE Qt6::Widgets GTest::gtest)
+    target_precompile_headers(${target} REUSE_FROM kv_pch_exe)
+  else()
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${target} REUSE_FROM kv_pch_lib)
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+// Makes the executables' precompiled header; nothing else.
+int main() { return 0; }

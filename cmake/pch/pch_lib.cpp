@@ -1,0 +1,1 @@
+// Makes the libraries' precompiled header; nothing else.
