@@ -291,19 +291,18 @@ bool SaveProfileTrio(const std::string& path, TVelmoraFile& v, const USERINFO& u
     const auto msc = MscFileBytes(v, scrambler);
     if (!raw || !msc) {
         why = raw ? "the profile's blocks or entries cannot be stored" : "the profile has no whole raw echo block";
+        why += kNothingChanged;
         return false;
     }
-    const std::pair<std::string, const std::string*> files[] = {
-        {TrioName(path, ".raw"), &*raw}, {TrioName(path, ".msc"), &*msc}, {TrioName(path, ".txt"), nullptr}};
     const std::string text = TextFileBytes(v);
-    for (const auto& [name, bytes] : files) {
-        std::string error;
-        if (!WriteFileAtomically(name, bytes ? *bytes : text, error)) {
-            why = error;
-            return false;
-        }
-    }
-    return true;
+    // The three files go together: a trio of two profiles would load as one.
+    std::string error;
+    bool unchanged = true;
+    if (WriteFilesTogether({{TrioName(path, ".raw"), *raw}, {TrioName(path, ".msc"), *msc}, {TrioName(path, ".txt"), text}},
+                           error, &unchanged))
+        return true;
+    why = error + (unchanged ? kNothingChanged : "");
+    return false;
 }
 
 } // namespace kv::echo

@@ -25,6 +25,7 @@ class UserInteraction;
 
 namespace kv::echo {
 
+inline constexpr const char* kNothingChanged = "\nNo file was changed.";
 inline constexpr const char* kTxtMissing = "The .txt file associated with the requested .raw file, does NOT exist!";
 
 // One block in block form from an open file. On failure the block is left
@@ -66,10 +67,12 @@ bool ReadProfileTrio(const std::string& rawPath, TVelmoraFile& velmorafp, USERIN
 
 // The trio of base name path less its last four characters: the user
 // information goes into the lines, then the three files are made whole in
-// memory and written .raw, .msc, .txt, each under a temporary name renamed
-// over the old file. Nothing is written when one of them cannot be made
-// (an empty raw block, a block or entry that would not read back); false
-// with the reason in why.
+// memory and written together (WriteFilesTogether): all three under
+// temporary names first, renamed over the old files only when all three are
+// whole. Nothing is written when one of them cannot be made (an empty raw
+// block, a block or entry that would not read back); false with the reason
+// in why, which ends with kNothingChanged when every older file is as it
+// was.
 bool SaveProfileTrio(const std::string& path, TVelmoraFile& velmorafp, const USERINFO& user_info,
                      const ProfileScrambler& scrambler, std::string& why);
 

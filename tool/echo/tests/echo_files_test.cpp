@@ -2,6 +2,7 @@
 #include "EchoStreams.h"
 #include "TempFolder.h"
 
+#include <AtomicFile.h>
 #include <ErrorReporter.h>
 #include <UserInteraction.h>
 #include <VelmoraText.h>
@@ -14,6 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kv::echo;
 using namespace kv::echo::test;
@@ -362,4 +369,151 @@ TEST_F(EchoFiles, MissingTextFile) {
     EXPECT_EQ(back.lines[2], "kept");
     EXPECT_EQ(back.linecount, 4);
     EXPECT_EQ(u.Personnel, "p");
+}
+
+namespace {
+
+// The file an open descriptor writes to.
+std::string FileOfDescriptor(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+std::set<std::string> FolderListing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Files may not grow beyond `bytes` while it lives (a full disk that needs
+// no mount): a write past it fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+// A save over an older trio is all or nothing: whichever of the three files
+// fails, and however (the disk full while it is written, its rename refused,
+// a folder where it should go, a real limit on the file's size), the older
+// trio stays byte for byte, no temporary file is left and the reason names
+// the file and says that nothing was changed.
+TEST_F(EchoFiles, TrioSavedAllOrNothing) {
+    kv::ErrorReporter::setUserInteraction(nullptr);
+    const char* exts[] = {".raw", ".msc", ".txt"};
+    enum class Failure { Write, Rename, Folder, SizeLimit };
+    const struct {
+        Failure how;
+        const char* name;
+    } failures[] = {{Failure::Write, "write fails (no space)"},
+                    {Failure::Rename, "rename refused"},
+                    {Failure::Folder, "a folder in its place"},
+                    {Failure::SizeLimit, "file size limit"}};
+
+    // The new profile: each file can be made the one that does not fit.
+    auto newProfile = [this](int big) {
+        TVelmoraFile n = v;
+        MakeBlock(n.P0, Header(12, big == 0 ? 3000 : 6), std::string(big == 0 ? 3000 : 6, '\x21'));
+        MakeBlock(n.P1, Header(10, big == 1 ? 3000 : 3), std::string(big == 1 ? 3000 : 3, '\x22'));
+        n.lines[0] = std::string(big == 2 ? 3000 : 5, 'n');
+        n.linecount = 10;
+        return n;
+    };
+
+    for (const auto& f : failures) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string what = std::string(f.name) + ", " + exts[k];
+            kvtest::TempFolder folder;
+            const std::string base = folder.file("old.raw");
+            std::string why;
+            // The older trio.
+            TVelmoraFile older = v;
+            older.lines[0] = "older";
+            older.linecount = 0;
+            ASSERT_TRUE(SaveProfileTrio(base, older, USERINFO{}, enc, why)) << why;
+            std::string before[3];
+            for (int i = 0; i < 3; ++i) before[i] = ReadAll(TrioName(base, exts[i]));
+            const std::string target = TrioName(base, exts[k]);
+            if (f.how == Failure::Folder) {
+                std::filesystem::remove(target);
+                std::filesystem::create_directory(target);
+            }
+            const auto listing = FolderListing(folder.path());
+
+            TVelmoraFile n = newProfile(k);
+            bool saved = false;
+            {
+                kv::FileOps ops;
+                if (f.how == Failure::Write)
+                    ops.write = [&](int fd, const void* data, std::size_t size) -> long {
+                        const std::string file = std::filesystem::path(FileOfDescriptor(fd)).filename().string();
+                        if (file.rfind(std::string(".old") + exts[k] + ".", 0) == 0) {
+                            errno = ENOSPC;
+                            return -1;
+                        }
+                        return ::write(fd, data, size);
+                    };
+                if (f.how == Failure::Rename)
+                    ops.rename = [&](const char* from, const char* to) {
+                        if (std::string(to) == target) {
+                            errno = EACCES;
+                            return -1;
+                        }
+                        return ::rename(from, to);
+                    };
+                kv::FileOpsOverride fail(ops);
+                std::optional<FileSizeLimit> limit;
+                if (f.how == Failure::SizeLimit) limit.emplace(1500);
+                saved = SaveProfileTrio(base, n, USERINFO{}, enc, why);
+            }
+            EXPECT_FALSE(saved) << what;
+            for (int i = 0; i < 3; ++i) {
+                if (f.how == Failure::Folder && i == k) {
+                    EXPECT_TRUE(std::filesystem::is_directory(target)) << what;
+                    continue;
+                }
+                EXPECT_EQ(ReadAll(TrioName(base, exts[i])), before[i]) << what << ": " << exts[i] << " changed";
+            }
+            EXPECT_EQ(FolderListing(folder.path()), listing) << what << ": a file was left or lost";
+            EXPECT_EQ(why.rfind(target + ": ", 0), 0u) << what << ": " << why;
+            const std::string reason = f.how == Failure::Write       ? std::strerror(ENOSPC)
+                                       : f.how == Failure::Rename    ? std::strerror(EACCES)
+                                       : f.how == Failure::Folder    ? std::strerror(EISDIR)
+                                                                     : std::strerror(EFBIG);
+            EXPECT_EQ(why, target + ": " + reason + kNothingChanged) << what;
+        }
+    }
+}
+
+// The same save without a failure replaces all three, and a trio that did
+// not exist is made whole.
+TEST_F(EchoFiles, TrioSavedTogether) {
+    std::string why;
+    TVelmoraFile older = v;
+    ASSERT_TRUE(SaveProfileTrio(path("t.raw"), older, USERINFO{}, enc, why)) << why;
+    TVelmoraFile n = v;
+    MakeBlock(n.P0, Header(12, 4), Bytes({1, 1, 1, 1}));
+    MakeBlock(n.P1, Header(10, 2), Bytes({2, 2}));
+    n.lines[0] = "newer";
+    n.linecount = 0;
+    ASSERT_TRUE(SaveProfileTrio(path("t.raw"), n, USERINFO{}, enc, why)) << why;
+    EXPECT_EQ(ReadAll(path("t.raw")), scrambledBytes(n.P0));
+    EXPECT_EQ(ReadAll(path("t.msc")).find(scrambledBytes(n.P1)) != std::string::npos, true);
+    EXPECT_EQ(ReadAll(path("t.txt")), TextFileBytes(n));
+    EXPECT_EQ(FolderListing(dir.path()), (std::set<std::string>{"t.raw", "t.msc", "t.txt"}));
 }

@@ -6,6 +6,7 @@
 
 #include "views/EchoSuite.h"
 #include <UserInteraction.h>
+#include <AtomicFile.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,6 +213,39 @@ TEST_F(EchoSuiteTest, SaveAndLoadTheTrio) {
     EXPECT_EQ(ui.shown.back().text.rfind("The Echo Profile could not be saved:\n", 0), 0u) << ui.shown.back().text;
     EXPECT_EQ(ui.shown.back().title, "Kavelin Plus");
     EXPECT_FALSE(std::filesystem::exists(path("no-such-folder")));
+
+    // Saved over an older trio whose .msc does not fit: the box says so and
+    // that nothing was changed; the older trio is as it was.
+    auto readAll = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* f : {"tank.raw", "tank.msc", "tank.txt"})
+        std::filesystem::copy_file(path(f), path((std::string("old") + (f + 4)).c_str()));
+    const std::string oldRaw = readAll(path("old.raw")), oldMsc = readAll(path("old.msc")),
+                      oldTxt = readAll(path("old.txt"));
+    echo.cur_profile.P0.data[0] ^= 0x55;  // another profile
+    {
+        kv::FileOps full;
+        full.write = [](int fd, const void* data, std::size_t size) -> long {
+            std::error_code ec;
+            const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+            if (file.filename().string().rfind(".old.msc.", 0) == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        };
+        kv::FileOpsOverride fail(full);
+        ui.fileAnswers = {path("old.raw")};
+        suite->mnuSvVelmora_Click();
+    }
+    EXPECT_EQ(messages.back(), "Echo Profile file save FAILED!");
+    EXPECT_EQ(ui.shown.back().text, "The Echo Profile could not be saved:\n" + path("old.msc") +
+                                        ": No space left on device\nNo file was changed.");
+    EXPECT_EQ(readAll(path("old.raw")), oldRaw);
+    EXPECT_EQ(readAll(path("old.msc")), oldMsc);
+    EXPECT_EQ(readAll(path("old.txt")), oldTxt);
 }
 
 TEST_F(EchoSuiteTest, ViewsOpenCloseAndRedraw) {
