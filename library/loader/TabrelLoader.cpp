@@ -21,7 +21,7 @@ std::string executableDirectory() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-std::vector<std::string> candidates() {
+std::vector<std::string> candidates(bool systemSearch) {
     std::vector<std::string> list;
     auto add = [&list](std::string candidate) {
         if (std::find(list.begin(), list.end(), candidate) == list.end()) list.push_back(std::move(candidate));
@@ -29,7 +29,7 @@ std::vector<std::string> candidates() {
     if (const char* env = std::getenv("KV_TABREL_LIBRARY"); env && *env) add(env);
     add((programDirectory() / kLibraryName).string());
     if (auto dir = executableDirectory(); !dir.empty()) add((std::filesystem::path(dir) / kLibraryName).string());
-    add(kLibraryName); // the system's search
+    if (systemSearch) add(kLibraryName); // the system's search
     return list;
 }
 
@@ -55,7 +55,7 @@ TabrelLibrary& TabrelLibrary::instance() {
 
 void TabrelLibrary::load() {
     std::string errors;
-    for (const auto& candidate : candidates()) {
+    for (const auto& candidate : candidates(systemSearch_)) {
         // A name without '/' goes to the system's search; a path that does
         // not exist is skipped quietly after noting it.
         bool isPath = candidate.find('/') != std::string::npos;

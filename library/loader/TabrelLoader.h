@@ -27,6 +27,9 @@ public:
     // A separate instance with its own search (the process-wide one is the
     // one the program uses; tests build their own).
     TabrelLibrary() = default;
+    // systemSearch false: only the files named by path (1. to 3. above),
+    // never a library the process or the system already knows by name.
+    explicit TabrelLibrary(bool systemSearch) : systemSearch_(systemSearch) {}
     ~TabrelLibrary() = default; // the library stays loaded for the process
     TabrelLibrary(const TabrelLibrary&) = delete;
     TabrelLibrary& operator=(const TabrelLibrary&) = delete;
@@ -50,6 +53,7 @@ public:
 private:
     void load();
 
+    bool systemSearch_ = true;
     std::once_flag once_;
     std::atomic<void*> handle_{nullptr};
     std::string path_;

@@ -140,8 +140,9 @@ std::string formatThreeDecimals(float v) {
 ParamFiles::ParamFiles(Definitions& defs, UserInteraction& ui, ParamFileHost& host, ParamValueLink* link)
     : defs_(defs), ui_(ui), host_(host), link_(link) {}
 
-std::string ParamFiles::wrongModelMessage() const {
-    return "File is not a " + defs_.product_name + " parameter (*.prm) file!";
+std::string ParamFiles::wrongModelMessage(const std::string& filename) const {
+    return "File is not a " + defs_.product_name + " parameter (*.prm) file!" +
+           (filename.empty() ? std::string() : "\n" + filename);
 }
 
 std::string ParamFiles::skippedRecordsMessage(int count) {
@@ -219,7 +220,7 @@ int16_t ParamFiles::IsValidPrm(const std::string& fname, const std::string& /*de
     if (!readHeader(fname, header, opened)) return 0;
     if (trimBlanks(header.name) != defs_.product_name) return 0;
     if (form() == prm::RecordForm::Long && header.point != 2) {
-        ui_.message(kLongFormRefused, title_);
+        ui_.message(std::string(kLongFormRefused) + "\n" + fname, title_);
         return 0;
     }
     return -1;
@@ -234,10 +235,10 @@ int16_t ParamFiles::LoadParams(const std::string& filename) {
                     MsgIcon::Critical);
         return 0;
     }
-    return LoadParamsFromBytes(bytes, isFactorySetPath(filename));
+    return LoadParamsFromBytes(bytes, isFactorySetPath(filename), filename);
 }
 
-int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) {
+int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory, const std::string& filename) {
     using namespace prm;
     skipped_ = 0;
     std::string label = host_.unitsLabel();
@@ -247,12 +248,13 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory) 
     // The header decides before anything in the table changes, so a file
     // that is refused costs the user nothing.
     const ParamRecord header = decodeRecord(std::string_view(bytes).substr(0, std::min(bytes.size(), len)), f);
+    const std::string named = filename.empty() ? std::string() : "\n" + filename;
     if (trimBlanks(header.name) != defs_.product_name) {
-        ui_.message(wrongModelMessage(), title_);
+        ui_.message(wrongModelMessage(filename), title_);
         return 0;
     }
     if (f == RecordForm::Long && header.point != 2) {
-        ui_.message(kLongFormRefused, title_);
+        ui_.message(kLongFormRefused + named, title_);
         return 0;
     }
 

@@ -156,7 +156,8 @@ public:
     // mark above 40 are skipped and counted (the user is told how many).
     int16_t LoadParams(const std::string& filename);
     // The same on a file's bytes; factory: the file is a factory set.
-    int16_t LoadParamsFromBytes(const std::string& bytes, bool factory);
+    // filename, when given, is named in the boxes that refuse the file.
+    int16_t LoadParamsFromBytes(const std::string& bytes, bool factory, const std::string& filename = {});
 
     // -1 when the file's header belongs to the loaded model, else 0.
     // devname is not used (callers pass product_name).
@@ -166,7 +167,8 @@ public:
     int skippedRecords() const { return skipped_; }
 
     // "File is not a <product_name> parameter (*.prm) file!"
-    std::string wrongModelMessage() const;
+    // With a file name, the file is named on a line of its own after the text.
+    std::string wrongModelMessage(const std::string& filename = {}) const;
     // "<n> record(s) ... skipped" text shown after a load that skipped records.
     static std::string skippedRecordsMessage(int count);
     // A path naming a factory set: ".fac" anywhere, any letter case.

@@ -1,5 +1,8 @@
 #include "ScriptReader.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -250,6 +253,51 @@ int16_t GetCOMport()
     int16_t port = 0;
     if (ReadIniInt(ini, "Communication", "Comport", port) != 0) return port;
     return 0;
+}
+
+std::string ScriptLoadFailure(const std::string& inifname) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(inifname, ec);
+    if (!fs::exists(status)) return "The definition script " + inifname + " is missing.";
+    if (!fs::is_regular_file(status)) return "The definition script " + inifname + " is not a file.";
+    if (std::FILE* f = std::fopen(inifname.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        return "The definition script " + inifname + " cannot be read (" + std::strerror(errno) + ").";
+    }
+    return "The definition script " + inifname +
+           " is not valid: its [Info] section needs nr_of_frames and nr_of_params, both above 0.";
+}
+
+std::string UndefinedDefinitionsWarning(const Definitions& defs, const std::string& scriptName) {
+    std::vector<std::string> undefined;
+    std::vector<bool> pageUsed(static_cast<std::size_t>(std::max(0, defs.fm.size())) + 1, false);
+    for (int i = 1; i <= defs.dc.size(); ++i) {
+        const DynaControl& p = defs.dc[i];
+        if (p.type == 0) {
+            undefined.push_back(trimBlanks(p.name).empty() ? "prm" + std::to_string(i) : std::string(trimBlanks(p.name)));
+            continue;
+        }
+        if (const int page = getframebyname(p.tabname, defs.fm); page > 0) pageUsed[static_cast<std::size_t>(page)] = true;
+    }
+    std::vector<std::string> emptyPages;
+    for (int f = 1; f <= defs.fm.size(); ++f)
+        if (!pageUsed[static_cast<std::size_t>(f)]) emptyPages.push_back(defs.fm[f].name);
+    if (undefined.empty() && emptyPages.empty()) return {};
+    auto join = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+        return out;
+    };
+    std::string text = "Definition script " + scriptName + ":";
+    if (!undefined.empty())
+        text += " " + std::to_string(undefined.size()) + " of its " + std::to_string(defs.dc.size()) +
+                " parameters are not defined (" + join(undefined) + ")";
+    if (!emptyPages.empty())
+        text += std::string(undefined.empty() ? "" : ";") + " " + std::to_string(emptyPages.size()) +
+                (emptyPages.size() == 1 ? " page has" : " pages have") + " no parameters (" + join(emptyPages) + ")";
+    return text + ".";
 }
 
 } // namespace kv

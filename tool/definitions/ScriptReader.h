@@ -48,6 +48,17 @@ struct LoadProgress {
 bool NLoadConfigFile(IniReader& ini, const std::string& inifname, Definitions& defs,
                      const LoadProgress* progress = nullptr);
 
+// Why a script did not load (NLoadConfigFile false), naming the file, for
+// the box that tells the user: missing, unreadable, or without the numbers
+// of pages and parameters.
+std::string ScriptLoadFailure(const std::string& inifname);
+
+// What a loaded model lacks: the parameters its script lists but does not
+// define (type 0: no section, or one that says so) and the pages that no
+// defined parameter is on. Empty when nothing is missing; else one line
+// naming them, for the log and the status bar.
+std::string UndefinedDefinitionsWarning(const Definitions& defs, const std::string& scriptName);
+
 // Reads [Info] nr_of_pictures / nr_of_labels and the [pictN] / [labelN]
 // sections into defs.pictures and defs.labels (what the parameter editor
 // reads from a script before it places them on its pages). A key that a

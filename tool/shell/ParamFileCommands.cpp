@@ -213,7 +213,7 @@ void ParamFileCommands::mnuDownload_Click() {
     rememberDialogFile(shell_, file);
     if (!stillIdleOnline()) return;
     if (files_.IsValidPrm(file, defs.product_name) == 0) {
-        ui.message(files_.wrongModelMessage(), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+        ui.message(files_.wrongModelMessage(file), kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
         return;
     }
     if (!stillIdleOnline()) return;

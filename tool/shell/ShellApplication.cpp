@@ -19,6 +19,7 @@
 #include "UserInteraction.h"
 #include "ServiceLink.h"
 #include "ScriptReader.h"
+#include "TabrelLoader.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -128,6 +129,7 @@ int ShellApplication::screenHeightPx() const {
 
 ShellApplication::Outcome ShellApplication::start() {
     showSplashFirst();
+    if (!checkProgramFiles()) return Outcome::ProgramFilesMissing;
     initEchoScrambler();
     if (!chooseInstrument()) return Outcome::Cancelled;
     createEditorWindow();
@@ -160,6 +162,20 @@ void ShellApplication::showSplashFirst() {
     ensureSplash()->show();
     splash_->repaintNow();
     QApplication::processEvents();
+}
+
+bool ShellApplication::checkProgramFiles() {
+    // Without the library or a product list no model can be chosen: the
+    // box names what is missing, and the program ends.
+    const LibraryLoader load = opts_.loadLibrary ? opts_.loadLibrary : LibraryLoader([](std::string* why) {
+        return kv::TabrelLibrary::instance().ensureLoaded(why);
+    });
+    const auto problem = programFilesProblem(kv::programDirectory(), load, readProductKey);
+    if (!problem) return true;
+    kv::ErrorReporter::log(kv::lcShell(), *problem);
+    closeSplash();
+    ui_.message(*problem, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::Critical);
+    return false;
 }
 
 void ShellApplication::initEchoScrambler() {

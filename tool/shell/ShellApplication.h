@@ -9,6 +9,7 @@
 #include "views/KavelinSplash.h"
 #include "ShellServices.h"
 #include "ShellState.h"
+#include "StartupRules.h"
 #include "ShellSubsystems.h"
 #include "views/ChooseInstrumentDialog.h"
 #include "StatusPanels.h"
@@ -53,6 +54,9 @@ struct ShellOptions {
     std::vector<std::string> arguments;
     // Screen height in pixels (null: the primary screen's).
     std::optional<int> screenHeight;
+    // Loads libTabrel.so before anything else (null: the program's own
+    // loader); a test gives its own.
+    LibraryLoader loadLibrary;
     // Fakes of a test in place of the program's own subsystems (null: the
     // program's own; a null editor gets the parameter editor window).
     ShellServices services;
@@ -62,7 +66,7 @@ struct ShellOptions {
 
 class ShellApplication {
 public:
-    enum class Outcome { Running, Cancelled, DefinitionsFailed };
+    enum class Outcome { Running, Cancelled, DefinitionsFailed, ProgramFilesMissing };
     static constexpr const char* kMakeASelection = "You have to make a selection, or click [Cancel].";
     static constexpr const char* kWizardLoading = "Quick Start Wizard loading...";
 
@@ -96,6 +100,7 @@ private:
     // The steps of start(), in their order. A step that answers false has
     // ended the start-up (the choice was cancelled, the definitions failed).
     void showSplashFirst();
+    bool checkProgramFiles();
     void initEchoScrambler();
     bool chooseInstrument();
     void createEditorWindow();

@@ -47,3 +47,23 @@ bool isQuinmarkModel(const std::string& productName);
 const std::vector<std::string>& echoToolNames();
 
 } // namespace kv::shell
+
+#include "ProductList.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace kv::shell {
+
+// Loads the library; false with the loader's reason in *why.
+using LibraryLoader = std::function<bool(std::string* why)>;
+
+// What the start-up needs from the program folder before it can offer a
+// model: the library libTabrel.so (the product list and every script are
+// read through it) and a product list products.dat that names at least one
+// model. The box text for the first that is missing or unusable, naming the
+// file and the folder; nothing when both are there.
+std::optional<std::string> programFilesProblem(const std::filesystem::path& programDir, const LibraryLoader& loadLibrary,
+                                               const IniKeyReader& read);
+
+} // namespace kv::shell

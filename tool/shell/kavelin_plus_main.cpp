@@ -1,6 +1,7 @@
 // KavelinPlus_150: creates the application and runs the start-up; the
-// program ends when the instrument choice is cancelled, when the model's
-// definitions cannot be loaded, or through the exit command.
+// program ends when a file of the program folder it needs is missing, when
+// the instrument choice is cancelled, when the model's definitions cannot be
+// loaded, or through the exit command.
 #include "ShellApplication.h"
 #include "ShellState.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     case kv::shell::ShellApplication::Outcome::Cancelled:
         return 0;
     case kv::shell::ShellApplication::Outcome::DefinitionsFailed:
+    case kv::shell::ShellApplication::Outcome::ProgramFilesMissing:
         return 1;
     case kv::shell::ShellApplication::Outcome::Running:
         break;

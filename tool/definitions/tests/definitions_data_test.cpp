@@ -8,6 +8,10 @@
 #include "ScriptIniIndex.h"
 #include "ScriptReader.h"
 
+#include <map>
+#include <set>
+#include <sstream>
+
 using namespace kv;
 namespace fs = std::filesystem;
 
@@ -164,4 +168,116 @@ TEST(DefinitionsData, ModelsCarryWhatTheProgramLooksFor)
     }
     EXPECT_EQ(loadScript(dir / "rht300.cfg", ini).nr_of_points, 1);
     EXPECT_EQ(loadScript(dir / "quin200.cfg", ini).product_name, "Quinmark 200");
+}
+
+namespace {
+
+// The oracle, from the script's text alone: the parameters [Params] lists
+// whose own section is missing or says type=0, and the pages [Frames]
+// lists that no defined parameter's tabname names.
+struct Lacking {
+    std::vector<std::string> parameters;
+    std::vector<std::string> pages;
+};
+
+Lacking lackingByText(const std::string& text)
+{
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::vector<std::pair<std::string, std::string>> order;  // section, key (for the lists)
+    std::string section;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            sections[section];
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        sections[section][line.substr(0, eq)] = line.substr(eq + 1);
+        order.emplace_back(section, line.substr(0, eq));
+    }
+    Lacking out;
+    std::set<std::string> usedPages;
+    for (int i = 1;; ++i) {
+        const auto& params = sections["Params"];
+        const auto it = params.find("prm" + std::to_string(i));
+        if (it == params.end()) break;
+        const auto sec = sections.find(it->second);
+        if (sec == sections.end() || sec->second.count("type") == 0 || sec->second.at("type") == "0")
+            out.parameters.push_back(it->second);
+        else
+            usedPages.insert(sec->second.count("tabname") ? sec->second.at("tabname") : "");
+    }
+    for (int i = 1;; ++i) {
+        const auto& frames = sections["Frames"];
+        const auto it = frames.find("frm" + std::to_string(i));
+        if (it == frames.end()) break;
+        if (!usedPages.count(it->second)) out.pages.push_back(it->second);
+    }
+    return out;
+}
+
+} // namespace
+
+// A script cut short loads, and says what it lacks: every parameter it
+// lists but does not define and every page left without parameters, by
+// name. The whole sample scripts lack nothing but what Torvale 200 leaves
+// undefined on purpose.
+TEST(DefinitionsData, LoadedScriptNamesWhatItLacks)
+{
+    const std::string whole = kvtest::readBytes((fs::path(kvtest::dataDir()) / "rht300.cfg").string());
+    kvtest::TempFolder dir;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    // Cut at a line end at half of the file, and just after the lists.
+    const std::size_t half = whole.find("\r\n", whole.size() / 2) + 2;
+    const std::size_t afterLists = whole.find("\r\n[P001]") + 2;
+    const std::vector<Case> cases = {
+        {"half", whole.substr(0, half)}, {"lists only", whole.substr(0, afterLists)}, {"whole", whole}};
+    for (const auto& c : cases) {
+        const std::string file = dir.file("cut.cfg");
+        kvtest::writeBytes(file, c.text);
+        ScriptIniIndex ini;
+        Definitions d;
+        ASSERT_TRUE(NLoadConfigFile(ini, file, d)) << c.name;
+        const Lacking expected = lackingByText(c.text);
+        const std::string warning = UndefinedDefinitionsWarning(d, "cut.cfg");
+        if (expected.parameters.empty() && expected.pages.empty()) {
+            EXPECT_EQ(warning, "") << c.name;
+            continue;
+        }
+        std::string want = "Definition script cut.cfg:";
+        auto join = [](const std::vector<std::string>& v) {
+            std::string s;
+            for (const auto& n : v) s += (s.empty() ? "" : ", ") + n;
+            return s;
+        };
+        if (!expected.parameters.empty())
+            want += " " + std::to_string(expected.parameters.size()) + " of its 25 parameters are not defined (" +
+                    join(expected.parameters) + ")";
+        if (!expected.pages.empty())
+            want += std::string(expected.parameters.empty() ? "" : ";") + " " + std::to_string(expected.pages.size()) +
+                    (expected.pages.size() == 1 ? " page has" : " pages have") + " no parameters (" +
+                    join(expected.pages) + ")";
+        EXPECT_EQ(warning, want + ".") << c.name;
+    }
+    // The half-cut script of the report: most parameters and several pages.
+    EXPECT_GE(lackingByText(cases[0].text).parameters.size(), 10u);
+    EXPECT_GE(lackingByText(cases[0].text).pages.size(), 2u);
+
+    for (const auto& e : fs::directory_iterator(kvtest::dataDir())) {
+        if (e.path().extension() != ".cfg" || e.path().filename() == "trnsduc.cfg") continue;
+        ScriptIniIndex ini;
+        const Definitions d = loadScript(e.path(), ini);
+        const std::string warning = UndefinedDefinitionsWarning(d, e.path().filename().string());
+        if (e.path().filename() == "torv200.cfg")
+            EXPECT_EQ(warning, "Definition script torv200.cfg: 2 of its 50 parameters are not defined (P018, P019).");
+        else
+            EXPECT_EQ(warning, "") << e.path();
+    }
 }

@@ -318,7 +318,8 @@ TEST(ParamFilesLoad, RefusedFilesLeaveTheTableUntouched)
         EXPECT_EQ(fx.files.LoadParams(file), 0);
         EXPECT_TRUE(fx.defs.dc == before);
         ASSERT_EQ(fx.ui.shown.size(), 1u);
-        EXPECT_EQ(fx.ui.shown[0].text, c.message);
+        // The box names the file on a line of its own.
+        EXPECT_EQ(fx.ui.shown[0].text, c.message + "\n" + file);
         EXPECT_EQ(fx.host.pageRefreshes, 0);
     }
     Fixture fx;
@@ -417,7 +418,7 @@ TEST(ParamFilesValid, HeaderDecides)
     writeBytes(good, lf.header(20, 0));
     EXPECT_EQ(lf.files.IsValidPrm(good, "Testmodel"), 0);
     ASSERT_EQ(lf.ui.shown.size(), 1u);
-    EXPECT_EQ(lf.ui.shown[0].text, "File is not a VQK500 Phase II parameter (*.prm) file!");
+    EXPECT_EQ(lf.ui.shown[0].text, "File is not a VQK500 Phase II parameter (*.prm) file!\n" + good);
 }
 
 // A save that cannot complete (the file-size limit stops the write) leaves

@@ -171,7 +171,9 @@ private slots:
     void missingScriptEndsTheLoad() {
         Editor e(dir_, "nosuch.cfg");
         QVERIFY(!e.w->load());
-        QVERIFY(e.ui.sawText(frmParams::kNoDefinitions));
+        // The box names the file it looked for.
+        QCOMPARE(e.ui.shown.back().text, std::string(frmParams::kNoDefinitions) + "\n\nThe definition script " +
+                                             (dir_ / "nosuch.cfg").string() + " is missing.");
         QCOMPARE(e.ui.shown.back().title, std::string("Kavelin Plus"));
         QVERIFY(e.splashUnloaded);
         QVERIFY(!e.host.window_flags[0]);

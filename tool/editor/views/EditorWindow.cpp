@@ -402,12 +402,21 @@ bool frmParams::load() {
             const bool haveProgress = ctx_.splash.progress.setRange || ctx_.splash.progress.SetProgres;
             if (!NLoadConfigFile(ini, path, ctx_.defs, haveProgress ? &ctx_.splash.progress : nullptr)) {
                 unloadSplash();
-                ctx_.ui.message(kNoDefinitions, kProgramTitle, MsgButtons::Ok);
+                const std::string why = ScriptLoadFailure(path);
+                ErrorReporter::log(kv::lcDefinitions(), why);
+                ctx_.ui.message(std::string(kNoDefinitions) + "\n\n" + why, kProgramTitle, MsgButtons::Ok);
                 return false;
             }
             source_ = Source::Script;
             ReadScriptPictures(ini, path, ctx_.defs);
             ReadScriptLabels(ini, path, ctx_.defs);
+        }
+
+        // A script that lists parameters it does not define (one cut short,
+        // say) loads, but not silently.
+        if (const std::string lacking = UndefinedDefinitionsWarning(ctx_.defs, ctx_.cfg_file_name); !lacking.empty()) {
+            ErrorReporter::log(kv::lcDefinitions(), lacking);
+            ctx_.host.UpdateStatusMsg(lacking);
         }
 
         ctx_.flags.focus_index = 0;

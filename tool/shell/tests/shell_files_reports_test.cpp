@@ -138,7 +138,7 @@ private slots:
         fx().ui.fileAnswers.push_back(file);
         fx().main()->barMain_Click("mnuOpen");
         QCOMPARE(fx().ui.shown.size(), std::size_t(1));
-        QCOMPARE(fx().ui.shown[0].text, std::string("File is not a RHT 300 parameter (*.prm) file!"));
+        QCOMPARE(fx().ui.shown[0].text, "File is not a RHT 300 parameter (*.prm) file!\n" + file);
         QCOMPARE(fx().ui.shown[0].title, std::string("Kavelin Plus"));
         QCOMPARE(value(defs(), name), std::string("12"));
     }

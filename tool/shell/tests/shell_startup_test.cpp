@@ -22,6 +22,7 @@
 #include "PrintPage.h"
 #include "ProgramDirectory.h"
 #include "SerialPortControl.h"
+#include "TabrelLoader.h"
 #include "UserInteraction.h"
 #include "ServiceLink.h"
 
@@ -284,9 +285,88 @@ private slots:
         // products.dat names quin100.cfg, which the program folder lacks.
         ChooserScript script{{"Quinmark 100"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::DefinitionsFailed);
-        QVERIFY(ui_.sawText(kv::editor::frmParams::kNoDefinitions));
+        QVERIFY(ui_.sawText(std::string(kv::editor::frmParams::kNoDefinitions) + "\n\nThe definition script " +
+                            (dir_.path() / "quin100.cfg").string() + " is missing."));
         QVERIFY(!app_->mainWindow()->isVisible());
         QVERIFY(!app_->link().window_flags[kv::WF_PARAMS_LOADED]);
+    }
+
+    // Each program file the start-up needs, missing or damaged: one box
+    // that names the file and the program folder, before any window, and
+    // the program ends.
+    void missingOrDamagedProgramFilesAreNamed() {
+        struct Case {
+            const char* name;
+            std::function<void(const fs::path&)> make;  // the program folder's content
+            std::string file;                            // the file the box must name
+        };
+        const fs::path data = qEnvironmentVariable("KV_DATA_DIR").toStdString();
+        auto withProducts = [data](const fs::path& d) { fs::copy_file(data / "products.dat", d / "products.dat"); };
+        auto withLibrary = [](const fs::path& d) {
+            fs::copy_file(qEnvironmentVariable("KV_TABREL_LIBRARY").toStdString(), d / "libTabrel.so");
+        };
+        const std::vector<Case> cases = {
+            {"library missing", withProducts, "libTabrel.so"},
+            {"library garbage",
+             [&](const fs::path& d) {
+                 withProducts(d);
+                 std::ofstream(d / "libTabrel.so") << "not a library";
+             },
+             "libTabrel.so"},
+            {"product list missing", withLibrary, "products.dat"},
+            {"product list garbage",
+             [&](const fs::path& d) {
+                 withLibrary(d);
+                 std::ofstream(d / "products.dat", std::ios::binary) << std::string("\x01\xFF\x7F\x00garbage\r\n=", 13);
+             },
+             "products.dat"},
+            {"product list without models",
+             [&](const fs::path& d) {
+                 withLibrary(d);
+                 std::ofstream(d / "products.dat") << "[Products]\r\nprd1=\r\n[Languages]\r\nlng1=English\r\n";
+             },
+             "products.dat"},
+            {"product list a folder",
+             [&](const fs::path& d) {
+                 withLibrary(d);
+                 fs::create_directory(d / "products.dat");
+             },
+             "products.dat"},
+        };
+        const QByteArray library = qgetenv("KV_TABREL_LIBRARY");
+        for (const Case& c : cases) {
+            kvtest::TempFolder folder;
+            c.make(folder.path());
+            kv::setProgramDirectoryOverride(folder.path());
+            // A loader of its own, finding the library the way the program
+            // does: in the program folder (not by its name, which finds the
+            // copy this test process has loaded already).
+            kv::TabrelLibrary loader(false);
+            qunsetenv("KV_TABREL_LIBRARY");
+            ui_ = kv::ScriptedUserInteraction{};
+            ChooserScript script{{"VA100"}};
+            auto o = options(script);
+            o.loadLibrary = [&loader](std::string* why) { return loader.ensureLoaded(why); };
+            app_ = std::make_unique<ShellApplication>(std::move(o));
+            const auto outcome = app_->start();
+            qputenv("KV_TABREL_LIBRARY", library);
+            kv::setProgramDirectoryOverride(dir_.path());
+            QVERIFY2(outcome == ShellApplication::Outcome::ProgramFilesMissing, c.name);
+            QVERIFY2(app_->mainWindow() == nullptr, c.name);
+            QCOMPARE(app_->chooserShowings(), 0);
+            QVERIFY2(ui_.shown.size() == 1, c.name);
+            const std::string& text = ui_.shown[0].text;
+            QVERIFY2(text.find(c.file) != std::string::npos, (std::string(c.name) + ": " + text).c_str());
+            QVERIFY2(text.find(folder.path().string()) != std::string::npos, (std::string(c.name) + ": " + text).c_str());
+            QVERIFY2(text.rfind("Kavelin Plus cannot start: ", 0) == 0, text.c_str());
+            QCOMPARE(ui_.shown[0].title, std::string("Kavelin Plus"));
+            app_.reset();
+        }
+        // All there: the chooser comes up.
+        ui_ = kv::ScriptedUserInteraction{};
+        ChooserScript script{{"VA100"}};
+        QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
+        QCOMPARE(app_->chooserShowings(), 1);
     }
 
     void guardsStopCommandsBeforeTheyRun() {

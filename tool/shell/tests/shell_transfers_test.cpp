@@ -133,7 +133,8 @@ private slots:
 
         fx().ui.fileAnswers.push_back((fx().programDir() / "ri500.fac").string());
         fx().main()->barMain_Click("mnuDownload");
-        QVERIFY(fx().ui.sawText("File is not a RHT 300 parameter (*.prm) file!"));
+        QVERIFY(fx().ui.sawText("File is not a RHT 300 parameter (*.prm) file!\n" +
+                                (fx().programDir() / "ri500.fac").string()));
         QCOMPARE(resets(), 0);
         QVERIFY(fx().tools().checked("mnuLive"));
     }
