@@ -140,6 +140,35 @@ private slots:
         QCOMPARE(e.ui.beeps, before + 1);
     }
 
+    // Ctrl+A selects the text, in every format, without a refusal; what is
+    // typed next replaces it.
+    void ctrlASelectsTheText() {
+        Ed e(dir_);
+        e.activate();
+        e.defs.dc[e.idx("P040")].values.set(1, 1, "42");
+        e.w->values().UpdateControl(e.idx("P040"), 0, 0);
+        QLineEdit* num = e.box("P030");  // format 7
+        e.focus(num);
+        QTest::keyClicks(num, "12");
+        for (const char* name : {"P030", "P040"}) {  // format 7, read only
+            QLineEdit* box = e.box(name);
+            e.focus(box);
+            box->deselect();
+            QVERIFY(!box->text().isEmpty());
+            const std::size_t statuses = e.host.statusMessages.size();
+            const int beeps = e.ui.beeps;
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(box->selectedText(), box->text());
+            QCOMPARE(e.ui.beeps, beeps);
+            QCOMPARE(e.host.statusMessages.size(), statuses);
+        }
+        QCOMPARE(e.box("P040")->text(), QStringLiteral("42"));
+        e.focus(num);
+        QTest::keyClick(num, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(num, Qt::Key_7);
+        QCOMPARE(num->text(), QStringLiteral("7"));
+    }
+
     void enterAndTabAsCommitTriggers() {
         Ed e(dir_);
         e.host.isOnline = true;

@@ -39,6 +39,8 @@ int typedCharacter(const QKeyEvent* key) {
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return 0;
     if (key->key() == Qt::Key_Backspace) return kKeyBackspace;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return kKeyEnter;
+    // Selecting the whole text changes nothing: the box does it.
+    if (key->matches(QKeySequence::SelectAll)) return 0;
     if (key->matches(QKeySequence::Paste)) return 22;
     if (key->matches(QKeySequence::Cut)) return 24;
     if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
