@@ -1,5 +1,6 @@
 #include "ChildWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMdiArea>
@@ -60,13 +61,80 @@ void centreOnScreen(QWidget* dialog) {
     dialog->move(x, y);
 }
 
+namespace {
+
+// Holds a dialog without a layout at the size it has when first shown.
+class FixAtShow final : public QObject {
+public:
+    explicit FixAtShow(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* w = qobject_cast<QWidget*>(watched); w && !w->layout() && w->minimumSize() != w->maximumSize())
+                w->setFixedSize(w->size());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void centreOnOwner(QWidget* dialog) {
+    if (!dialog) return;
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        centreOnScreen(dialog);
+        return;
+    }
+    const QRect outer = owner->frameGeometry();
+    const QSize frame = outer.size() - owner->size();
+    const QSize size = dialog->size() + (frame.isValid() ? frame : QSize());
+    int x = outer.left() + (outer.width() - size.width()) / 2;
+    int y = outer.top() + (outer.height() - size.height()) / 2;
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        x = std::max(room.left(), std::min(x, room.right() + 1 - size.width()));
+        y = std::max(room.top(), std::min(y, room.bottom() + 1 - size.height()));
+    }
+    dialog->move(x, y);
+}
+
+namespace {
+
+QMargins frameMarginsOf(const QWidget* w) {
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    return {std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+            std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom())};
+}
+
+} // namespace
+
+void fitOnScreen(QWidget* window, QSize preferred) {
+    if (!window) return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame = frameMarginsOf(window);
+    if (frame.isNull() && owner && owner->isVisible()) frame = frameMarginsOf(owner);
+    const QSize room = area.size().shrunkBy(frame);
+    window->resize(preferred.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room)));
+    centreOnOwner(window);
+}
+
 void makeFixedDialog(QWidget* dialog, bool closeBox) {
     if (!dialog) return;
     const Qt::WindowFlags kept = dialog->windowFlags() & (Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
-    Qt::WindowFlags flags = kept | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    Qt::WindowFlags flags = kept | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
     if (closeBox) flags |= Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinMaxButtonsHint);
     dialog->setWindowFlags(flags);
     if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+    else if (!dialog->findChild<FixAtShow*>(QString(), Qt::FindDirectChildrenOnly)) new FixAtShow(dialog);
 }
 
 } // namespace kv

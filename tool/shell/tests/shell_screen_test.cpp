@@ -23,6 +23,7 @@
 #include "StartupRules.h"
 #include "ToolLayout.h"
 
+#include "views/About.h"
 #include "views/EchoSuite.h"
 #include "views/FindParam.h"
 #include "views/EditorWindow.h"
@@ -225,6 +226,52 @@ private slots:
 
         for (const QString& p : problems_) qWarning().noquote() << p;
         QVERIFY2(problems_.isEmpty(), qPrintable(QStringLiteral("%1 problems (listed above)").arg(problems_.size())));
+    }
+
+    // The About box stands over the middle of the main window, frame to
+    // frame, wherever the main window is; where that would leave the
+    // screen, whole inside the available area.
+    void aboutBoxOverTheMainWindowsMiddle() {
+        model_ = QStringLiteral("RHT 300");
+        auto o = fx().options("RHT 300");
+        o.screenHeight = g_screen.size.height();
+        QRect about;
+        int shown = 0;
+        o.modalRunner = [&](QDialog& d) {
+            if (!qobject_cast<AboutBox*>(&d)) return 0;
+            d.show();
+            settle();
+            about = d.frameGeometry();
+            ++shown;
+            d.hide();
+            return 0;
+        };
+        QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
+        MainWindow* m = main();
+        QVERIFY(QTest::qWaitForWindowExposed(m));
+        settle();
+        const QSize small(420, 330);  // a main window the box fits inside
+        const QPoint places[] = {area().topLeft(), area().topLeft() + QPoint(37, 23),
+                                 area().bottomRight() - QPoint(small.width() + 20, small.height() + 20)};
+        for (bool shrink : {false, true}) {
+            if (shrink) m->resize(small);
+            for (const QPoint& at : places) {
+                m->move(at);
+                settle();
+                const int before = shown;
+                m->barMain_Click("mnuAbout");
+                QCOMPARE(shown, before + 1);
+                const QRect outer = m->frameGeometry();
+                const QString where = QStringLiteral("main %1, About %2").arg(rectText(outer), rectText(about));
+                QVERIFY2(area().contains(about), qPrintable(where));
+                // Over the middle, moved no more than the area asks.
+                const int x = std::clamp(outer.left() + (outer.width() - about.width()) / 2, area().left(),
+                                         area().right() + 1 - about.width());
+                const int y = std::clamp(outer.top() + (outer.height() - about.height()) / 2, area().top(),
+                                         area().bottom() + 1 - about.height());
+                QVERIFY2(std::abs(about.left() - x) <= 1 && std::abs(about.top() - y) <= 1, qPrintable(where));
+            }
+        }
     }
 };
 

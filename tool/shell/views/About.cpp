@@ -89,4 +89,9 @@ AboutBox::AboutBox(const std::string& appVersion, const std::string& supportEmai
     lblEmail_->setText(QStringLiteral("Questions or Feedback: ") + QString::fromStdString(supportEmail));
 }
 
+void AboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    kv::centreOnOwner(this);
+}
+
 } // namespace kv::shell

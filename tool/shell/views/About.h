@@ -25,6 +25,11 @@ public:
     QLabel* lblCopyright() const { return lblCopyright_; }
     QLabel* lblEmail() const { return lblEmail_; }
 
+protected:
+    // Over the middle of the main window, whatever frame the window manager
+    // draws.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* lblTitle_;
     QLabel* lblVersion_;
