@@ -80,27 +80,6 @@ protected:
 
 } // namespace
 
-void centreOnOwner(QWidget* dialog) {
-    if (!dialog) return;
-    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) {
-        centreOnScreen(dialog);
-        return;
-    }
-    const QRect outer = owner->frameGeometry();
-    const QSize frame = outer.size() - owner->size();
-    const QSize size = dialog->size() + (frame.isValid() ? frame : QSize());
-    int x = outer.left() + (outer.width() - size.width()) / 2;
-    int y = outer.top() + (outer.height() - size.height()) / 2;
-    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect room = screen->availableGeometry();
-        x = std::max(room.left(), std::min(x, room.right() + 1 - size.width()));
-        y = std::max(room.top(), std::min(y, room.bottom() + 1 - size.height()));
-    }
-    dialog->move(x, y);
-}
-
 namespace {
 
 QMargins frameMarginsOf(const QWidget* w) {
@@ -110,6 +89,34 @@ QMargins frameMarginsOf(const QWidget* w) {
 }
 
 } // namespace
+
+void centreOnOwner(QWidget* dialog) {
+    if (!dialog) return;
+    QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        centreOnScreen(dialog);
+        return;
+    }
+    const QRect outer = owner->frameGeometry();
+    // The dialog's frame as the window system knows it, else as wide as
+    // the owner's.
+    const QMargins own = frameMarginsOf(dialog);
+    const QMargins frame = own.isNull() ? frameMarginsOf(owner) : own;
+    const QSize size = dialog->size().grownBy(frame);
+    int x = outer.left() + (outer.width() - size.width()) / 2;
+    int y = outer.top() + (outer.height() - size.height()) / 2;
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        x = std::max(room.left(), std::min(x, room.right() + 1 - size.width()));
+        y = std::max(room.top(), std::min(y, room.bottom() + 1 - size.height()));
+    }
+    // A window not yet framed is placed by its inside (an X window manager
+    // puts the frame around the position asked for): its inside goes where
+    // it will stand within the frame.
+    if (own.isNull()) dialog->move(x + frame.left(), y + frame.top());
+    else dialog->move(x, y);
+}
 
 void fitOnScreen(QWidget* window, QSize preferred) {
     if (!window) return;
