@@ -3,6 +3,7 @@
 #include "Windows1252.h"
 #include "ConsoleUserInteraction.h"
 #include "ErrorReporter.h"
+#include "ProgramIcon.h"
 #include "ReportsInstance.h"
 #include "ReportsStartup.h"
 #include "UserInteraction.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) arguments.push_back(kv::toAnsi(QString::fromLocal8Bit(argv[i])));
 
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(kv::programIcon());
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
     const std::string programName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
 

@@ -3,6 +3,8 @@
 #include "Windows1252.h"
 #include "ReportsStartup.h"
 #include "UserInteraction.h"
+#include "ChildWindow.h"
+#include "ProgramIcon.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -11,6 +13,9 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 
 namespace kv::rpt {
 
@@ -37,6 +42,8 @@ ReportPreviewDialog::ReportPreviewDialog(RenderedReport report, QString pdfName,
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
+    // Two rows, each narrow enough for the smallest screen: paging and zoom
+    // above the pages, the dialog's own buttons below them.
     auto* bar = new QHBoxLayout;
     bar->addWidget(button(tr("<"), [this, updatePage] {
         preview_->setCurrentPage(preview_->currentPage() - 1);
@@ -51,15 +58,38 @@ ReportPreviewDialog::ReportPreviewDialog(RenderedReport report, QString pdfName,
     bar->addWidget(button(tr("Zoom Out"), [this] { preview_->zoomOut(); }));
     bar->addWidget(button(tr("Fit Width"), [this] { preview_->fitToWidth(); }));
     bar->addStretch(1);
-    bar->addWidget(button(tr("Print..."), [this] { printReport(); }));
-    bar->addWidget(button(tr("Save as PDF..."), [this] { saveAsPdf(); }));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(button(tr("Print..."), [this] { printReport(); }));
+    actions->addWidget(button(tr("Save as PDF..."), [this] { saveAsPdf(); }));
     auto* close = button(tr("Close"), [this] { accept(); });
-    bar->addWidget(close);
+    actions->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(preview_, 1);
-    resize(900, 700);
+    layout->addLayout(actions);
+    preview_->setMinimumSize(120, 90);
+    setWindowIcon(kv::programIcon());
+    resize(kPreferredSize);
+}
+
+void ReportPreviewDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The size it prefers where the screen has room, else the screen's
+    // available area less the frame, and whole inside that area.
+    if (!placed_) {
+        placed_ = true;
+        kv::fitOnScreen(this, kPreferredSize);
+        // A window manager draws its frame once the window is up: fitted
+        // again when that frame takes it beyond the area.
+        for (int ms : {0, 250})
+            QTimer::singleShot(ms, this, [this] {
+                const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+                if (s && isVisible() && !s->availableGeometry().contains(frameGeometry()))
+                    kv::fitOnScreen(this, kPreferredSize);
+            });
+    }
 }
 
 void ReportPreviewDialog::generatePages(ReportProgress* progress) {

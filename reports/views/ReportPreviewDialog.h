@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPrinter>
+#include <QSize>
 
 class QPrintPreviewWidget;
 
@@ -22,6 +23,9 @@ public:
     ReportPreviewDialog(RenderedReport report, QString pdfName, kv::UserInteraction& ui,
                         QWidget* parent = nullptr);
 
+    // The size the preview opens at where the screen has room for it.
+    static constexpr QSize kPreferredSize{900, 700};
+
     // Draws the preview's pages now (before the dialog shows), telling
     // progress (may be null) how far it is.
     void generatePages(ReportProgress* progress);
@@ -31,7 +35,11 @@ public:
     // The clock of the progress of printing and saving (tests drive it).
     void setProgressClock(ReportProgress::Clock clock) { clock_ = std::move(clock); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool placed_ = false;
     ReportProgress::Clock clock_ = ReportProgress::SteadyClock();
     ReportProgress* progress_ = nullptr;  // while pages are drawn
     RenderedReport report_;
