@@ -6,6 +6,7 @@
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
 #include "ReportDatabase.h"
+#include "PrintPage.h"
 #include "TempFolder.h"
 
 #include <QDir>
@@ -413,4 +414,61 @@ TEST(ReportPdf, PrintedPagesHoldTheirContentInsideThePage) {
             EXPECT_GT(ink.width(), printable.width() - 2 * margin - 6) << "the table spans the page";
         }
     }
+}
+
+// A value of ten characters, any ten an entry format allows, stands on one
+// line in its cell, in every report, the two comparisons included, as the
+// PDF writer lays it out: the text's width in the cell font (font metrics
+// of the page) fits the column's width less its padding.
+TEST(ReportPages, TenCharacterValuesDoNotWrap) {
+    const kvtest::TempFolder folder;
+    // Numbers, times, and text of the widest letters the entry formats allow.
+    const QStringList values = {"8888888888", "-9999999.9", "12345.6789", "2:05:30:45", "WWWWWWWWWW", "MMMMMMMMMM"};
+    const std::filesystem::path templates = std::filesystem::path(KV_SOURCE_DIR) / "reports" / "templates";
+    int checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(templates)) {
+        if (e.path().extension() != ".rpt") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        const TemplateParseResult t = LoadReportTemplate(e.path());
+        ASSERT_TRUE(t.report.has_value()) << t.error.toStdString();
+        RenderedReport r;
+        r.landscape = t.report->landscape;
+        std::vector<int> valueColumns;
+        for (const ReportColumn& c : t.report->columns) {
+            if (c.field.endsWith(QStringLiteral("VALUE"))) valueColumns.push_back(static_cast<int>(r.columnHeadings.size()));
+            r.columnHeadings << c.heading;
+            r.columnWidths.push_back(c.widthPercent);
+        }
+        ASSERT_FALSE(valueColumns.empty());
+        for (const QString& v : values) {
+            QStringList row;
+            for (int c = 0; c < r.columnHeadings.size(); ++c) row << QStringLiteral("x");
+            for (int c : valueColumns) row[c] = v;
+            r.rows.push_back(row);
+        }
+        QPdfWriter pdf(QString::fromStdString((folder.path() / "probe.pdf").string()));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(300);
+        pdf.setPageOrientation(r.orientation());
+        const kv::PageGeometry geometry(pdf);
+        const ReportLayout layout(r, &pdf, geometry.printableArea());
+        ASSERT_EQ(layout.pageCount(), 1);
+        // Each value once, whole: a wrapped one would stand in pieces.
+        QStringList cells;
+        for (const PlacedText& p : layout.page(0).texts)
+            if (p.role == TextRole::Cell && p.text != QStringLiteral("x")) cells << p.text;
+        for (const QString& v : values)
+            EXPECT_EQ(cells.count(v), static_cast<int>(valueColumns.size())) << v.toStdString() << " wraps";
+        // The narrower columns still hold each word of their heading whole.
+        QStringList headingLines;
+        for (const PlacedText& p : layout.page(0).texts)
+            if (p.role == TextRole::Heading) headingLines << p.text;
+        for (const QString& heading : r.columnHeadings)
+            for (const QString& word : heading.split(QLatin1Char(' ')))
+                EXPECT_TRUE(std::any_of(headingLines.begin(), headingLines.end(),
+                                        [&](const QString& line) { return line.split(QLatin1Char(' ')).contains(word); }))
+                    << word.toStdString() << " of " << heading.toStdString() << " is cut";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
 }
