@@ -33,6 +33,10 @@ QWidget* QtUserInteraction::owner() const {
     // A box asked for while a modal window is up (a wizard, a dialog) belongs
     // to that window and stands over its middle.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+    // A window that is not shown (the reports window before its load has
+    // decided to show it) has no place on the screen for the box to stand
+    // over: the box then stands on its own, in the middle of the screen.
+    if (parent_ && !parent_->window()->isVisible()) return nullptr;
     return parent_;
 }
 

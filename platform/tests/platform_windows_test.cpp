@@ -68,6 +68,15 @@ void PlatformWindowsTest::aBoxBelongsToTheModalWindowUp() {
     answerNextBox(&onMain);
     ui.message("Saved.", "Kavelin Plus", kv::MsgButtons::Ok, kv::MsgIcon::None);
     QCOMPARE(onMain.parent, &main);
+
+    // An owner that is not shown (a window whose load has not decided to
+    // show it yet): the box stands on its own, in the middle of the screen.
+    main.hide();
+    Seen alone;
+    answerNextBox(&alone);
+    ui.message("Not shown.", "Kavelin Plus", kv::MsgButtons::Ok, kv::MsgIcon::None);
+    QCOMPARE(alone.text, QStringLiteral("Not shown."));
+    QVERIFY(alone.parent == nullptr);
 }
 
 void PlatformWindowsTest::aFixedDialogHasNoMaximiseBox() {
