@@ -7,8 +7,12 @@
 # sloppiness lets it keep compiles that use a precompiled header.
 # -DKV_CCACHE=OFF, or CCACHE_DISABLE=1 in the environment, turns it off.
 #
-# KV_PCH (ON): the Qt, GoogleTest and standard headers that nearly every
-# source includes are compiled once per build, not once per source. Two
+# KV_PCH (OFF): the Qt, GoogleTest and standard headers that nearly every
+# source includes are compiled once per build, not once per source. Off by
+# default: measured on the development machine (README.md), a debug build
+# with them took 2.2 times as long, as each source loads a precompiled
+# header of some 200 MB (mostly debug information) where parsing the few
+# headers it uses costs less. Two
 # targets make the precompiled headers, one for the libraries and one for
 # the executables (the two differ in -fPIC / -fPIE), and every target that
 # kv_use_pch() names reuses theirs. A reusing target must see the same
@@ -16,7 +20,7 @@
 # header whose macros the command line lacks), so every user links
 # Qt6::Widgets, as the makers do.
 option(KV_CCACHE "Compile through ccache when it is installed" ON)
-option(KV_PCH "Precompile the common Qt and standard headers" ON)
+option(KV_PCH "Precompile the common Qt and standard headers" OFF)
 
 if(KV_CCACHE)
   find_program(KV_CCACHE_PROGRAM ccache)
