@@ -71,3 +71,34 @@ function(kv_use_pch target)
     target_precompile_headers(${target} REUSE_FROM kv_pch_lib)
   endif()
 endfunction()
+
+# KV_UNITY (ON): the sources of each big library are compiled in batches,
+# several to a compile, so the Qt headers they share are parsed once per
+# batch rather than once per source.
+# KV_LLD (ON): when lld is installed (scripts/deps.sh installs it), every
+# program and library links with it: the some 120 test programs link against
+# Qt and carry full debug information, which the default linker takes three
+# times as long over.
+option(KV_LLD "Link with lld when it is installed" ON)
+if(KV_LLD)
+  find_program(KV_LLD_PROGRAM ld.lld)
+  if(KV_LLD_PROGRAM)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld KV_LLD_WORKS)
+    if(KV_LLD_WORKS)
+      add_link_options(-fuse-ld=lld)
+      message(STATUS "Linker: ${KV_LLD_PROGRAM}")
+    endif()
+  endif()
+endif()
+
+option(KV_UNITY "Compile the libraries' sources in batches (unity build)" ON)
+set(KV_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+function(kv_unity)
+  if(NOT KV_UNITY)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+  endforeach()
+endfunction()

@@ -8,7 +8,7 @@
 
 namespace kv {
 namespace {
-std::mutex g_mutex;
+std::mutex g_reportMutex;
 UserInteraction* g_ui = nullptr;
 // The history is a ring: once full, a new line takes the oldest line's
 // place, so a process that logs steadily neither grows nor churns memory.
@@ -18,13 +18,13 @@ bool g_showing = false;
 } // namespace
 
 void ErrorReporter::setUserInteraction(UserInteraction* ui) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_reportMutex);
     g_ui = ui;
 }
 
 void ErrorReporter::log(const QLoggingCategory& category, const std::string& line) {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_reportMutex);
         if (g_history.size() < kHistoryLimit) {
             g_history.push_back(line);
         } else {
@@ -42,7 +42,7 @@ void ErrorReporter::report(const ErrorContext& c, const std::string& what) {
     log(lcPlatform(), line);
     UserInteraction* ui;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_reportMutex);
         ui = g_ui;
         if (g_showing) ui = nullptr;  // one box at a time
         if (ui) g_showing = true;
@@ -50,7 +50,7 @@ void ErrorReporter::report(const ErrorContext& c, const std::string& what) {
     if (ui) {
         ui->message("An unexpected error occurred in " + c.module + " (" + c.signature + "):\r\n" + what,
                     "Error", MsgButtons::Ok, MsgIcon::Critical);
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_reportMutex);
         g_showing = false;
     }
 }
@@ -68,7 +68,7 @@ bool ErrorReporter::guard(const ErrorContext& c, const std::function<void()>& bo
 }
 
 std::vector<std::string> ErrorReporter::history() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_reportMutex);
     std::vector<std::string> lines;
     lines.reserve(g_history.size());
     for (std::size_t i = 0; i < g_history.size(); ++i) lines.push_back(g_history[(g_oldest + i) % g_history.size()]);
@@ -76,7 +76,7 @@ std::vector<std::string> ErrorReporter::history() {
 }
 
 void ErrorReporter::clearHistory() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_reportMutex);
     g_history.clear();
     g_oldest = 0;
 }

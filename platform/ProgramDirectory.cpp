@@ -6,7 +6,7 @@
 
 namespace kv {
 namespace {
-std::mutex g_mutex;
+std::mutex g_directoryMutex;
 std::filesystem::path g_override;
 
 std::filesystem::path executablePath() {
@@ -18,7 +18,7 @@ std::filesystem::path executablePath() {
 
 std::filesystem::path programDirectory() {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_directoryMutex);
         if (!g_override.empty()) return g_override;
     }
     if (const char* env = std::getenv("KV_PROGRAM_DIR"); env && *env)
@@ -29,7 +29,7 @@ std::filesystem::path programDirectory() {
 }
 
 void setProgramDirectoryOverride(const std::filesystem::path& dir) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_directoryMutex);
     g_override = dir;
 }
 

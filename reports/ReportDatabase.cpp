@@ -111,7 +111,7 @@ bool isFile(const std::filesystem::path& p) {
     return std::filesystem::is_regular_file(p, ec);
 }
 
-QString connectionName() {
+QString buildConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("kv_rpt_build_%1").arg(counter.fetch_add(1));
 }
@@ -272,7 +272,7 @@ ReportDatabaseResult CreateReportDatabase(const std::filesystem::path& folder) {
         if (ec) result.error += ": " + ec.message();
         return result;
     }
-    const QString name = connectionName();
+    const QString name = buildConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(QString::fromStdString(dbPath.string()));

@@ -78,7 +78,7 @@ QString fieldText(const QVariant& v) {
     return v.toString();
 }
 
-QString connectionName() {
+QString reportConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("kv_rpt_report_%1").arg(counter.fetch_add(1));
 }
@@ -130,7 +130,7 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
         out.columnWidths.push_back(c.widthPercent);
     }
 
-    const QString name = connectionName();
+    const QString name = reportConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(QString::fromStdString(database.string()));

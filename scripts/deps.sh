@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   ccache  # the compiler cache the build uses when it is there (cmake/KvBuildSpeed.cmake)
+  lld  # the faster linker the build uses when it is there (the same file)
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
   libqt6svg6  # the SVG icon engine that draws the tool pictures
   libshp-dev libmodbus-dev

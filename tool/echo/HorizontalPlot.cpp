@@ -1,4 +1,5 @@
 #include "HorizontalPlot.h"
+#include "DistanceUnits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,15 +12,6 @@ void HorizontalChart::clearDrawings() {
 }
 
 namespace {
-
-double DistanceFactor(const std::string& u) {
-    if (u == "m") return 1;
-    if (u == "ft") return 3.281;
-    if (u == "in") return 39.37;
-    if (u == "mm") return 1000;
-    if (u == "cm") return 100;
-    return 0;
-}
 
 std::string Sep(const Definitions& defs) {
     return defs.decsep.win_dec_separator.empty() ? "." : defs.decsep.win_dec_separator;

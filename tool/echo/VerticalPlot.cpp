@@ -1,4 +1,5 @@
 #include "VerticalPlot.h"
+#include "DistanceUnits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,15 +28,6 @@ std::string PlainNumber(double x) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", x);
     return buf;
-}
-
-double DistanceFactor(const std::string& u) {
-    if (u == "m") return 1;
-    if (u == "ft") return 3.281;
-    if (u == "in") return 39.37;
-    if (u == "mm") return 1000;
-    if (u == "cm") return 100;
-    return 0;
 }
 
 void Append(ProfilePlot& plot, int trace, double origin, double increment, const PROFILEBLOCK& b) {

@@ -4,7 +4,7 @@
 
 #include "views/ShellPictures.h"
 #include "ShellState.h"
-#include "StartupRules.h"
+#include "views/TwipsRect.h"
 
 #include "QtSerialPortControl.h"  // ReadIniValue
 
@@ -14,10 +14,6 @@
 
 namespace kv::shell {
 namespace {
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
 
 QLabel* label(QWidget* parent, const char* name, const QRect& r, Qt::Alignment align) {
     auto* l = new QLabel(parent);

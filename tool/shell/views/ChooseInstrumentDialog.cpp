@@ -3,7 +3,7 @@
 #include "ChildWindow.h"
 
 #include "ShellState.h"
-#include "StartupRules.h"
+#include "views/TwipsRect.h"
 
 #include "Windows1252.h"
 
@@ -15,14 +15,6 @@
 #include <QRadioButton>
 
 namespace kv::shell {
-namespace {
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-} // namespace
-
 ChooseInstrumentDialog::ChooseInstrumentDialog(std::string datFile, IniKeyReader reader, ShellState& state,
                                                std::function<void()> onLoad, std::function<void()> onCancel,
                                                QWidget* parent)

@@ -2,7 +2,7 @@
 
 #include "views/ShellPictures.h"
 #include "ShellState.h"
-#include "StartupRules.h"
+#include "views/TwipsRect.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,10 +16,6 @@
 
 namespace kv::shell {
 namespace {
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
 
 QFont arial(double points, bool bold = false, bool italic = false) {
     QFont f(QStringLiteral("Arial"));
