@@ -159,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         KV_FUZZ_CHECK(!frames.empty() && frames.size() <= std::min<std::size_t>(step % 24, 20) + 1);
+        // A block holds as many lines as were asked for (at most 20), or
+        // fewer and then the end packet when the file ends.
+        const std::size_t asked = std::min<std::size_t>(step % 24, 20), before = sent.size();
         for (std::size_t f = 0; f < frames.size(); ++f) {
             std::array<std::string, 11> fields;
             int index = 0;
@@ -171,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KV_FUZZ_CHECK(index == 4 && fields[1] == "32" && fields[2] == "2");
             sent.push_back(fields[3]);
         }
+        const std::size_t lines = sent.size() - before;
+        KV_FUZZ_CHECK(ended ? lines < asked : lines == asked);
         block = std::move(frames);
         KV_FUZZ_CHECK(sent.size() <= expected.size());
         KV_FUZZ_CHECK(std::equal(sent.begin(), sent.end(), expected.begin()));
