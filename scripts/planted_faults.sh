@@ -20,7 +20,8 @@
 # The table at the end: fault, target, caught by (fuzz, unit tests, both or
 # MISSED), seconds until the fuzz target stopped on it.
 # Environment: PF_SCRATCH (default /work/scratch38), PF_SECONDS, PF_JOBS,
-# JOBS (build jobs, default 3).
+# JOBS (build jobs, default 3), PF_REUSE=1 (faults already built in that
+# scratch folder run again without a new build).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SCRATCH="${PF_SCRATCH:-/work/scratch38}"
@@ -104,6 +105,13 @@ for id in "${ids[@]}"; do
   line="$(grep -m1 "^$id @@ " "$LIST")"
   t="$(field "$line" 2)" file="$(field "$line" 3)" old="$(field "$line" 4)" new="$(field "$line" 5)"
   tests="$(field "$line" 6)"
+  # PF_REUSE=1: a fault built before (its target and unit-test verdict kept)
+  # only runs again.
+  if [ "${PF_REUSE:-0}" = 1 ] && [ -x "$OUT/bin/$id/$t" ] && [ -s "$OUT/$id.unit" ]; then
+    rm -f "$OUT/$id.fuzz"
+    queue+=("$id $t")
+    continue
+  fi
   rm -f "$OUT/$id".*
   cp "$TREE/$file" "$OUT/pristine"
   if ! apply "$TREE/$file" "$old" "$new"; then
@@ -126,7 +134,7 @@ for id in "${ids[@]}"; do
     if (cd "$BUILD" && timeout 600 ctest -R "$regex" -j "$JOBS" --timeout 120 >"$OUT/$id.ctest" 2>&1); then
       unit="held"
     else
-      unit="caught:$(grep -aoE '[a-z_0-9]+ \.*\*+(Failed|Exception)' "$OUT/$id.ctest" | awk '{print $1}' | tr '\n' ',' | sed 's/,$//')"
+      unit="caught:$( (grep -aoE '[a-z_0-9]+ \.*\*+(Failed|Exception|Subprocess aborted|Timeout)' "$OUT/$id.ctest" || true) | awk '{print $1}' | tr '\n' ',' | sed 's/,$//')"
       [ "$unit" = "caught:" ] && unit="caught:$tests"
     fi
   fi
