@@ -27,6 +27,15 @@
 //  - Every frame written parses back (type 09, good checksum, fields the
 //    frame reader takes) and holds no second STX: no frame starts inside
 //    another; between frames only the wake-up characters (CR, ESC) go out.
+//  - Every frame received is handled exactly once and in order
+//    (FrameLedger): the bytes of each read of the port (outside an echo
+//    profile's reception) are cut into frames here on their own (STX to the
+//    first CR after it, text before an STX thrown away, a read dropped while
+//    the buffer holds twice the input size); the frames the link shows as
+//    received ("rx:") are exactly those, in that order, less only frames the
+//    link itself sent before (the echo of its own frame); and once an event
+//    is handled the link's receive buffer is exactly the rest those rules
+//    leave.
 #include "FuzzSupport.h"
 
 #include <CommMonitorLog.h>
@@ -73,8 +82,12 @@ public:
         std::string chunk = inner_.readAll();
         before_ = rx_;
         read_ = chunk;
+        if (onRead) onRead(chunk);
         return chunk;
     }
+
+    // Each read's bytes, before the link takes them.
+    std::function<void(const std::string&)> onRead;
 
     void checkBuffer() const
     {
@@ -90,6 +103,51 @@ private:
     const std::string& rx_;
     std::string before_, read_;
     std::vector<std::size_t> closedAt_;
+};
+
+// The receive path's frames as the cutting rules give them, on their own:
+// what was read, cut into frames; what the link shows as received must be
+// those frames, each once, in order.
+class FrameLedger {
+public:
+    // A read of the port outside an echo profile's reception.
+    void received(const std::string& chunk, int inBufferSize)
+    {
+        if (buffer_.size() < 2u * static_cast<std::size_t>(inBufferSize)) buffer_ += chunk;
+        while (!buffer_.empty()) {
+            const std::size_t stx = buffer_.find(STX);
+            if (stx == std::string::npos) {
+                buffer_.clear();
+                break;
+            }
+            buffer_.erase(0, stx);
+            const std::size_t cr = buffer_.find(CR, 1);
+            if (cr == std::string::npos) break;
+            expected_.push_back(buffer_.substr(0, cr + 1));
+            buffer_.erase(0, cr + 1);
+        }
+    }
+    // A frame the link shows as received; written: what the link has sent.
+    void handled(const std::string& frame, const std::string& written)
+    {
+        while (!expected_.empty() && expected_.front() != frame) {
+            KV_FUZZ_CHECK(written.find(expected_.front()) != std::string::npos);  // else lost
+            expected_.erase(expected_.begin());
+        }
+        KV_FUZZ_CHECK(!expected_.empty());  // else handled twice, or never received
+        expected_.erase(expected_.begin());
+    }
+    // At the top level every frame cut has been handled (or was an echo).
+    void settle(const std::string& rxbuffer, const std::string& written)
+    {
+        for (const std::string& f : expected_) KV_FUZZ_CHECK(written.find(f) != std::string::npos);
+        expected_.clear();
+        KV_FUZZ_CHECK(rxbuffer == buffer_);
+    }
+
+private:
+    std::string buffer_;
+    std::vector<std::string> expected_;
 };
 
 // The Communication Monitor's log, checked at every message; remembers the
@@ -111,8 +169,12 @@ public:
                       text.compare(text.size() - shown.size(), shown.size(), shown) == 0);
         KV_FUZZ_CHECK(text.size() <= CommMonitorLog::kMaxChars + shown.size());
         KV_FUZZ_CHECK(!log_.lastCleared() || text == shown);
-        if (msg.rfind("rx:", 0) == 0) lastReceived_ = msg.substr(3);
+        if (msg.rfind("rx:", 0) == 0) {
+            lastReceived_ = msg.substr(3);
+            if (onReceived) onReceived(lastReceived_);
+        }
     }
+    std::function<void(const std::string&)> onReceived;
     const std::string& lastReceived() const { return lastReceived_; }
 
 private:
@@ -195,6 +257,12 @@ public:
         rig_.wire(port_, pump_);
         rig_.wireTransfers();
         rig_.link->setMonitor(&monitor_);
+        port_.onRead = [this](const std::string& chunk) {
+            if (st_.transfer.xfer_state != XFER_ECHO_PROFILE) ledger_.received(chunk, st_.comport.InBufferSize);
+        };
+        monitor_.onReceived = [this](const std::string& frame) {
+            if (st_.transfer.xfer_state != XFER_ECHO_PROFILE) ledger_.handled(frame, fake_.written);
+        };
         st_.window_flags[WF_COMM_MONITOR] = true;
         pump_.setProcessQtEvents(false);
         pump_.setSerialDrain([this] { drain(); });
@@ -264,6 +332,7 @@ public:
         KV_FUZZ_CHECK(rx.empty() || (rx.front() == STX && rx.find(CR, 1) == std::string::npos));
         KV_FUZZ_CHECK(rx.size() <= 2u * static_cast<std::size_t>(st_.comport.InBufferSize) + 64);
         checkWritten();
+        ledger_.settle(rx, fake_.written);
         if (afterEvent) afterEvent();
     }
 
@@ -375,6 +444,7 @@ private:
     FakeClock clock_{250};  // coarse: a wait ends after few rounds
     EventPump pump_{clock_};
     WatchedMonitor monitor_;
+    FrameLedger ledger_;
     Command command_;
     std::vector<std::string> allowed_;
     int commands_ = 0;

@@ -2,8 +2,12 @@
 // fake port): byte 0 gives the number (byte 0 % 8) of step bytes that follow,
 // the rest is the file. Each step asks for the next packets (step % 24 of
 // them, "0" asks for none) or, with its high bit set, for the same block
-// again. The file is refused before anything is sent exactly when it is
-// empty or CheckFlashLines names a line; otherwise every frame written
+// again. The file is refused before anything is sent, with a message,
+// exactly when it is empty or one of its lines breaks the line rules, stated
+// here on their own (sendable): a line is the text up to an LF with one CR
+// before the LF dropped (the text after the last LF is a line when it is not
+// empty); it is at most 1024 characters long and holds no backslash, STX or
+// CR. The message names the first such line by its number. Otherwise every frame written
 // parses back whole (one STX, a good checksum), the lines go out in file
 // order as the file holds them, the end packet follows the last, and a
 // block asked for again is the same bytes.
@@ -50,6 +54,20 @@ std::vector<std::string> fileLines(std::string_view bytes)
         begin = next;
     }
     return lines;
+}
+
+// The first line (counted from 1) that breaks the rules, 0 when none does,
+// and whether it is too long: written from the rules alone.
+std::pair<std::size_t, bool> firstUnsendable(std::string_view bytes)
+{
+    std::size_t number = 0;
+    for (const std::string& line : fileLines(bytes)) {
+        ++number;
+        if (line.size() > 1024) return {number, true};
+        for (char c : line)
+            if (c == '\\' || c == '\x02' || c == '\r') return {number, false};
+    }
+    return {0, false};
 }
 
 // The frames written since `from`: each starts with STX, ends at the first
@@ -104,8 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.transfer.xfer_file_name = file;
     st.transfer.xfer_state = XFER_FLASH_TO_INSTRUMENT;
     packets.InitPackets();
-    const bool accepted = !bytes.empty() && CheckFlashLines(bytes).empty();
+    const auto [badLine, tooLong] = firstUnsendable(bytes);
+    const bool accepted = !bytes.empty() && badLine == 0;
     KV_FUZZ_CHECK(accepted == (st.transfer.xfer_state == XFER_FLASH_TO_INSTRUMENT));
+    // The program's own check says the same, naming the same line.
+    const std::string why = CheckFlashLines(bytes);
+    KV_FUZZ_CHECK(why.empty() == (badLine == 0));
+    if (badLine != 0) {
+        KV_FUZZ_CHECK(why.rfind("line " + std::to_string(badLine) + " ", 0) == 0);
+        KV_FUZZ_CHECK((why.find("longer than 1024") != std::string::npos) == tooLong);
+    }
     std::vector<std::string> frames = framesSince(port.written, 0);
     if (!accepted) {
         KV_FUZZ_CHECK(frames.empty());
@@ -133,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         KV_FUZZ_CHECK(!frames.empty() && frames.size() <= std::min<std::size_t>(step % 24, 20) + 1);
+        // A block holds as many lines as were asked for (at most 20), or
+        // fewer and then the end packet when the file ends.
+        const std::size_t asked = std::min<std::size_t>(step % 24, 20), before = sent.size();
         for (std::size_t f = 0; f < frames.size(); ++f) {
             std::array<std::string, 11> fields;
             int index = 0;
@@ -145,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KV_FUZZ_CHECK(index == 4 && fields[1] == "32" && fields[2] == "2");
             sent.push_back(fields[3]);
         }
+        const std::size_t lines = sent.size() - before;
+        KV_FUZZ_CHECK(ended ? lines < asked : lines == asked);
         block = std::move(frames);
         KV_FUZZ_CHECK(sent.size() <= expected.size());
         KV_FUZZ_CHECK(std::equal(sent.begin(), sent.end(), expected.begin()));

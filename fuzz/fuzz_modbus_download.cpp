@@ -16,6 +16,10 @@
 // and nothing pending; every data block carries the file's bytes at its
 // offset; every checksum block carries the file's byte sum; and "complete"
 // is shown only when the loader holds exactly the file with a good sum.
+// When the script changed no answer (every request was served as the
+// loader serves it) and the file is not empty, nothing stands in the
+// download's way: it must say "complete", with the loader holding exactly
+// the file, a good sum and the switch back to the service protocol.
 #include "FuzzSupport.h"
 
 #include <FakeModbusHost.h>
@@ -84,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> file;
     for (int i = 0; i < repeat; ++i) file.insert(file.end(), data + 3, data + 3 + length);
     Script script{std::string_view(reinterpret_cast<const char*>(data) + 3 + length, size - 3 - length)};
+    bool answerChanged = false;  // the script put an error, a silence or its own words in an answer
 
     const std::string path = (WorkFolder() / "image.BSR").string();
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
@@ -111,13 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!script.more()) return serve();
         const uint8_t op = script.next();
         if (op < 0xC0) return serve();
+        if (op >= 0xF0 && !r.read) return serve();
+        answerChanged = true;
         if (op < 0xD0) return FakeModbusKit::Answer{op == 0xC0 ? modbus::kStatusSlaveTimeout : op - 0xC0, {}};
         if (op < 0xE0) {
             serve();
             return FakeModbusKit::Answer{op == 0xD0 ? modbus::kStatusModbusFailure : op - 0xD0, {}};
         }
         if (op < 0xF0) return std::nullopt;
-        if (!r.read) return serve();
         FakeModbusKit::Answer a;
         for (int i = 0; i < (op & 0x0F) && script.at + 1 < script.bytes.size(); ++i) {
             const uint16_t hi = script.next();
@@ -143,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ui.sawText(ModbusFlashDownload::kComplete)) {
         KV_FUZZ_CHECK(sim.image == file);
         KV_FUZZ_CHECK(sim.checksumOk);
+    }
+    if (!answerChanged && !file.empty()) {
+        KV_FUZZ_CHECK(ui.sawText(ModbusFlashDownload::kComplete));
+        KV_FUZZ_CHECK(sim.image == file);
+        KV_FUZZ_CHECK(sim.checksumOk);
+        KV_FUZZ_CHECK(sim.switchedBack);
     }
     return 0;
 }

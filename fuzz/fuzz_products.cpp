@@ -1,6 +1,8 @@
 // The product list products.dat, read through the library's key reader:
 // the lists end at the first missing key, and every model's script name of
-// every language can be asked for.
+// every language can be asked for. And against the lists read here key by
+// key: [Products] prd1, prd2, ... and [Languages] lng1, lng2, ..., each up
+// to the first key that is missing or empty, in that order.
 #include "FuzzSupport.h"
 
 #include <ProductList.h>
@@ -16,6 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const shell::IniKeyReader read = [&](const std::string& file, const std::string& section, const std::string& key,
                                          std::string& value) { return NReadIniString(library, file, section, key, value); };
     const shell::ProductList list = shell::readProductList("products.dat", read);
+    auto keys = [&](const char* section, const char* prefix) {
+        std::vector<std::string> out;
+        for (int n = 1;; ++n) {
+            std::string value;
+            const int got = NReadIniString(library, "products.dat", section, prefix + std::to_string(n), value);
+            if (got <= 0 || value.empty()) break;
+            out.push_back(value);
+        }
+        return out;
+    };
+    KV_FUZZ_CHECK(list.products == keys("Products", "prd"));
+    KV_FUZZ_CHECK(list.languages == keys("Languages", "lng"));
     KV_FUZZ_CHECK(list.products.size() <= size && list.languages.size() <= size);
     for (const std::string& p : list.products) KV_FUZZ_CHECK(!p.empty());
     const int models = static_cast<int>(std::min<std::size_t>(list.products.size(), 8));

@@ -4,10 +4,15 @@
 // not): the library's reader and the one-pass index give the same limits;
 // a limit is either the file's number (whatever was passed in) or the value
 // passed in, scaled by the units; the result says whether both are above 0.
+// And against the file's own keys read here (the library's reader): max is
+// the number of key "max" and blank that of key "blank" of the transducer's
+// section (when the key holds a number), times the units factor of the
+// table (1 m, 2 cm 100, 3 mm 1000, 4 ft 3.281, 5 in 39.37, any other 1).
 #include "FuzzSupport.h"
 
 #include <DecimalSeparator.h>
 #include <ScriptIniIndex.h>
+#include <ScriptNumbers.h>
 #include <Validation.h>
 
 #include <cmath>
@@ -32,6 +37,28 @@ Limits limits(IniReader& ini, const std::string& file, const std::string& type, 
 }
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+double unitsFactor(int units)
+{
+    static const double kFactors[8] = {1.0, 1.0, 100.0, 1000.0, 3.281, 39.37, 1.0, 1.0};
+    return kFactors[units & 7];
+}
+
+// The key's number as the file writes it ("." whatever the user's
+// separator); start when the key is missing or not a number.
+double keyNumber(MemoryLibraryReader& library, const std::string& file, const std::string& type, const char* key,
+                 double start)
+{
+    char buffer[20] = {};  // a limit is read into 20 characters: at most 19 of its text
+    const int32_t n = library.readKey(file, type, key, buffer, static_cast<int32_t>(sizeof buffer));
+    if (n <= 0) return start;
+    std::string text(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    if (!IsNumericText(text)) return start;
+    const double v = NumericTextValue(text);
+    return std::isfinite(v) ? v : start;
+}
 
 } // namespace
 
@@ -62,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Limits b = limits(index, file, type, 0, units, decsep);
         KV_FUZZ_CHECK(a.ok == b.ok && same(a.max, b.max) && same(a.blank, b.blank));
         KV_FUZZ_CHECK(a.ok == (a.max > 0 && a.blank > 0));
+        if (decsep.win_dec_separator == ".") {
+            KV_FUZZ_CHECK(same(a.max, keyNumber(library, file, type, "max", 0) * unitsFactor(units)));
+            KV_FUZZ_CHECK(same(a.blank, keyNumber(library, file, type, "blank", 0) * unitsFactor(units)));
+        }
 
         // Passed in otherwise: a limit the file gives stays, any other is
         // the value passed, scaled.

@@ -86,6 +86,36 @@ for state in range(8):
                                          end24, "tick"]))
 put("fuzz_frame_receive", "split", bytes([0, 3]) + receive_ops([value[:5], value[5:], mode_run]))
 
+# Every frame kind the program receives, in both receive-path targets: the
+# status replies (command 70) of every register, value replies (plain and
+# point:mark), records and their end, block requests, the end of packet mode,
+# Flash lines, the three mode frames, a frame of an unknown type, an unknown
+# command, and spoiled frames (wrong checksum, too many fields).
+statuses = [frame(b"\\70\\S%03d\\%s\\" % (n, v)) for n, v in (
+    (0, b"RHT300"), (1, b"2.03"), (2, b"1"), (2, b"0"), (3, b"x"), (4, b"0F"), (5, b"A1"), (6, b"FF"),
+    (7, b"1"), (8, b"1F400"), (9, b"03"), (10, b"80"), (11, b"1.07"))]
+kinds = {
+    "status_replies": statuses,
+    "value_replies": [frame(b"\\15\\P001\\2\\3\\m\\7.25\\"), frame(b"\\15\\P010\\2:07\\\\%\\1\\"),
+                      frame(b"\\15\\P005\\\\\\\\4\\")],
+    "records": [frame(b"\\30\\P001\\1\\2\\m\\1.5\\"), frame(b"\\30\\E100\\\\\\\\0\\"), frame(b"\\31\\")],
+    "packet_requests": [frame(b"\\22\\3\\"), frame(b"\\23\\"), frame(b"\\24\\")],
+    "flash_lines": [frame(b"\\32\\2\\:10000000AB\\"), frame(b"\\32\\2\\:00000001FF\\")],
+    "modes": [frame(b"", 0), frame(b"", 1), frame(b"", 3), frame(b"x", 7), frame(b"\\99\\a\\")],
+    "spoiled": [frame(b"\\70\\S000\\RHT300\\")[:-3] + b"00\r", frame(b"\\30\\P001\\1\\2\\m\\1.5\\")[:-3] + b"00\r",
+                frame(b"\\15\\a\\b\\c\\d\\e\\f\\g\\h\\i\\")],
+}
+for target in ("fuzz_frame_receive", "fuzz_link_attached"):
+    for name, frames in kinds.items():
+        for state, flags in ((0, 1), (1, 3), (2, 1), (4, 9)):
+            chunks = []
+            for f in frames:
+                chunks += [f, "tick"]
+            put(target, "kind_%s_state%d" % (name, state), bytes([state, flags]) + receive_ops(chunks))
+    # Two frames in one read, and a frame cut across reads with noise before it.
+    put(target, "kind_status_together", bytes([0, 1]) + receive_ops([statuses[0] + statuses[2], "tick"]))
+    put(target, "kind_status_split", bytes([0, 1]) + receive_ops([b"zz" + statuses[1][:4], statuses[1][4:] + statuses[11]]))
+
 put("fuzz_packet_records", "record", record30)
 put("fuzz_packet_records", "record_points", frame(b"\\30\\P001\\2\\7\\m\\-1.5\\"))
 put("fuzz_packet_records", "value", value)

@@ -287,8 +287,17 @@ bool WriteKeys(const std::filesystem::path& file, std::string_view section,
         }
         text = *old;
     }
+    // A file past the readers' bound would read as unreadable from then on:
+    // every key missing, and the next write refused. Refuse this one instead.
+    const std::string updated = SetValues(text, section, keys);
+    if (updated.size() > kMaxFileSize) {
+        if (error)
+            *error = "cannot write " + file.string() + ": the file would grow to " + std::to_string(updated.size()) +
+                     " bytes, more than the " + std::to_string(kMaxFileSize) + " an INI file may hold";
+        return false;
+    }
     std::string why;
-    if (!WriteFileAtomically(file, SetValues(text, section, keys), why)) {
+    if (!WriteFileAtomically(file, updated, why)) {
         if (error) *error = "cannot write " + file.string() + " (" + why + ")";
         return false;
     }

@@ -89,8 +89,8 @@ int16_t ReadInt(const std::filesystem::path& file, std::string_view section, std
                 int16_t& value);
 
 // False, with the file unchanged and error set, when a name cannot be
-// written, the existing file cannot be read, or the new file cannot be
-// written.
+// written, the existing file cannot be read, the new file would be larger
+// than kMaxFileSize, or it cannot be written.
 bool WriteKey(const std::filesystem::path& file, std::string_view section, std::string_view key,
               std::string_view value, std::string* error = nullptr);
 bool WriteKeys(const std::filesystem::path& file, std::string_view section,

@@ -30,8 +30,8 @@ std::string SetIniKeys(const std::string& content, const std::string& section,
 }
 
 bool WriteIniKeys(const std::filesystem::path& file, const std::string& section,
-                  const std::vector<std::pair<std::string, std::string>>& keys) {
-    return ini::WriteKeys(file, section, keys);
+                  const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
+    return ini::WriteKeys(file, section, keys, error);
 }
 
 } // namespace kv::rpt

@@ -22,7 +22,7 @@ int ReadIniKey(const std::filesystem::path& file, const std::string& section,
 // Returns false when the file cannot be written (the old file is then left
 // untouched).
 bool WriteIniKeys(const std::filesystem::path& file, const std::string& section,
-                  const std::vector<std::pair<std::string, std::string>>& keys);
+                  const std::vector<std::pair<std::string, std::string>>& keys, std::string* error = nullptr);
 
 // The same rules on text in memory (what WriteIniKeys writes).
 std::string SetIniKeys(const std::string& content, const std::string& section,

@@ -19,12 +19,13 @@ void ReadTitleTexts(const std::filesystem::path& iniFile, TitleTexts& titles) {
     ReadIniKey(iniFile, kIniSection, "instrument", titles.instrument);
 }
 
-bool SaveTitleTexts(const std::filesystem::path& iniFile, const TitleTexts& titles) {
+bool SaveTitleTexts(const std::filesystem::path& iniFile, const TitleTexts& titles, std::string* error) {
     return WriteIniKeys(iniFile, kIniSection,
                         {{"company", titles.company},
                          {"tag", titles.tag},
                          {"plant", titles.plant},
-                         {"instrument", titles.instrument}});
+                         {"instrument", titles.instrument}},
+                        error);
 }
 
 StartupState ApplyCommandLine(const TitleTexts& fromIni, const std::vector<std::string>& arguments) {

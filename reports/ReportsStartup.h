@@ -26,8 +26,9 @@ std::filesystem::path IniFileOf(const std::filesystem::path& folder, const std::
 // Fills the texts that the INI file's [UserInfo] holds with a non-empty
 // value; others keep what they had.
 void ReadTitleTexts(const std::filesystem::path& iniFile, TitleTexts& titles);
-// Writes the four keys (company, tag, plant, instrument); false on failure.
-bool SaveTitleTexts(const std::filesystem::path& iniFile, const TitleTexts& titles);
+// Writes the four keys (company, tag, plant, instrument); false on failure,
+// with why in error.
+bool SaveTitleTexts(const std::filesystem::path& iniFile, const TitleTexts& titles, std::string* error = nullptr);
 
 struct StartupState {
     TitleTexts titles;

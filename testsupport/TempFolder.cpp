@@ -46,8 +46,13 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::string readBytes(const std::filesystem::path& path) {
+    // Read in one piece: a character iterator takes seconds on a file of
+    // megabytes in a debug build.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 } // namespace kvtest

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -195,6 +196,48 @@ TEST(IniFiles, LinksUnreadableAndOversizedFiles)
     EXPECT_EQ(ReadKey(big, "A", "x"), kMissing);
     EXPECT_FALSE(WriteKey(big, "A", "x", "2", &error));
     EXPECT_EQ(fs::file_size(big), kMaxFileSize + 8);
+
+    // A write that would take a file past the bound is refused, says so and
+    // leaves the file as it was: cases just below, at and just above it.
+    const std::string head = "[A]\r\nx=1\r\n";
+    const std::string filler = ";" + std::string(kMaxFileSize - head.size() - 1 - 2 - 16, 'f') + "\r\n";
+    struct Case {
+        std::string section, key, value;
+        bool fits;
+    };
+    const std::size_t start = head.size() + filler.size();  // 16 bytes below the bound
+    const std::vector<Case> cases = {
+        {"A", "x", std::string(17, '9'), true},        // 16 more: exactly at the bound
+        {"A", "x", std::string(18, '9'), false},       // one byte past it
+        {"A", "y", std::string(13, '7'), false},       // a new line of 17 bytes
+        {"B", "k", std::string(8, 'v'), false},        // a new section at the end, 17 bytes
+    };
+    for (const Case& c : cases) {
+        const fs::path f = d / "near.ini";
+        const std::string before = head + filler;
+        ASSERT_EQ(before.size(), start);
+        writeBytes(f, before);
+        const std::string expected = SetValue(before, c.section, c.key, c.value);
+        ASSERT_EQ(expected.size() <= kMaxFileSize, c.fits) << c.key << " " << expected.size();
+        error.clear();
+        const bool written = WriteKey(f, c.section, c.key, c.value, &error);
+        EXPECT_EQ(written, c.fits) << c.section << "/" << c.key << ": " << error;
+        if (c.fits) {
+            EXPECT_TRUE(readBytes(f) == expected) << "4 MiB compared: not printed";
+            EXPECT_EQ(ReadKey(f, c.section, c.key), std::optional<std::string>(c.value));
+        } else {
+            EXPECT_TRUE(readBytes(f) == before) << "a refused write leaves the file as it was";
+            EXPECT_NE(error.find("more than the " + std::to_string(kMaxFileSize)), std::string::npos) << error;
+            EXPECT_EQ(ReadKey(f, "A", "x"), std::optional<std::string>("1")) << "the file still reads";
+        }
+    }
+    std::vector<std::string> left = names(d);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.ini", "link.ini", "near.ini", "real.ini"}))
+        << "no temporary file left";
+    // A new file larger than the bound is not created either.
+    EXPECT_FALSE(WriteKey(d / "new.ini", "A", "x", std::string(kMaxFileSize, 'v'), &error));
+    EXPECT_FALSE(fs::exists(d / "new.ini"));
 
     // A directory in the file's place.
     fs::create_directory(d / "d.ini");

@@ -206,8 +206,10 @@ void frmReports::GetIniInfo() {
 
 void frmReports::SaveIniInfo() {
     const auto ini = IniFileOf(folder_, programName_);
-    if (!SaveTitleTexts(ini, titleTexts()))
-        kv::ErrorReporter::log(kv::lcReports(), "KV_RPT: the title texts cannot be saved to " + ini.string());
+    std::string error;
+    if (!SaveTitleTexts(ini, titleTexts(), &error))
+        kv::ErrorReporter::log(kv::lcReports(), "KV_RPT: the title texts cannot be saved to " + ini.string() + ": " +
+                                                    error);
 }
 
 void frmReports::KillDbfFiles() {

@@ -126,14 +126,6 @@ float metreFactor(std::string_view label) {
     return 1.0f;
 }
 
-// "###0.000": at least one digit before the point, three after.
-std::string formatThreeDecimals(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
-    std::string s = buf;
-    if (s == "-0.000") s = "0.000";
-    return s;
-}
 
 } // namespace
 
@@ -303,7 +295,7 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::ParamRecord& rec, bool fa
         double v = 0;
         if (numericValue(defs_.decsep, value, v)) {
             const float scaled = static_cast<float>(v) * metreFactor(label);
-            value = prm::FixedText(defs_.decsep.CDecSepInt(formatThreeDecimals(scaled)), prm::kLongValueLen);
+            value = prm::FixedText(defs_.decsep.CDecSepInt(FormatThreeDecimals(scaled)), prm::kLongValueLen);
         }
         converted = true;
     }

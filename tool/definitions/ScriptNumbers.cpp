@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -73,6 +74,25 @@ NumberParse parseNumber(std::string_view text)
 double roundHalfEven(double v)
 {
     return std::nearbyint(v);  // default rounding mode: to nearest, ties to even
+}
+
+std::string FormatThreeDecimals(float v)
+{
+    if (!std::isfinite(v)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+        return buf;
+    }
+    // v times 1000 is exact in long double (24 bits times 1000 need 34 of
+    // its 64), so the rounding below sees v's exact value.
+    const long double thousandths = std::roundl(std::fabs(static_cast<long double>(v)) * 1000.0L);
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.0Lf", thousandths);
+    std::string s = digits;
+    if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
+    s.insert(s.size() - 3, ".");
+    if (v < 0 && thousandths != 0) s.insert(0, "-");
+    return s;
 }
 
 bool IsNumericText(std::string_view text)

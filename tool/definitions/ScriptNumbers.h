@@ -3,6 +3,7 @@
 // digits with an optional "." fraction and exponent, or "&H" hex / "&O"
 // octal. The decimal separator is always ".", whatever the locale.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,12 @@ NumberParse parseNumber(std::string_view text);
 
 // Half to even, as whole-number conversions of the scripts' numbers do.
 double roundHalfEven(double v);
+
+// A single-precision number written with the pattern "###0.000": at least
+// one digit before the point, exactly three after, a minus before a
+// negative value (none when it shows as 0.000). The exact value of v is
+// rounded, a half away from zero (0.0625 gives "0.063"), as that pattern
+// rounds. The separator is "."; infinities and NaN keep printf's form.
+std::string FormatThreeDecimals(float v);
 
 } // namespace kv

@@ -95,11 +95,7 @@ UnitsFactors ConversionFactors(const std::string& from, const std::string& to) {
 bool IsLengthUnit(const std::string& units) { return unitIndex(units) >= 0; }
 
 std::string FormatUnitsValue(float v, const DecimalSeparator& decsep) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
-    std::string s = buf;
-    if (s == "-0.000") s = "0.000";
-    return decsep.CDecSepInt(s);
+    return decsep.CDecSepInt(FormatThreeDecimals(v));
 }
 
 std::vector<int> ConvertParamUnits(Definitions& defs, const std::string& prev, const std::string& caption) {

@@ -4,6 +4,8 @@
 // the auto-refresh cycle, and the Find Parameter name.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AutoRefresh.h"
@@ -495,4 +497,85 @@ TEST(AutoRefreshCycle, TickedParametersInTableOrderOnlyWhenIdle) {
     ar.tick();
     EXPECT_EQ(link.requests.size(), 2u);
     EXPECT_EQ(flags.refresh_index, 9);
+}
+
+namespace {
+
+// The factor table of the units change, as decimals: from (row) to
+// (column) m, cm, mm, ft, in; the speed factor is 3.28084 from the metric
+// to the imperial units, 0.3048 back, 1 within a system.
+const char* const kUnitNames[] = {"m", "cm", "mm", "ft", "in"};
+const char* const kLengthFactorText[5][5] = {
+    {"1", "100", "1000", "3.28084", "39.37008"},
+    {"0.01", "1", "10", "0.0328084", "0.39370078"},
+    {"0.001", "0.1", "1", "0.0032808399", "0.03937008"},
+    {"0.3048", "30.48", "304.8", "1", "12"},
+    {"0.0254", "2.54", "25.4", "0.0833333", "1"},
+};
+
+// "###0.000" of a single-precision number's exact value, a half away from
+// zero, worked out digit by digit from its binary form.
+std::string ruleThreeDecimals(float f) {
+    int exp = 0;
+    const double frac = std::frexp(static_cast<double>(std::fabs(f)), &exp);
+    auto mant = static_cast<unsigned __int128>(std::ldexp(frac, 24));
+    exp -= 24;
+    unsigned __int128 t = 0;
+    if (exp >= 0) {
+        t = (mant << exp) * 1000;
+    } else if (-exp < 100) {
+        const unsigned __int128 num = mant * 1000, den = static_cast<unsigned __int128>(1) << (-exp);
+        t = num / den + (((num % den) * 2 >= den) ? 1 : 0);
+    }
+    std::string digits;
+    for (unsigned __int128 x = t; x > 0; x /= 10) digits.insert(digits.begin(), static_cast<char>('0' + int(x % 10)));
+    while (digits.size() < 4) digits.insert(digits.begin(), '0');
+    digits.insert(digits.size() - 3, ".");
+    return (f < 0 && t != 0 ? "-" : "") + digits;
+}
+
+} // namespace
+
+// Every pair of units, for a length and a speed parameter, on values that
+// include products lying at or beside a half of the last decimal.
+TEST(UnitsChange, EveryPairOfUnitsFollowsTheSinglePrecisionRule) {
+    const std::vector<std::string> values = {"834.929", "10", "1", "0.3125", "-7.3125", "1234.5675", "0.0005",
+                                             "3.0485",  "0",  "2.54", "9999.999", "-0.0004", "0.0625", "152.4"};
+    int cases = 0;
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            if (a == b) continue;
+            Definitions defs;
+            defs.decsep.win_dec_separator = ".";
+            auto length = test::param("P006", "A", 1, static_cast<int>(values.size()), 1);
+            length.units = kUnitNames[a];
+            auto speed = test::param("P700", "A", 1, static_cast<int>(values.size()), 1);
+            speed.units = a <= 2 ? "m/S" : "ft/S";
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                length.values.set(static_cast<int>(k) + 1, 1, values[k]);
+                speed.values.set(static_cast<int>(k) + 1, 1, values[k]);
+            }
+            test::addParam(defs, length);
+            test::addParam(defs, speed);
+            ConvertParamUnits(defs, kUnitNames[a], kUnitNames[b]);
+
+            const float lf = std::strtof(kLengthFactorText[a][b], nullptr);
+            const float sf = (a <= 2) == (b <= 2) ? 1.0f : a <= 2 ? std::strtof("3.28084", nullptr)
+                                                                  : std::strtof("0.3048", nullptr);
+            EXPECT_EQ(defs.dc[1].units, kUnitNames[b]);
+            EXPECT_EQ(defs.dc[2].units, b <= 2 ? "m/S" : "ft/S");
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const float v = std::strtof(values[k].c_str(), nullptr);
+                const std::string pair = std::string(kUnitNames[a]) + " -> " + kUnitNames[b] + " " + values[k];
+                EXPECT_EQ(defs.dc[1].values.get(static_cast<int>(k) + 1, 1), ruleThreeDecimals(v * lf)) << pair;
+                EXPECT_EQ(defs.dc[2].values.get(static_cast<int>(k) + 1, 1), ruleThreeDecimals(v * sf))
+                    << pair << " (speed)";
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 20 * 14);
+    // Figures worked out by hand.
+    EXPECT_EQ(ruleThreeDecimals(834.929f * 3.28084f), "2739.269");
+    EXPECT_EQ(ruleThreeDecimals(0.0625f), "0.063");
 }
