@@ -211,7 +211,10 @@ TEST_F(WireTiming, AModalBoxDuringAPacedFrameLeavesItsPace) {
     params().ShowFrame("Basic Setup");
     tickAutoRefresh("P006");
     bool shown = false;
+    auto& defs = fx->app->defs();
     duringAPacedFrame([&] {
+        // No further auto-refresh round: only the pacer sends while the box is open.
+        defs.dc[defs.getdynactlbyname("P006")].autorefresh = 0;
         QDialog box(main());
         box.setModal(true);
         QTimer::singleShot(2500, &box, &QDialog::accept);
@@ -220,12 +223,14 @@ TEST_F(WireTiming, AModalBoxDuringAPacedFrameLeavesItsPace) {
     });
     ASSERT_TRUE(pump().waitUntil([&] { return shown; }, 20000));
     pump().waitFor(3500);
-    untickAutoRefresh("P006");
-    pump().waitFor(3000);
     const auto frames = timedFrames();
-    ASSERT_GE(frames.size(), 2u);
-    for (const auto& f : frames)
-        if (isRead(f)) expectPaced(f);
+    ASSERT_GE(frames.size(), 1u);
+    for (const auto& f : frames) {
+        if (!isRead(f)) continue;
+        expectPaced(f);
+        // Nor does it stand still while the box is open (a generous bound).
+        for (std::size_t i = 1; i < f.ms.size(); ++i) EXPECT_LT(f.ms[i] - f.ms[i - 1], 1000) << "character " << i;
+    }
     std::printf("smallest gap between the characters of a paced frame: %lld ms\n",
                 static_cast<long long>(minGap(frames)));
 }
