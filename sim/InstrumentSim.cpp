@@ -207,9 +207,10 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
     } else if (name == "hangup") {
         ok = count(f.hangupAfterPackets);
     } else if (name == "block") {
-        // A block holds 1 to 20 packets.
-        ok = count(block) && block >= 1 && block <= 20;
-        if (!ok) why = "block takes 1 to 20 packets";
+        // A block holds 1 to 20 packets; an instrument asking for more (up
+        // to 999, the request's three digits) is a fault the program caps.
+        ok = count(block) && block >= 1 && block <= 999;
+        if (!ok) why = "block takes 1 to 999 packets";
     } else if (name == "echobad") {
         f.echoBadChecksum = arg != "0";
     } else if (name == "clear") {

@@ -61,7 +61,8 @@ const char kHelp[] =
     "  packetsilence=N after N packets silence for good (0: at once)\n"
     "  packetcut=N     after N packets half a packet, the rest of the block lost\n"
     "  hangup=N        after N packets half a packet, then silence\n"
-    "  block=N         a download asks for blocks of N packets (1 to 20)\n"
+    "  block=N         a download asks for blocks of N packets (1 to 999; a block holds\n"
+    "                  at most 20, so more is an instrument asking beyond it)\n"
     "  S002=1          a status register, S000 to S011      quit\n"
     "Killing the simulator (kill -9) is what a pulled cable does to the program.\n";
 

@@ -275,7 +275,7 @@ TEST_F(SimProtocol, RefusedOptionsChangeNothing) {
     ASSERT_TRUE(sim.applyFault("stray=#"));
     ASSERT_TRUE(sim.applyFault("S002=1"));
     const std::string before = fingerprint();
-    const char* const refused[] = {"block=0",     "block=21",   "block=-1",   "block=x",    "split=-2",
+    const char* const refused[] = {"block=0",     "block=1000",   "block=-1",   "block=x",    "split=-2",
                                    "silence=-1",  "badchecksum=x", "drop=1.5", "cut=-3",     "damage=-1",
                                    "loseblock=z", "packetpause=-4", "packetsilence=-1", "packetcut=q",
                                    "hangup=-1",   "pointoffset=", "pointoffset=9999999999", "late=-5", "late=70000", "S999=1",

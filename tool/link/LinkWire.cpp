@@ -276,12 +276,13 @@ void LinkWire::portOpened() { givenUp_.clear(); }
 ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::string& name, bool paced,
                                      double limitSecs, Asker who, const std::string& sentStatus) {
     auto& st = link_.state();
-    if (transferRunning()) {
-        // Nothing goes out between the packets of a transfer.
+    // Nothing but the transfer's own requests goes out between its packets.
+    if (who != Asker::Transfer && transferRunning()) {
         if (who == Asker::User) link_.indicators().UpdateStatusMsg(kTransferRunning);
         return ReplyOutcome::NotSent;
     }
-    if (!usable() || !awaitTurn(who) || !usable() || transferRunning()) return ReplyOutcome::NotSent;
+    if (!usable() || !awaitTurn(who) || !usable() || (who != Asker::Transfer && transferRunning()))
+        return ReplyOutcome::NotSent;
     Exchange e;
     e.name = WireTrim(name);
     e.limitMs = toMs(limitSecs);

@@ -67,6 +67,8 @@ public:
     enum class Asker {
         User,      // a command: waits its turn (bounded)
         Periodic,  // auto-refresh, gauge poll, keep-alive: skips a busy turn
+        Transfer,  // a transfer's own request (a download's units write): as
+                   // User, and the only one that goes out while a transfer runs
     };
 
     static constexpr const char* kWaitingTurn = "Waiting for the instrument to answer the previous request...";
