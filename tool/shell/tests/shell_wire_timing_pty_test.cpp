@@ -32,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -125,6 +126,11 @@ protected:
         fs::resize_file(timesFile(), 0);
     }
     bool idle() { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
+    std::string memoryValue(const char* name) {
+        std::string got;
+        fx->app->defs().getparamvalue(name, got, 1, 1);
+        return std::string(kv::trimBlanks(got));
+    }
     bool saw(const std::string& m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
 
     // Every byte the simulator read, with the time it read it.
@@ -180,11 +186,19 @@ protected:
     }
     static bool isRead(const TimedFrame& f) { return kvtest::framePayload(f.bytes).rfind("\\1\\", 0) == 0; }
 
-    void duringAPacedFrame(std::function<void()> act) {
+    // act runs once a paced frame has been going out for afterMs (its
+    // first characters are out, the rest still to come).
+    void duringAPacedFrame(std::function<void()> act, qint64 afterMs = 0) {
         auto* timer = new QTimer(main());
         timer->setInterval(1);
-        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
-            if (!service().wire().pacing()) return;
+        auto since = std::make_shared<QElapsedTimer>();
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act, since, afterMs] {
+            if (!service().wire().pacing()) {
+                since->invalidate();
+                return;
+            }
+            if (!since->isValid()) since->start();
+            if (since->elapsed() < afterMs) return;
             timer->stop();
             timer->deleteLater();
             act();
@@ -205,34 +219,62 @@ protected:
 
 // A modal box opened while an auto-refresh read goes out a character at a
 // time (as a question of Get All, the File menu or a file dialog would be):
-// the read keeps its pace through it and after it.
+// the read keeps its pace through it and after it. The box is the program's
+// kind, a QMessageBox in its own event loop; nothing of the program's own
+// waits runs inside it, so only a timer that loop runs can pace the frame
+// (the main window's half-second tick would leave gaps of 500 ms).
 TEST_F(WireTiming, AModalBoxDuringAPacedFrameLeavesItsPace) {
     ASSERT_NO_FATAL_FAILURE(startOnLine(0, "P006=7.25\r\n"));
     params().ShowFrame("Basic Setup");
     tickAutoRefresh("P006");
     bool shown = false;
+    std::int64_t boxOpenMs = 0;
+    std::size_t bytesInBox = 0;
     auto& defs = fx->app->defs();
     duringAPacedFrame([&] {
         // No further auto-refresh round: only the pacer sends while the box is open.
         defs.dc[defs.getdynactlbyname("P006")].autorefresh = 0;
-        QDialog box(main());
-        box.setModal(true);
-        QTimer::singleShot(2500, &box, &QDialog::accept);
+        QMessageBox box(QMessageBox::Question, "Tolvane Kavelin Plus", "Get all parameters from the instrument?",
+                        QMessageBox::Yes | QMessageBox::No, main());
+        // What the instrument has received when the box opens and when it
+        // closes: the frame's rest goes out while it is open.
+        std::size_t atOpen = 0;
+        QTimer::singleShot(300, &box, [&] { atOpen = timedBytes().size(); });
+        QTimer::singleShot(2500, Qt::PreciseTimer, &box, [&] {
+            bytesInBox = timedBytes().size() - atOpen;
+            box.done(QMessageBox::No);
+        });
         shown = true;
+        EXPECT_TRUE(service().wire().pacing());
+        QElapsedTimer open;
+        open.start();
         box.exec();
-    });
-    ASSERT_TRUE(pump().waitUntil([&] { return shown; }, 20000));
-    pump().waitFor(3500);
+        boxOpenMs = open.elapsed();
+    }, 450);
+    ASSERT_TRUE(pump().waitUntil([&] { return shown && boxOpenMs > 0; }, 20000));
+    pump().waitFor(1000);
+    EXPECT_GE(boxOpenMs, 2400);
+    // Half of the frame (19 characters, 0.45 s of it out) went out in the box.
+    EXPECT_GE(bytesInBox, 8u);
     const auto frames = timedFrames();
     ASSERT_GE(frames.size(), 1u);
+    std::int64_t widest = 0;
     for (const auto& f : frames) {
         if (!isRead(f)) continue;
         expectPaced(f);
-        // Nor does it stand still while the box is open (a generous bound).
-        for (std::size_t i = 1; i < f.ms.size(); ++i) EXPECT_LT(f.ms[i] - f.ms[i - 1], 1000) << "character " << i;
+        // Nor does it stand still while the box is open: each character
+        // follows the one before within the pace and a scheduling margin,
+        // and the frame lasts its pauses and not much more.
+        for (std::size_t i = 1; i < f.ms.size(); ++i) {
+            widest = std::max(widest, f.ms[i] - f.ms[i - 1]);
+            EXPECT_LT(f.ms[i] - f.ms[i - 1], kPaceMs + 300) << "character " << i;
+        }
+        EXPECT_LT(f.ms.back() - f.ms.front(), static_cast<std::int64_t>(f.ms.size() - 1) * kPaceMs + 800);
     }
-    std::printf("smallest gap between the characters of a paced frame: %lld ms\n",
-                static_cast<long long>(minGap(frames)));
+    std::printf("paced frame under a box open %lld ms: %zu characters sent in it, smallest gap %lld ms, "
+                "widest %lld ms\n",
+                static_cast<long long>(boxOpenMs), bytesInBox, static_cast<long long>(minGap(frames)),
+                static_cast<long long>(widest));
 }
 
 // An instrument that answers a second late, in program mode with auto-refresh
@@ -395,11 +437,23 @@ TEST_F(WireTiming, UploadsKeepTheProgramBusyToTheirEnd) {
             const std::string p = kvtest::framePayload(f);
             EXPECT_NE(p.rfind("\\11\\P740\\", 0), 0u) << "the typed value went out";
         }
-        // The instrument's value (a master reset may have changed it), never the typed one.
-        std::string got;
-        defs.getparamvalue("P740", got, 1, 1);
-        EXPECT_NE(std::string(kv::trimBlanks(got)), "5");
-        EXPECT_NE(box->text().trimmed().toStdString(), "5");
+        // The editor shows the instrument's values: what the upload brought
+        // (a master reset may have changed it), never the typed one; Get
+        // Page reads the same again. The page's controls may have been made
+        // afresh by the upload: the box is looked up again.
+        auto shown = [&] {
+            QLineEdit* now = boxOf("P740");
+            return now ? now->text().trimmed().toStdString() : std::string("(no box)");
+        };
+        const std::string afterUpload = memoryValue("P740");
+        std::printf("%s: P740 after the upload %s\n", what, afterUpload.c_str());
+        EXPECT_NE(afterUpload, "5");
+        EXPECT_FALSE(afterUpload.empty());
+        EXPECT_EQ(shown(), afterUpload);
+        pump().waitFor(500);
+        params().cmdRefreshPage_Click();
+        EXPECT_EQ(memoryValue("P740"), afterUpload) << "Get Page read another value than the upload brought";
+        EXPECT_EQ(shown(), afterUpload);
     };
 
     // The master reset, both questions answered Yes.
