@@ -124,7 +124,14 @@ bool InstrumentSim::loadProfile(const std::filesystem::path& profile, std::strin
         if (error) *error = "cannot read " + profile.string();
         return false;
     }
-    for (const auto& [key, value] : ini.ordered["status"]) status_[key] = value;
+    for (const auto& [key, value] : ini.ordered["status"]) {
+        // Only the registers the instrument has (S000 to S011).
+        const std::string k = lower(trim(key));
+        if (k.size() != 4 || k[0] != 's' || !applyFault(key + "=" + value, error)) {
+            if (error) *error = profile.string() + ": [Status] " + key + ": status registers are S000 to S011";
+            return false;
+        }
+    }
     for (const auto& [key, value] : ini.ordered["units"]) params_[key].units = value;
     for (const auto& [key, value] : ini.ordered["values"]) {
         std::string name = key;
@@ -148,6 +155,9 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
     const auto eq = option.find('=');
     const std::string name = lower(trim(option.substr(0, eq)));
     const std::string arg = eq == std::string::npos ? std::string() : option.substr(eq + 1);
+    // Worked out on copies: an option refused changes nothing.
+    Faults f = faults_;
+    int block = downloadBlock_;
     int n = 0;
     auto count = [&](int& target) {
         if (arg.empty()) {
@@ -159,53 +169,70 @@ bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
         return true;
     };
     bool ok = true;
+    std::string why;
     if (name == "silence") {
-        if (lower(trim(arg)) == "all" || arg.empty()) faults_.silentForever = true;
-        else ok = count(faults_.silentRequests);
+        if (lower(trim(arg)) == "all" || arg.empty()) f.silentForever = true;
+        else ok = count(f.silentRequests);
     } else if (name == "badchecksum") {
-        ok = count(faults_.badChecksums);
+        ok = count(f.badChecksums);
     } else if (name == "lowercase") {
-        faults_.lowerCaseChecksum = arg != "0";
+        f.lowerCaseChecksum = arg != "0";
     } else if (name == "echo") {
-        faults_.localEcho = arg != "0";
+        f.localEcho = arg != "0";
     } else if (name == "stray") {
-        faults_.strayBytes = arg.empty() ? std::string("#?") : arg;
+        f.strayBytes = arg.empty() ? std::string("#?") : arg;
     } else if (name == "split") {
-        ok = count(faults_.splitBytes);
+        ok = count(f.splitBytes);
     } else if (name == "pointoffset") {
-        ok = toInt(arg, faults_.replyPointOffset);
+        ok = toInt(arg, f.replyPointOffset);
     } else if (name == "drop") {
-        ok = count(faults_.dropRequests);
+        ok = count(f.dropRequests);
+    } else if (name == "late") {
+        ok = toInt(arg, n) && n >= 0 && n <= 60000;
+        if (ok) f.replyDelayMs = n;
+        else why = "late takes 0 to 60000 ms";
     } else if (name == "cut") {
-        ok = count(faults_.cutAfterRequests);
+        ok = count(f.cutAfterRequests);
     } else if (name == "damage") {
-        ok = count(faults_.damagePacket);
+        ok = count(f.damagePacket);
     } else if (name == "loseblock") {
-        ok = count(faults_.loseBlockRequest);
+        ok = count(f.loseBlockRequest);
     } else if (name == "packetpause") {
-        ok = count(faults_.pauseAfterPackets);
+        ok = count(f.pauseAfterPackets);
     } else if (name == "packetsilence") {
-        ok = count(faults_.silenceAfterPackets);
-        if (ok && arg.empty()) faults_.silenceAfterPackets = 0;
+        ok = count(f.silenceAfterPackets);
+        if (ok && arg.empty()) f.silenceAfterPackets = 0;
     } else if (name == "packetcut") {
-        ok = count(faults_.cutAfterPackets);
+        ok = count(f.cutAfterPackets);
     } else if (name == "hangup") {
-        ok = count(faults_.hangupAfterPackets);
+        ok = count(f.hangupAfterPackets);
     } else if (name == "block") {
-        ok = count(downloadBlock_) && downloadBlock_ > 0;
+        // A block holds 1 to 20 packets; an instrument asking for more (up
+        // to 999, the request's three digits) is a fault the program caps.
+        ok = count(block) && block >= 1 && block <= 999;
+        if (!ok) why = "block takes 1 to 999 packets";
     } else if (name == "echobad") {
-        faults_.echoBadChecksum = arg != "0";
+        f.echoBadChecksum = arg != "0";
     } else if (name == "clear") {
-        faults_ = Faults{};
-    } else if (name.size() == 4 && name[0] == 's') {
+        f = Faults{};
+    } else if (name.size() == 4 && name[0] == 's' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+               std::isdigit(static_cast<unsigned char>(name[2])) && std::isdigit(static_cast<unsigned char>(name[3])) &&
+               std::stoi(name.substr(1)) <= 11) {
         std::string reg = name;
         reg[0] = 'S';
         status_[reg] = arg;
+        return true;
     } else {
         ok = false;
+        if (name.size() == 4 && name[0] == 's') why = "status registers are S000 to S011";
     }
-    if (!ok && error) *error = "unknown or malformed fault option \"" + option + "\"";
-    return ok;
+    if (!ok) {
+        if (error) *error = "unknown or malformed fault option \"" + option + "\"" + (why.empty() ? "" : " (" + why + ")");
+        return false;
+    }
+    faults_ = f;
+    downloadBlock_ = block;
+    return true;
 }
 
 std::string InstrumentSim::status(const std::string& reg) const {

@@ -51,6 +51,7 @@ struct Faults {
     int replyPointOffset = 0;     // value replies name the point plus this
     int dropRequests = 0;         // the next n requests are lost on the way
     int cutAfterRequests = -1;    // after n more requests: half a reply, then silence
+    int replyDelayMs = 0;         // every reply leaves this much later (0: at once)
     // Packet mode (packet numbers count from 1 since the start of a transfer;
     // -1 or 0 is off unless said otherwise).
     int damagePacket = -1;        // that packet sent goes out with a wrong checksum;

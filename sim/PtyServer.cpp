@@ -74,7 +74,7 @@ std::string printable(const std::string& bytes) {
 } // namespace
 
 int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pieceDelayMs, bool verbose,
-             int baud) {
+             int baud, const ReadRecorder& onRead) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     auto nowUs = [t0] {
@@ -89,9 +89,11 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pi
     bool firstPiece = true;
     sim.setOutput([&](const std::string& bytes) {
         const std::int64_t gap = firstPiece ? 0 : static_cast<std::int64_t>(pieceDelayMs) * 1000;
+        // A late instrument: the reply leaves that much after the request.
+        const std::int64_t late = firstPiece ? static_cast<std::int64_t>(sim.faults().replyDelayMs) * 1000 : 0;
         firstPiece = false;
         if (verbose) std::fprintf(stderr, "sim tx: %s\n", printable(bytes).c_str());
-        toProgram.push(bytes, nowUs(), gap);
+        toProgram.push(bytes, nowUs() + late, gap);
     });
 
     while (!control.stopRequested()) {
@@ -125,6 +127,7 @@ int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pi
             const ssize_t n = ::read(pty.masterFd(), buf, sizeof buf);
             if (n > 0) {
                 const std::string bytes(buf, static_cast<std::size_t>(n));
+                if (onRead) onRead(nowUs(), bytes);
                 if (verbose) std::fprintf(stderr, "sim rx: %s\n", printable(bytes).c_str());
                 toSim.push(bytes, nowUs());
             }

@@ -4,6 +4,8 @@
 #include "ControlInput.h"
 #include "InstrumentSim.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kv::sim {
@@ -41,7 +43,10 @@ private:
 // a byte: replies leave no faster than the rate allows, and the program's
 // bytes reach the simulator only as fast as the line would carry them. The
 // simulator keeps reading while its replies wait for the line.
+// onRead, when set, is told every read of what the program sends, with the
+// microseconds since the start of serving (kv_sim --record-times).
+using ReadRecorder = std::function<void(std::int64_t us, const std::string& bytes)>;
 int servePty(InstrumentSim& sim, PtyEndpoint& pty, ControlInput& control, int pieceDelayMs, bool verbose,
-             int baud = 0);
+             int baud = 0, const ReadRecorder& onRead = {});
 
 } // namespace kv::sim

@@ -81,7 +81,9 @@ int FlashLoaderSim::writeHolding(int address, const std::vector<std::uint16_t>& 
     blockWrites.push_back(w);
     if (failedBlockWrites > 0) {
         --failedBlockWrites;
-        return exceptionCode;
+        // 0 would read as a success whose block was dropped: a code Modbus
+        // cannot carry is a slave device failure.
+        return exceptionCode >= 1 && exceptionCode <= 255 ? exceptionCode : 4;
     }
     if (w.size() < 9) return kIllegalValue;
     const std::uint16_t code = w[1];

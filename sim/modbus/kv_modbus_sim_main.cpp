@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,11 +29,16 @@ const char kHelp[] =
     "\n"
     "  --link PATH       also make PATH a symbolic link to the device (removed at the end)\n"
     "  --image FILE      write the firmware image it received to FILE at the end\n"
-    "  --identity N      the identity word at register 40064 (default 1; others are refused)\n"
-    "  --hardware N      the hardware value at register 49900 (default 102; below 102 is refused)\n"
-    "  --mismatch N      the next N read-backs report a wrong offset\n"
-    "  --fail-writes N   the next N block writes fail with an exception answer\n"
-    "  --exception CODE  the exception code of those answers (default 4, slave device failure)\n"
+    "  --image FILE      (its folder must exist and be writable at the start)\n"
+    "  --identity N      the identity word at register 40064, 0 to 65535 (default 1; the\n"
+    "                    program refuses others)\n"
+    "  --hardware N      the hardware value at register 49900, 0 to 65535 (default 102; the\n"
+    "                    program refuses values below 102)\n"
+    "  --mismatch N      the next N read-back requests (0 or more) report a wrong offset\n"
+    "  --fail-writes N   the next N block-write requests (0 or more) fail with an exception\n"
+    "                    answer; nothing of such a block is kept\n"
+    "  --exception CODE  the exception code of those answers, 1 to 255 (default 4, slave\n"
+    "                    device failure); 0 is no exception and is refused\n"
     "  --silent          answer nothing\n"
     "  --help            this text\n";
 
@@ -78,11 +87,30 @@ int main(int argc, char** argv) {
         }
         int n = 0;
         if (!toNumber(v, n)) return usage(("not a number after " + a + ":").c_str(), v);
+        // Every number in the range its register or count can hold; a
+        // value outside it is refused, never wrapped.
+        const bool word = a == "--identity" || a == "--hardware";
+        const int lo = a == "--exception" ? 1 : 0;
+        const int hi = word ? 65535 : a == "--exception" ? 255 : 2147483647;
+        if (n < lo || n > hi)
+            return usage(("out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ") after " + a + ":")
+                             .c_str(),
+                         v);
         if (a == "--identity") sim.identity = static_cast<std::uint16_t>(n);
         else if (a == "--hardware") sim.hardware = static_cast<std::uint16_t>(n);
         else if (a == "--mismatch") sim.mismatchedReadbacks = n;
         else if (a == "--fail-writes") sim.failedBlockWrites = n;
         else sim.exceptionCode = n;
+    }
+    // What is received is written at the end: a folder that cannot take
+    // the file is found now, not after the download.
+    if (!imageFile.empty()) {
+        std::error_code ec;
+        fs::path folder = fs::path(imageFile).parent_path();
+        if (folder.empty()) folder = ".";
+        if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+            return usage("no writable folder for --image:", imageFile);
+        if (fs::is_directory(imageFile, ec)) return usage("--image names a folder:", imageFile);
     }
     std::signal(SIGPIPE, SIG_IGN);
     // Before the server's thread starts, so that the stop signals reach the

@@ -248,3 +248,57 @@ TEST(SimDemoProfile, FirstPageValuesDifferFromTheFactorySet) {
     }
     EXPECT_EQ(demo.value("P006"), "12.5");
 }
+
+// A refused option or fault changes nothing: the faults in force, the status
+// registers and the block size a download asks for are what they were.
+TEST_F(SimProtocol, RefusedOptionsChangeNothing) {
+    auto fingerprint = [this] {
+        const auto& f = sim.faults();
+        std::string s;
+        for (int v : {f.silentRequests, f.badChecksums, f.splitBytes, f.replyPointOffset, f.dropRequests,
+                      f.cutAfterRequests, f.damagePacket, f.loseBlockRequest, f.pauseAfterPackets,
+                      f.silenceAfterPackets, f.cutAfterPackets, f.hangupAfterPackets})
+            s += std::to_string(v) + ",";
+        s += std::to_string(f.silentForever) + std::to_string(f.lowerCaseChecksum) + std::to_string(f.localEcho) +
+             std::to_string(f.echoBadChecksum) + f.strayBytes + ";";
+        for (int r = 0; r <= 11; ++r) {
+            char reg[8];
+            std::snprintf(reg, sizeof reg, "S%03d", r);
+            s += sim.status(reg) + "|";
+        }
+        return s;
+    };
+    // A state with some faults in force (none of them silencing replies).
+    ASSERT_TRUE(sim.applyFault("block=7"));
+    ASSERT_TRUE(sim.applyFault("split=3"));
+    ASSERT_TRUE(sim.applyFault("pointoffset=2"));
+    ASSERT_TRUE(sim.applyFault("stray=#"));
+    ASSERT_TRUE(sim.applyFault("S002=1"));
+    const std::string before = fingerprint();
+    const char* const refused[] = {"block=0",     "block=1000",   "block=-1",   "block=x",    "split=-2",
+                                   "silence=-1",  "badchecksum=x", "drop=1.5", "cut=-3",     "damage=-1",
+                                   "loseblock=z", "packetpause=-4", "packetsilence=-1", "packetcut=q",
+                                   "hangup=-1",   "pointoffset=", "pointoffset=9999999999", "late=-5", "late=70000", "S999=1",
+                                   "S012=1",      "Sabc=1",     "explode"};
+    for (const char* option : refused) {
+        std::string error;
+        EXPECT_FALSE(sim.applyFault(option, &error)) << option;
+        EXPECT_FALSE(error.empty()) << option;
+        EXPECT_EQ(fingerprint(), before) << option;
+        EXPECT_TRUE(sim.status("S999").empty()) << option;
+    }
+    // The download still asks for blocks of 7 packets.
+    sim.applyFault("split=0");
+    sim.applyFault("stray=");
+    sim.applyFault("clear");
+    out.clear();
+    sim.feed(req("\\21\\"));
+    EXPECT_EQ(all(), InstrumentSim::frame(9, "\\22\\7\\"));
+
+    // A profile naming a register the instrument has not is refused.
+    folder.write("bad.ini", "[Status]\nS999=1\n");
+    std::string error;
+    EXPECT_FALSE(sim.loadProfile(dir / "bad.ini", &error));
+    EXPECT_NE(error.find("S000 to S011"), std::string::npos) << error;
+    EXPECT_TRUE(sim.status("S999").empty());
+}

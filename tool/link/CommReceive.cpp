@@ -56,6 +56,7 @@ void ServiceLink::CommRxProcessor() {
         const std::string frame = buf.substr(0, cr + 1);
         buf.erase(0, cr + 1);
         if (frame == st_.comport.lastsent) continue;  // the echo of our own frame
+        wire_.frameReceived();
         UpdateMonitor("rx:" + frame);
         ProcessMT(frame);
     }
@@ -114,6 +115,12 @@ void ServiceLink::handleValueReply() {
     const std::string name = FixedText(f[2], PARAMVALUE::kNameLen);
     const std::string value = FixedText(defs_.decsep.CDecSepInt(f[6]), PARAMVALUE::kValueLen);
     const std::string trimmedName = WireTrim(name);
+    // The answer to a request given up comes too late: it would end the
+    // wait of a later request, or show a value the program has put back.
+    if (wire_.lateAnswer(trimmedName)) {
+        ErrorReporter::log(kv::lcLink(), "Late value reply for " + trimmedName + " (its request was given up) - dropped");
+        return;
+    }
     // The answer a timed request waits for (or any, while none waits for a
     // particular one) ends its wait.
     if (wire_.replyFits(false, trimmedName)) {
@@ -173,9 +180,9 @@ void ServiceLink::handleValueReply() {
         }
     }
     const bool accepted = editor_->UpdateControl(i, point, mark);
-    // The exchange waiting for this parameter takes the reply; without one,
-    // any value reply ends the wait on the flag.
-    if (!wire_.valueReply(trimmedName, accepted)) st_.transfer.param_xfr_in_progress = false;
+    // The exchange waiting for this parameter takes the reply. A reply no
+    // exchange waits for ends nothing: the busy state of a transfer stays.
+    wire_.valueReply(trimmedName, accepted);
 }
 
 void ServiceLink::handleStatusReply() {

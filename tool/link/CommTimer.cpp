@@ -88,7 +88,10 @@ void ServiceLink::keepAliveTick() {
     }
     if (wire_.awaitTurn(LinkWire::Asker::Periodic) && !st_.wire.reply_pending) {
         st_.wire.keepalive_sent = true;
+        // The instrument answers with a mode frame: the wire waits for it.
+        wire_.expectAnswer({}, LinkWire::kReadReplyMs);
         PutsComQvrt(9, "\\10\\", 0);
+        wire_.requestSent();
     }
     st_.wire.keepalive_ticks = 200;
 }

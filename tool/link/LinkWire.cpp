@@ -7,6 +7,9 @@
 #include <EventPump.h>
 #include <LogCategories.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <array>
 #include <cmath>
 
@@ -17,6 +20,14 @@ std::int64_t toMs(double secs) { return static_cast<std::int64_t>(std::llround(s
 } // namespace
 
 LinkWire::LinkWire(ServiceLink& link) : link_(link) {}
+
+LinkWire::~LinkWire() = default;
+
+bool LinkWire::transferRunning() const {
+    const auto& st = link_.state();
+    const auto x = st.transfer.xfer_state;
+    return (x != XFER_IDLE && x != XFER_ECHO_PROFILE) || st.window_flags[WF_PACKET_TRANSFER];
+}
 
 std::int64_t LinkWire::now() const { return link_.pump().clock().nowMs(); }
 
@@ -69,6 +80,35 @@ void LinkWire::poll() {
         pacer_.dueMs = now() + (pacer_.next < pacer_.steps.size() ? pacer_.steps[pacer_.next].waitBeforeMs : 0);
     }
     polling_ = false;
+    armTimer();
+}
+
+void LinkWire::armTimer() {
+    // Without an event loop there is nothing to run a timer; the waits poll.
+    if (!QCoreApplication::instance()) return;
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] { poll(); });
+    }
+    if (!pacer_.active) {
+        timer_->stop();
+        return;
+    }
+    const std::int64_t left = pacer_.dueMs - now();
+    timer_->start(static_cast<int>(left < 1 ? 1 : (left > 1000 ? 1000 : left)));
+}
+
+void LinkWire::finishPaced() {
+    if (!pacer_.active) return;
+    // At most one frame: it ends within its own length.
+    link_.pump().waitUntil(
+        [this] {
+            poll();
+            return !pacer_.active;
+        },
+        kTurnLimitMs);
 }
 
 void LinkWire::finishSequence() {
@@ -85,22 +125,13 @@ void LinkWire::finishSequence() {
 
 void LinkWire::runSequence(std::vector<Step> steps) {
     auto& pump = link_.pump();
-    if (pacer_.active) {
-        // A sequence already going out (this call is nested in its wait) ends first.
-        pump.waitUntil(
-            [this] {
-                poll();
-                return !pacer_.active;
-            },
-            kTurnLimitMs);
-        if (pacer_.active) {
-            // Its pauses are dropped, never its bytes: a frame cut short
-            // would reach the instrument as a broken frame.
-            ErrorReporter::log(kv::lcLink(), "Paced send: the sequence before it did not end - the rest sent at once");
-            sendRestAtOnce();
-        }
+    // A sequence already going out (this call is nested in its wait) ends
+    // first, at its own pace.
+    finishPaced();
+    if (steps.empty() || pacer_.active) {
+        if (pacer_.active) ErrorReporter::log(kv::lcLink(), "Paced send: the sequence before it did not end - not sent");
+        return;
     }
-    if (steps.empty()) return;
     std::int64_t total = 0;
     for (const auto& s : steps) total += s.waitBeforeMs;
     pacer_.steps = std::move(steps);
@@ -118,22 +149,9 @@ void LinkWire::runSequence(std::vector<Step> steps) {
             return !mine();
         },
         total + kPacedMarginMs);
-    if (mine()) {
-        // The clock has not moved on: send the rest without pauses rather
-        // than leave the wire held.
-        ErrorReporter::log(kv::lcLink(), "Paced send: pauses did not pass - the rest sent at once");
-        sendRestAtOnce();
-    }
-}
-
-void LinkWire::sendRestAtOnce() {
-    for (; pacer_.next < pacer_.steps.size(); ++pacer_.next) {
-        const Step& s = pacer_.steps[pacer_.next];
-        if (s.bytes.empty()) continue;
-        if (s.raw) link_.port().write(s.bytes);
-        else link_.writeFrame(s.bytes);
-    }
-    finishSequence();
+    // Should the clock stall, the rest still goes out at its pace (the
+    // timer and every later pump round send it); it is never hurried.
+    if (mine()) ErrorReporter::log(kv::lcLink(), "Paced send: still going out after its length - left to its timer");
 }
 
 void LinkWire::writePaced(const std::string& text, double delaySecs) {
@@ -161,11 +179,16 @@ bool LinkWire::settle() {
     bool over = e.replied || !usable();
     if (!over && e.sentAtMs >= 0)
         over = (e.answered && e.answered()) || now() - e.sentAtMs >= e.limitMs;
-    if (over) {
-        e.closed = true;
-        cur_ = nullptr;
-    }
+    if (over) close(e);
     return !over;
+}
+
+void LinkWire::close(Exchange& e) {
+    if (cur_ == &e) cur_ = nullptr;
+    if (e.closed) return;
+    e.closed = true;
+    if (!e.replied && !e.name.empty() && e.sentAtMs >= 0 && usable())
+        givenUp_.push_back({e.name, now() + kLateAnswerMs});
 }
 
 bool LinkWire::busy() {
@@ -175,6 +198,13 @@ bool LinkWire::busy() {
 }
 
 bool LinkWire::awaitTurn(Asker who) {
+    // Periodic traffic stays off the wire while a transfer or a parameter
+    // exchange holds the program busy.
+    if (who == Asker::Periodic &&
+        (link_.state().transfer.param_xfr_in_progress || link_.state().transfer.xfer_state != XFER_IDLE)) {
+        qCDebug(lcLink) << "transfer running: periodic request skipped";
+        return false;
+    }
     if (!busy()) return true;
     if (who == Asker::Periodic) {
         qCDebug(lcLink) << "link busy: periodic request skipped";
@@ -204,17 +234,55 @@ void LinkWire::begin(Exchange& e) {
 }
 
 void LinkWire::end(Exchange& e) {
-    if (cur_ == &e) cur_ = nullptr;
-    e.closed = true;
+    close(e);
     if (pacer_.owner == &e) pacer_.owner = nullptr;
 }
+
+// ---------------------------------------------------------------- reads not waited for
+
+void LinkWire::expectAnswer(const std::string& name, std::int64_t limitMs) {
+    if (cur_ == &expect_) return;
+    expect_ = Exchange{};
+    expect_.name = WireTrim(name);
+    expect_.limitMs = limitMs;
+    if (expect_.name.empty()) {
+        const std::uint64_t seen = framesReceived_;
+        expect_.answered = [this, seen] { return framesReceived_ > seen; };
+    }
+    begin(expect_);
+}
+
+void LinkWire::requestSent() {
+    if (cur_ != &expect_ || pacer_.owner == &expect_ || expect_.sentAtMs >= 0) return;
+    expect_.sentAtMs = now();
+}
+
+bool LinkWire::lateAnswer(const std::string& name) {
+    const std::int64_t t = now();
+    while (!givenUp_.empty() && givenUp_.front().untilMs <= t) givenUp_.pop_front();
+    const std::string key = WireTrim(name);
+    for (auto it = givenUp_.begin(); it != givenUp_.end(); ++it) {
+        if (it->name != key) continue;
+        givenUp_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void LinkWire::portOpened() { givenUp_.clear(); }
 
 // ---------------------------------------------------------------- exchanges
 
 ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::string& name, bool paced,
                                      double limitSecs, Asker who, const std::string& sentStatus) {
     auto& st = link_.state();
-    if (!usable() || !awaitTurn(who) || !usable()) return ReplyOutcome::NotSent;
+    // Nothing but the transfer's own requests goes out between its packets.
+    if (who != Asker::Transfer && transferRunning()) {
+        if (who == Asker::User) link_.indicators().UpdateStatusMsg(kTransferRunning);
+        return ReplyOutcome::NotSent;
+    }
+    if (!usable() || !awaitTurn(who) || !usable() || (who != Asker::Transfer && transferRunning()))
+        return ReplyOutcome::NotSent;
     Exchange e;
     e.name = WireTrim(name);
     e.limitMs = toMs(limitSecs);
@@ -237,7 +305,8 @@ ReplyOutcome LinkWire::valueExchange(const std::string& payload, const std::stri
         },
         e.limitMs + kPacedMarginMs);
     end(e);
-    st.transfer.param_xfr_in_progress = false;
+    // A transfer begun meanwhile keeps the program busy.
+    if (!transferRunning()) st.transfer.param_xfr_in_progress = false;
     ReplyOutcome r = ReplyOutcome::NoReply;
     if (e.replied) r = e.accepted ? ReplyOutcome::Accepted : ReplyOutcome::Refused;
     else if (!usable()) r = ReplyOutcome::LinkLost;
@@ -312,19 +381,19 @@ bool LinkWire::replyFits(bool status, const std::string& key) const {
 bool LinkWire::valueReply(const std::string& name, bool accepted) {
     if (!cur_ || cur_->name.empty()) return false;
     if (WireTrim(name) != cur_->name) return true;  // another parameter's answer: the exchange waits on
-    cur_->replied = true;
-    cur_->accepted = accepted;
-    cur_->closed = true;
-    cur_ = nullptr;
-    link_.state().transfer.param_xfr_in_progress = false;
+    Exchange& e = *cur_;
+    e.replied = true;
+    e.accepted = accepted;
+    close(e);
+    // The exchange's own flag; a transfer's stays (no reply ends a transfer).
+    if (&e != &expect_ && !transferRunning()) link_.state().transfer.param_xfr_in_progress = false;
     return true;
 }
 
 void LinkWire::statusReply(const std::string& reg) {
     if (!cur_ || cur_->statusReg != reg || cur_->statusReg.empty()) return;
     cur_->replied = true;
-    cur_->closed = true;
-    cur_ = nullptr;
+    close(*cur_);
 }
 
 // ---------------------------------------------------------------- holds

@@ -24,12 +24,20 @@
 // running on; so both kinds of business end by events alone:
 //   - the pacer sends the next character from whatever wait is pumping
 //     (poll(), run by every pump round through ServiceLink::DrainPort and by
-//     the wire's own waits), so a paced sequence finishes under a nested wait;
+//     the wire's own waits) and from a timer of its own, which every event
+//     loop runs (a message box's or a file dialog's too), so a paced
+//     sequence goes on at its own pace under any window and never leaves
+//     the rest of its characters at once;
 //   - an exchange ends when its answer arrives (the receive path reports
 //     value replies through valueReply(); others have a condition), when its
 //     limit has passed since its request left (measured on the clock, not
 //     by its owner's loop), or when port use is withdrawn. Its owner reads
 //     the outcome from its own record whenever its wait gets control back.
+// A read whose answer is expected but not waited for (auto-refresh, the
+// keep-alive) holds the wire too, until its answer or its reply time-out:
+// on a two-wire line the next frame would otherwise meet the answer. An
+// answer that comes after its request was given up (a late answer) is
+// dropped: it neither ends a later wait nor changes a value.
 // Guards: pacing (a sequence in flight) holds back whole frames (write())
 // and makes other senders wait; cur_ (the exchange in flight) makes every
 // request wait or skip; an exchange registers itself before its first byte
@@ -41,9 +49,13 @@
 #include <ReplyOutcome.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 namespace kv {
 
@@ -55,6 +67,8 @@ public:
     enum class Asker {
         User,      // a command: waits its turn (bounded)
         Periodic,  // auto-refresh, gauge poll, keep-alive: skips a busy turn
+        Transfer,  // a transfer's own request (a download's units write): as
+                   // User, and the only one that goes out while a transfer runs
     };
 
     static constexpr const char* kWaitingTurn = "Waiting for the instrument to answer the previous request...";
@@ -65,8 +79,16 @@ public:
     // A paced sequence ends within its own length; this much more bounds
     // the wait for it should the clock stall.
     static constexpr std::int64_t kPacedMarginMs = 2000;
+    // How long a read not waited for (auto-refresh, the keep-alive) holds
+    // the wire for its answer, from the moment it has left.
+    static constexpr std::int64_t kReadReplyMs = 3000;
+    // How long the answer to a request given up is still told apart as a
+    // late answer.
+    static constexpr std::int64_t kLateAnswerMs = 10000;
+    static constexpr const char* kTransferRunning = "Data transfer in progress - please wait...";
 
     explicit LinkWire(ServiceLink& link);
+    ~LinkWire();
     LinkWire(const LinkWire&) = delete;
     LinkWire& operator=(const LinkWire&) = delete;
 
@@ -82,8 +104,12 @@ public:
     // 1 s; written straight to the port (no monitor line, no lastsent).
     void wakeUp();
     bool pacing() const { return pacer_.active; }
-    // Sends what is due of the paced sequence; run by every pump round.
+    // Sends what is due of the paced sequence; run by every pump round and
+    // by the pacer's timer.
     void poll();
+    // Waits (pumping) until the paced sequence going out has ended: the
+    // frame in flight is finished before the port is closed.
+    void finishPaced();
 
     // ---- Turns
     // Busy: a paced sequence is going out or an exchange awaits its answer.
@@ -93,6 +119,22 @@ public:
     // withdrawn meanwhile. The turn lasts until the caller's next pumping
     // wait: a caller sends or registers its exchange straight away.
     bool awaitTurn(Asker who);
+
+    // ---- Reads not waited for
+    // The request about to go out expects an answer: the value reply of
+    // name, or (name empty) any frame the instrument sends. Registered once
+    // the turn is ours and before the frame goes out; then requestSent().
+    // It holds the wire until its answer or limitMs after it has left.
+    void expectAnswer(const std::string& name, std::int64_t limitMs);
+    void requestSent();
+    // A frame has come from the instrument (not the echo of our own).
+    void frameReceived() { ++framesReceived_; }
+    // A value reply of name answers a request given up: drop it (true).
+    bool lateAnswer(const std::string& name);
+    // The port has been opened afresh: nothing sent before is awaited.
+    void portOpened();
+    // A packet transfer runs: no other request may go out.
+    bool transferRunning() const;
 
     // ---- Exchanges
     // Write request (command 11) and the wait for its reply, limitSecs from
@@ -188,18 +230,30 @@ private:
     bool settle();
     void begin(Exchange& e);
     void end(Exchange& e);
+    // Closes an exchange; one whose request left and went unanswered is
+    // remembered, so that its late answer is told apart.
+    void close(Exchange& e);
     void runSequence(std::vector<Step> steps);
     void finishSequence();
-    // The rest of the sequence without its pauses, then its end.
-    void sendRestAtOnce();
+    // The pacer's timer set for the next character due.
+    void armTimer();
     bool usable() const;
     std::int64_t now() const;
+
+    struct GivenUp {
+        std::string name;
+        std::int64_t untilMs = 0;
+    };
 
     ServiceLink& link_;
     Pacer pacer_;
     std::vector<std::string> heldFrames_;  // whole frames waiting for the paced sequence
     bool polling_ = false;
     Exchange* cur_ = nullptr;
+    Exchange expect_;                      // the read not waited for
+    std::deque<GivenUp> givenUp_;          // requests whose answer may still come late
+    std::uint64_t framesReceived_ = 0;
+    std::unique_ptr<QTimer> timer_;
 };
 
 } // namespace kv

@@ -7,6 +7,12 @@
 
 #include <QSerialPort>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
 namespace kv {
 
 std::string ReadIniValue(const std::filesystem::path& file, const std::string& section,
@@ -126,14 +132,34 @@ PortOpenResult QtSerialPortControl::open() {
     reason_.clear();
     if (!serial_->open(QIODevice::ReadWrite)) {
         const auto err = serial_->error();
-        reason_ = serial_->errorString().toStdString();
-        error_ = "cannot open " + dev + ": " + reason_;
+        reason_ = dev + ": " + serial_->errorString().toStdString();
+        error_ = "cannot open " + reason_;
         serial_->clearError();
         // A port held elsewhere (locked or in exclusive use) is "busy".
         return err == QSerialPort::PermissionError ? PortOpenResult::Busy : PortOpenResult::Failed;
     }
+    // The port is ours alone: a lock that another program holding it has
+    // taken refuses us, and ours refuses whoever comes after (the lock
+    // holds for every process; the terminal's exclusive mode for every
+    // process but the superuser's).
+    const int fd = static_cast<int>(serial_->handle());
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        serial_->close();
+        if (e == EWOULDBLOCK) {
+            reason_ = dev + ": the device is in use by another program (" + std::strerror(e) + ")";
+            error_ = "cannot open " + reason_;
+            return PortOpenResult::Busy;
+        }
+        reason_ = dev + ": " + std::strerror(e);
+        error_ = "cannot lock " + reason_;
+        return PortOpenResult::Failed;
+    }
+#ifdef TIOCEXCL
+    if (fd >= 0) ::ioctl(fd, TIOCEXCL);
+#endif
     if (!applySettings()) {
-        reason_ = error_;
+        reason_ = dev + ": " + error_;
         serial_->close();
         return PortOpenResult::Failed;
     }

@@ -52,19 +52,17 @@ void RunCalMode::UploadAllParams() {
     if (st.window_flags[WF_PARAMS_LOADED]) host_.resetGetAllButton();
     st.transfer.getall_warned = false;
     st.transfer.no_send = true;
+    // The program is busy from here to the upload's end: the commands and
+    // the typed values wait, and periodic reads stay off the wire.
+    link_.transferFlags().beginParamExchange();
     if (st.status.run_cal_mode == 0) RunCalToggle();
     PARAMVALUE units;
     units.name = FixedText("P005", PARAMVALUE::kNameLen);
     units.point = 1;
     units.mark = 1;
-    link_.RequestValue(units);
-    {
-        // The second for the units reply keeps the wire: no periodic read
-        // goes out between the request and the upload's start.
-        LinkWire::Hold pause(link_.wire(), nullptr, 1000);
-        pause.sent();
-        link_.WaitAndAllowEvents(1, 0);
-    }
+    // Its answer holds the wire for the second the upload gives it.
+    link_.RequestValue(units, LinkWire::Asker::User, 1000);
+    link_.WaitAndAllowEvents(1, 0);
     st.transfer.no_send = false;
     st.transfer.upload_selector = 0;
     st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
@@ -72,6 +70,9 @@ void RunCalMode::UploadAllParams() {
     link_.indicators().UpdateStatusMsg(kUploading);
     st.transfer.upload_to_file = false;
     if (packets_) packets_->InitPackets();
+    // A start that was refused leaves nothing running.
+    if (st.transfer.xfer_state == XFER_IDLE && !st.window_flags[WF_PACKET_TRANSFER])
+        link_.transferFlags().endParamExchange();
 }
 
 int RunCalMode::WarnAndGetResponse() {

@@ -52,6 +52,9 @@ void ServiceLink::endPortUse() {
 }
 
 int ServiceLink::OpenCloseComm() {
+    // A frame going out a character at a time ends before the port closes
+    // (at most one frame, within its own length).
+    if (port_.isOpen()) wire_.finishPaced();
     if (port_.isOpen() && !port_.close()) {
         ErrorReporter::log(kv::lcLink(), "OpenCloseComm: COM" + std::to_string(port_.commPort()) + " would not close");
         return COMM_FAILED;
@@ -82,6 +85,7 @@ int ServiceLink::OpenCloseComm() {
     qCDebug(lcLink).noquote() << "COM" << st_.comport.CommPort << "open," << QString::fromStdString(st_.comport.Settings);
     st_.wire.reply_pending = false;
     st_.wire.reply_ticks = 0;
+    wire_.portOpened();
     return COMM_OPEN;
 }
 

@@ -114,13 +114,17 @@ public:
     // wire first: a User request waits for it, a Periodic one is skipped
     // when the wire is busy (the result then false for EnterNewValue).
     // Read request (command 1); returns once sent.
-    void RequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
+    // Its answer holds the wire until it comes or replyLimitMs have passed
+    // since the request left; an answer after that is dropped.
+    void RequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User,
+                      std::int64_t replyLimitMs = LinkWire::kReadReplyMs);
     // Write request (command 11): pv.value is converted to instrument form in
     // place. A value that cannot travel in a frame (backslash, STX, CR) is
     // refused with a message box and nothing is sent; the result is false.
     bool EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
     // Read request sent one character at a time, 0.1 s apart.
-    void PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User);
+    void PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who = LinkWire::Asker::User,
+                           std::int64_t replyLimitMs = LinkWire::kReadReplyMs);
     // stxmsg one character at a time, dtxdelay before each; returns once
     // the last is out (a paced text already going out finishes first).
     void PutsComPaced(const std::string& stxmsg, double dtxdelay);

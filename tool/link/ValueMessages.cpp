@@ -43,11 +43,15 @@ std::string BuildValueRequest(const Definitions& defs, const PARAMVALUE& pv, boo
     return s;
 }
 
-void ServiceLink::RequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
-    if (!wire_.awaitTurn(who)) return;
+void ServiceLink::RequestValue(const PARAMVALUE& pv, LinkWire::Asker who, std::int64_t replyLimitMs) {
+    if (wire_.transferRunning()) return;  // nothing goes out between a transfer's packets
+    if (!wire_.awaitTurn(who) || st_.wire.reply_pending) return;
     // A new request makes any earlier keep-alive answer irrelevant.
     st_.wire.keepalive_sent = false;
+    // Its answer holds the wire until it comes or its time is up.
+    wire_.expectAnswer(pv.name, replyLimitMs);
     PutsComQvrt(9, BuildValueRequest(defs_, pv, false), 0);
+    wire_.requestSent();
 }
 
 bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
@@ -55,6 +59,7 @@ bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
         ui_.message(kValueNotSendable, st_.app_title, MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }
+    if (wire_.transferRunning()) return false;
     if (!wire_.awaitTurn(who)) return false;
     pv.value = defs_.decsep.CDecSepExt(pv.value);
     st_.wire.keepalive_sent = false;
@@ -62,10 +67,13 @@ bool ServiceLink::EnterNewValue(PARAMVALUE& pv, LinkWire::Asker who) {
     return true;
 }
 
-void ServiceLink::PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who) {
+void ServiceLink::PacedRequestValue(const PARAMVALUE& pv, LinkWire::Asker who, std::int64_t replyLimitMs) {
+    if (wire_.transferRunning()) return;
     if (!wire_.awaitTurn(who)) return;
     st_.wire.keepalive_sent = false;
+    wire_.expectAnswer(pv.name, replyLimitMs);
     PutsComPaced(BuildPacket(9, BuildValueRequest(defs_, pv, false)), 0.1);
+    wire_.requestSent();
 }
 
 void ServiceLink::PutsComPaced(const std::string& stxmsg, double dtxdelay) { wire_.writePaced(stxmsg, dtxdelay); }

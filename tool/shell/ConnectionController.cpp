@@ -309,6 +309,9 @@ bool ConnectionController::returnToRunMode(int epoch) {
     qCDebug(kv::lcShell) << "off-line: back to Run mode";
     auto& s = ctx_.service;
     s.indicators().SetMousePointer(11);
+    // The link is the switch's until the port closes: no auto-refresh read
+    // starts in the wait (a paced one would keep the port open past it).
+    s.transferFlags().claimLink();
     modes_->SetRunCalMode(0);
     s.WaitAndAllowEvents(3.0, 0);
     return !moved(epoch);
@@ -317,6 +320,9 @@ bool ConnectionController::returnToRunMode(int epoch) {
 void ConnectionController::closePort() {
     auto& s = ctx_.service;
     auto& st = s.state();
+    // A frame going out a character at a time is finished first: cut short
+    // it would reach the instrument as a broken frame.
+    s.wire().finishPaced();
     s.transferFlags().releaseLink();
     st.comport.enabled = false;
     s.OpenCloseComm();

@@ -78,7 +78,8 @@ kv::ReplyOutcome LinkParamValueLink::writeAndWait(const kv::prm::ParamRecord& pv
     v.mark = pv.mark;
     v.units = pv.units;
     v.value = pv.value;
-    return service_.wire().writeAndWait(v, limitSecs);
+    // The download's own units write: it goes out while the download runs.
+    return service_.wire().writeAndWait(v, limitSecs, kv::LinkWire::Asker::Transfer);
 }
 
 // ---------------------------------------------------------------- commands

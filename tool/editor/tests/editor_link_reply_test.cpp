@@ -69,7 +69,9 @@ private slots:
         QVERIFY(flags.change_rejected);
         QVERIFY(rig.status.saw("Parameter change not accepted!"));
         QCOMPARE(box->text(), QString());
-        QVERIFY(!st.transfer.param_xfr_in_progress);
+        // No exchange waits for it: a reply nobody asked for ends no busy
+        // state (a transfer's stays set to its end).
+        QVERIFY(st.transfer.param_xfr_in_progress);
         // The answer for point 1 is shown.
         port.inject(BuildPacket(9, "\\15\\P006\\1\\1\\m\\4.25\\"));
         link.CommEvents(2);

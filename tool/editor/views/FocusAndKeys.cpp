@@ -361,12 +361,18 @@ bool FocusAndKeys::txtValue_KeyPress(int Index, int& KeyAscii) {
     }
     f.edit_pending = true;
     if (KeyAscii != kKeyEnter) return true;
-    host.setParamXfrInProgress(false);
+    if (!transferRunning()) host.setParamXfrInProgress(false);
     w_.values().setCurUnits(w_.values().curUnits());
     f.enter_focus_pending = true;
     queueTab();
     f.edit_pending = false;
     return false;
+}
+
+bool FocusAndKeys::transferRunning() const {
+    // A packet transfer (not an echo profile, state 7) or its window flag (2).
+    const int x = w_.host().xferState();
+    return (x != 0 && x != 7) || w_.host().windowFlag(2);
 }
 
 void FocusAndKeys::queueTab() {
@@ -390,7 +396,9 @@ void FocusAndKeys::TxtValue_LostFocus(int Index) {
     const int i = FindDynaStruct(Index, kTxtValue, w_.defs().dc);
     if (i < 1) return;
     if (w_.commit().ProcessTextChange(Index, i)) {
-        w_.host().setParamXfrInProgress(false);
+        // The commit may have started a transfer (the master reset's full
+        // upload): the program stays busy until that ends.
+        if (!transferRunning()) w_.host().setParamXfrInProgress(false);
         f.edit_pending = false;
         values.setCurUnits(values.curUnits());
     } else {

@@ -61,6 +61,8 @@ private:
     void cmbValueGotFocus(int Index);
     bool settleFocusWhileSending(bool afterEnter, const char* userMessage);
     void queueTab();
+    // A packet transfer runs: the busy state is the transfer's, not a commit's.
+    bool transferRunning() const;
 
     frmParams& w_;
     // The page control that last took the focus as a page focus change.

@@ -67,19 +67,16 @@ protected:
 } // namespace
 
 TEST_F(LinkPty, ValuesTravelBothWaysAndSilenceDropsTheLink) {
-    // Write, as the editor commits it.
-    PARAMVALUE w = pv("P001", 2, "12.5");
-    st.transfer.param_xfr_in_progress = true;
-    ASSERT_TRUE(link->EnterNewValue(w));
-    link->WaitAndAllowEvents(3, 1);
+    // Write, as the editor commits it: the request and the wait for its answer.
+    ASSERT_EQ(link->wire().writeAndWait(pv("P001", 2, "12.5"), 3), ReplyOutcome::Accepted);
     ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
-    // Read it back from a cleared table.
+    // Read it back from a cleared table, as Get Page does (in program mode,
+    // where the simulator is: the request goes out whole).
     defs.dc[1].values.clear();
-    st.transfer.param_xfr_in_progress = true;
-    link->RequestValue(pv("P001", 2));
-    link->WaitAndAllowEvents(3, 1);
+    st.status.run_cal_mode = 1;
+    ASSERT_EQ(link->wire().readAndWait(pv("P001", 2), 3), ReplyOutcome::Accepted);
     ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     // The monitor shows exact frames both ways.

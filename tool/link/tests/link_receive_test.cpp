@@ -104,7 +104,9 @@ TEST_F(LinkReceive, ValueReplyStoresPaddedValueAndUnits) {
     receive(Frame("\\15\\P001\\2\\\\m\\3.5\\"));
     EXPECT_EQ(value(1, 2, 1), FixedText("3.5", 20));
     EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
-    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
+    // No exchange waits for it: a reply nobody asked for ends no busy
+    // state (a transfer's stays set; an exchange clears its own).
+    EXPECT_TRUE(st.transfer.param_xfr_in_progress);
     EXPECT_FALSE(st.wire.reply_pending);
     EXPECT_EQ(st.wire.reply_ticks, 0);
     ASSERT_EQ(editor.updates.size(), 1u);
@@ -154,11 +156,12 @@ TEST_F(LinkReceive, ValueReplySpecialParameters) {
     st.transfer.param_xfr_in_progress = true;
     receive(Frame("\\15\\P777\\1\\1\\\\1\\"));
     EXPECT_TRUE(st.transfer.param_xfr_in_progress);
-    // Master reset: no value, units kept, control refreshed, flag cleared.
+    // Master reset: no value, units kept, control refreshed; the flag is
+    // no reply's to clear when no exchange waits.
     receive(Frame("\\15\\P999\\0\\\\%\\1\\"));
     EXPECT_TRUE(defs.dc[4].values.empty());
     EXPECT_EQ(defs.dc[4].units, FixedText("%", 10));
-    EXPECT_FALSE(st.transfer.param_xfr_in_progress);
+    EXPECT_TRUE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(editor.updates.size(), 1u);
     // Units code sets the editor's units label.
     receive(Frame("\\15\\P005\\1\\1\\\\4\\"));

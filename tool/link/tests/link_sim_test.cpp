@@ -42,27 +42,28 @@ protected:
         goOnline();
     }
 
-    // The parameter editor's commit: send, then wait up to 3 s for the reply.
+    // The parameter editor's commit: the write and the wait of up to 3 s for
+    // its reply; true when the instrument answered (accepted or not).
     bool commit(const char* name, int point, int mark, const char* value) {
         PARAMVALUE p;
         p.name = FixedText(name, 20);
         p.point = static_cast<std::int16_t>(point);
         p.mark = static_cast<std::int16_t>(mark);
         p.value = FixedText(value, 20);
-        st.transfer.param_xfr_in_progress = true;
-        if (!link->EnterNewValue(p)) return false;
-        link->WaitAndAllowEvents(3, 1);
-        return !st.transfer.param_xfr_in_progress;
+        return answered(link->wire().writeAndWait(p, 3));
     }
+    // Get Page's read of one value, the same way.
     bool read(const char* name, int point, int mark) {
         PARAMVALUE p;
         p.name = FixedText(name, 20);
         p.point = static_cast<std::int16_t>(point);
         p.mark = static_cast<std::int16_t>(mark);
-        st.transfer.param_xfr_in_progress = true;
-        link->RequestValue(p);
-        link->WaitAndAllowEvents(3, 1);
-        return !st.transfer.param_xfr_in_progress;
+        return answered(link->wire().readAndWait(p, 3));
+    }
+    bool answered(ReplyOutcome r) {
+        // The exchange's own busy state ends with it.
+        EXPECT_FALSE(st.transfer.param_xfr_in_progress);
+        return r == ReplyOutcome::Accepted || r == ReplyOutcome::Refused;
     }
     // A status read as the identification does it (3 ticks).
     void statusRead(const char* reg) { link->PutsComQvrt(9, std::string("\\50\\") + reg + "\\", 3); }

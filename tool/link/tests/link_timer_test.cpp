@@ -180,20 +180,48 @@ TEST_F(LinkTimer, TimedRequestWithoutLinkTickEndsByItself) {
 
 TEST_F(LinkTimer, KeepAliveAfter200QuietTicks) {
     goOnline();
+    // Each tick is half a second on the clock, as the main window's timer.
+    auto tick = [this] {
+        clock.advance(EventPump::kMainTickMs);
+        link->CommTimer();
+    };
     st.wire.keepalive_ticks = 200;
-    for (int i = 0; i < 200; ++i) link->CommTimer();
+    for (int i = 0; i < 200; ++i) tick();
     EXPECT_TRUE(port.written.empty());
-    link->CommTimer();
+    tick();
     EXPECT_EQ(port.written, Frame("\\10\\"));
     EXPECT_TRUE(st.wire.keepalive_sent);
     EXPECT_EQ(st.wire.keepalive_ticks, 200);
+    // Its answer (a mode frame) is awaited: the wire is held until it comes.
+    EXPECT_TRUE(link->wire().busy());
+    receive(Frame("\\60\\S002\\0\\"));
+    EXPECT_FALSE(link->wire().busy());
     // Any frame sent meanwhile postpones the next one.
     port.written.clear();
-    for (int i = 0; i < 150; ++i) link->CommTimer();
+    for (int i = 0; i < 150; ++i) tick();
     link->PutsCom(Frame("\\50\\S002\\"));
     port.written.clear();
-    for (int i = 0; i < 200; ++i) link->CommTimer();
+    for (int i = 0; i < 200; ++i) tick();
     EXPECT_TRUE(port.written.empty());
+    tick();
+    EXPECT_EQ(port.written, Frame("\\10\\"));
+    // Unanswered, it holds the wire for its reply time-out, no longer.
+    EXPECT_TRUE(link->wire().busy());
+    clock.advance(LinkWire::kReadReplyMs);
+    EXPECT_FALSE(link->wire().busy());
+}
+
+// The keep-alive goes out in idle on-line operation only: while a transfer
+// or a parameter exchange keeps the program busy it skips its turn.
+TEST_F(LinkTimer, KeepAliveSkipsWhileTheProgramIsBusy) {
+    goOnline();
+    st.transfer.param_xfr_in_progress = true;
+    st.wire.keepalive_ticks = 0;
+    link->CommTimer();
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(st.wire.keepalive_ticks, 200);
+    st.transfer.param_xfr_in_progress = false;
+    st.wire.keepalive_ticks = 0;
     link->CommTimer();
     EXPECT_EQ(port.written, Frame("\\10\\"));
 }

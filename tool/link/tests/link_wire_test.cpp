@@ -87,10 +87,10 @@ TEST_F(LinkWireTest, TheModeSwitchDuringAPacedReadFollowsIt) {
     expectNoSplice();
 }
 
-// A paced frame that outlasts the wait of a sequence started in its pauses
-// (a wake-up due at a tick) is finished at once, never cut off: the
-// instrument gets the whole frame, then the wake-up characters.
-TEST_F(LinkWireTest, APacedFrameOutlastingANestedWaitGoesOutWhole) {
+// A sequence started in the pauses of a paced frame (a wake-up due at a
+// tick) waits for the frame, which keeps its pace, never cut off nor
+// hurried: the instrument gets the whole frame, then the wake-up characters.
+TEST_F(LinkWireTest, APacedFrameBeforeANestedSequenceGoesOutWhole) {
     const std::string frame = BuildPacket(9, "\\1\\P001\\1\\1\\\\");
     when = [this] { return link->wire().pacing(); };
     bool woke = false;
@@ -98,7 +98,7 @@ TEST_F(LinkWireTest, APacedFrameOutlastingANestedWaitGoesOutWhole) {
         link->WakeupProduct();
         woke = true;
     };
-    link->PutsComPaced(frame, 10.0);  // a character each 10 s: far longer than the nested wait
+    link->PutsComPaced(frame, 1.0);  // a character each second: far longer than a wake-up
     EXPECT_TRUE(woke);
     const std::string& sent = port.written;
     const std::size_t at = sent.find(frame);
