@@ -165,7 +165,6 @@ void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
     const auto ms = static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5);
     std::function<bool()> done;
     if (check_type == 1) done = [this] { return !st_.transfer.param_xfr_in_progress; };
-    else if (check_type == 2) done = [this] { return !st_.mb_request_pending; };
     pump_.waitUntil(done, ms);
 }
 

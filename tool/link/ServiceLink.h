@@ -130,7 +130,7 @@ public:
 
     // ---- Waiting with events running ----
     // Pumps events for up to duration_in_secs; check_type 1 ends when
-    // param_xfr_in_progress clears, 2 when mb_request_pending clears.
+    // param_xfr_in_progress clears.
     void WaitAndAllowEvents(double duration_in_secs, int check_type);
 
     // Texts of the link's messages.

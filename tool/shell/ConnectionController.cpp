@@ -189,9 +189,7 @@ void ConnectionController::showConnecting() {
 bool ConnectionController::releaseModbusPort(int epoch) {
     // A Modbus connection left by a firmware download ends first.
     qCDebug(kv::lcShell) << "on-line: releasing the Modbus port";
-    auto& s = ctx_.service;
     ctx_.releaseModbus();
-    s.state().mb_request_pending = false;
     return !overtaken(epoch);
 }
 

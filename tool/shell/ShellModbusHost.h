@@ -35,7 +35,7 @@ public:
     void CommsRelatedToolsEnable(bool enable) override;
     void SetMousePointer(int pointer) override;
     void UpdateProgress(int percent) override;
-    void WaitAndAllowEvents(double duration_in_secs, int check_type) override;
+    void WaitAndAllowEvents(double duration_in_secs, std::function<bool()> done = {}) override;
 
     ModbusSerialSettings modbusSettings() const override;
     bool debugMode() const override;

@@ -6,6 +6,7 @@
 #include <ReplyOutcome.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kv::shell {
@@ -35,9 +36,8 @@ public:
     virtual void SetMousePointer(int pointer) = 0;  // 0 normal, 11 busy
     virtual void UpdateProgress(int percent) = 0;
     // Pumps events (the kit's completions, the timers, user input) for up
-    // to the time; check type 1 returns once param_xfr_in_progress is clear,
-    // 2 once mb_request_pending is clear, 0 waits the whole time.
-    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
+    // to the time, returning early once done (when given) answers true.
+    virtual void WaitAndAllowEvents(double duration_in_secs, std::function<bool()> done = {}) = 0;
 
     // ---- Settings and program flags ----
     virtual ModbusSerialSettings modbusSettings() const = 0;
