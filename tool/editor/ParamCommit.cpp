@@ -158,7 +158,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
         defs.dc[idyna].values.set(point, mark, text);
     } else {
         limit = kMasterResetWait;
-        ui.setMousePointer(11);
+        ui.setMousePointer(kv::POINTER_HOURGLASS);
         if (!link->linkBusy()) {
             link->setLinkBusy(true);
             ownBusy = true;
@@ -166,7 +166,7 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     }
     traceCommit(pv);
     const ReplyOutcome outcome = link->writeAndWait(pv, limit, kSent);
-    ui.setMousePointer(0);
+    ui.setMousePointer(kv::POINTER_DEFAULT);
     if (ownBusy) link->setLinkBusy(false);
 
     if (outcome == ReplyOutcome::NotSent) {

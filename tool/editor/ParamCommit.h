@@ -7,6 +7,7 @@
 //
 // The commit sees the page through CommitView, which the editor window's
 // value display answers; it knows no widget.
+#include <ReplyOutcome.h>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -76,7 +77,7 @@ public:
     static constexpr const char* kSent = "Parameter sent to instrument";
     // A value is on its way and the user types, picks or moves on.
     static constexpr const char* kBeingTransferred = "Parameter(s) being transferred - please wait...";
-    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kNoResponse = kv::outcomeMessage(kv::ReplyOutcome::NoReply);
     static constexpr const char* kGetAllAdvice = "Other parameters have been affected - click [Get All] to refresh!";
     static constexpr const char* kUploadAll = "Other parameters have been affected - all parameters will be uploaded.";
     static constexpr const char* kUnitsUploadWarning =

@@ -146,7 +146,7 @@ void ServiceLink::finishPortLoss() {
     if (!portLossPending_ || inPortLoss_ || ui_.open > 0) return;
     portLossPending_ = false;
     inPortLoss_ = true;
-    indicators_.SetMousePointer(0);
+    indicators_.SetMousePointer(kv::POINTER_DEFAULT);
     if (isOnline()) main_->ToggleConnection(true);
     // One box for one loss: a transfer that has said so says it for the link.
     if (!portLossTold_)

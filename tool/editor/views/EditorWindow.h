@@ -22,6 +22,7 @@
 //   GlobalIndexPanel  the Global Index frame
 //   PicturesPanel     the pages' static pictures and labels
 //   ParamCommit       the commit of one value (logic, through ValueDisplay)
+#include <ReplyOutcome.h>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,7 +73,7 @@ public:
         "  Quit one or more programs and then try again.\r\n"
         "  Kavelin Plus will terminate now.";
     static constexpr const char* kProgramTitle = kv::kProgramTitle;
-    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferBusy = kv::kTransferBusyText;
     static constexpr const char* kParameterChanged = "Parameter has been changed.";
     static constexpr const char* kGeneralHelpFile = "kv.hlp";
     static constexpr int kHelpContext = 40700;

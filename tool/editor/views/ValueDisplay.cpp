@@ -156,13 +156,13 @@ void ValueDisplay::UpdateControl(int i, int point, int mark) {
     if (v.clearKeepalive) w_.host().setKeepaliveSent(false);
 
     const std::string& value = d.values.get(v.expectedPoint, v.expectedMark);
-    if (d.type == 1) {
+    if (d.type == PARAM_TEXT_BOX) {
         if (!f.change_rejected) {
             showStoredText(d.txtValue, value);
             if (in.name != "P450")
                 if (QLabel* u = controls.lblUnits(d.lblUnits)) u->setText(fromAnsi(d.units));
         }
-    } else if (d.type == 2) {
+    } else if (d.type == PARAM_OPTION_LIST) {
         QComboBox* list = controls.cmbValue(d.cmbValue);
         if (!list) return;
         std::vector<int> data;
@@ -188,9 +188,9 @@ void ValueDisplay::UpdateControls() {
     for (int i = 1; i <= defs.dc.size(); ++i) {
         const DynaControl& d = defs.dc[i];
         if (d.tabname != page) continue;
-        if (d.type != 1 && d.type != 2) continue;
+        if (d.type != PARAM_TEXT_BOX && d.type != PARAM_OPTION_LIST) continue;
         const std::string& value = d.values.get(1, 1);
-        if (d.type == 1) {
+        if (d.type == PARAM_TEXT_BOX) {
             showStoredText(d.txtValue, value);
         } else if (QComboBox* list = controls.cmbValue(d.cmbValue)) {
             int16_t v = 0;
@@ -224,9 +224,9 @@ void ValueDisplay::ShowPoint(int idyna, int ipoint) {
     }
     const std::string& value = defs.dc[idyna].values.get(p, 1);
     const DynaControl& now = defs.dc[idyna];
-    if (now.type == 1) {
+    if (now.type == PARAM_TEXT_BOX) {
         showStoredText(now.txtValue, value);
-    } else if (now.type == 2) {
+    } else if (now.type == PARAM_OPTION_LIST) {
         if (QComboBox* list = w_.controls().cmbValue(now.cmbValue)) {
             std::vector<int> data;
             for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());
@@ -248,9 +248,9 @@ void ValueDisplay::showTableValue(int idyna, int point, int mark) {
     if (link) link->setNoSend(true);
     const DynaControl& d = defs.dc[idyna];
     const std::string& value = d.values.get(point, mark);
-    if (d.type == 1) {
+    if (d.type == PARAM_TEXT_BOX) {
         showStoredText(d.txtValue, value);
-    } else if (d.type == 2) {
+    } else if (d.type == PARAM_OPTION_LIST) {
         if (QComboBox* list = w_.controls().cmbValue(d.cmbValue)) {
             std::vector<int> data;
             for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());

@@ -64,9 +64,9 @@ void ModbusConnection::CloseModbus() {
     kit_.serial.HangupCall();
     host_.WaitAndAllowEvents(1.0);
     host_.setModbusTimerEnabled(false);
-    host_.IndicateCommsStatus(1);
+    host_.IndicateCommsStatus(kv::COMMS_OFFLINE);
     host_.CommsRelatedToolsEnable(true);
-    host_.SetMousePointer(0);
+    host_.SetMousePointer(kv::POINTER_DEFAULT);
 }
 
 void ModbusConnection::waitForAnswer(double secs) {

@@ -51,7 +51,7 @@ bool ModbusFlashDownload::takeLinkForDownload() {
     qCDebug(kv::lcModbus) << "download: connecting over the service protocol";
     st_.mb_check_ok = false;
     host_.setInstrumentMismatch(false);
-    host_.SetMousePointer(11);
+    host_.SetMousePointer(kv::POINTER_HOURGLASS);
     conn_.kit().serial.HangupCall();
     host_.WaitAndAllowEvents(1.0);
     const bool connected = host_.QuickConnect(true);
@@ -79,8 +79,8 @@ void ModbusFlashDownload::switchInstrumentToModbus() {
 
 void ModbusFlashDownload::startModbus() {
     host_.CommsRelatedToolsEnable(false);
-    host_.SetMousePointer(11);
-    host_.IndicateCommsStatus(2);
+    host_.SetMousePointer(kv::POINTER_HOURGLASS);
+    host_.IndicateCommsStatus(kv::COMMS_CONNECTING);
     host_.WaitAndAllowEvents(1.0);
     conn_.Modbus_Init(0);
     host_.UpdateStatusMsg("Modbus initiated");
@@ -102,7 +102,7 @@ bool ModbusFlashDownload::checkIdentity() {
 
 bool ModbusFlashDownload::checkHardware() {
     qCDebug(kv::lcModbus) << "download: checking the Flash size";
-    host_.IndicateCommsStatus(4);
+    host_.IndicateCommsStatus(kv::COMMS_FLASH);
     const ModbusReply hw = conn_.readParameter(kHardwareRegister);
     const bool small = hw.answered() && hw.value < kMinimumHardware;
     if (small) showMessage(kFlash512K);
@@ -207,8 +207,8 @@ void ModbusFlashDownload::ModbusDataCtrl2_WriteFinished() {
     switch (st_.mb_download_state) {
     case 0:
         host_.UpdateProgress(0);
-        host_.IndicateCommsStatus(1);
-        host_.SetMousePointer(0);
+        host_.IndicateCommsStatus(kv::COMMS_OFFLINE);
+        host_.SetMousePointer(kv::POINTER_DEFAULT);
         host_.CommsRelatedToolsEnable(true);
         break;
     case 1: dataStep(); break;
@@ -342,8 +342,8 @@ void ModbusFlashDownload::abortDownload() {
     file_.close();
     st_.mb_download_state = 0;
     host_.UpdateProgress(0);
-    host_.IndicateCommsStatus(1);
-    host_.SetMousePointer(0);
+    host_.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    host_.SetMousePointer(kv::POINTER_DEFAULT);
     host_.CommsRelatedToolsEnable(true);
     // The instrument stays in Modbus mode (going on-line switches it back),
     // but the port is released and the window goes off-line, so nothing is
@@ -396,7 +396,7 @@ void ModbusFlashDownload::cancelDownload(const std::string& status, const std::s
     ended_ = true;
     if (host_.wasOnline()) {
         host_.setPortEnabled(true);
-        if (host_.OpenCloseComm() == 2) host_.IndicateCommsStatus(3);
+        if (host_.OpenCloseComm() == 2) host_.IndicateCommsStatus(kv::COMMS_ONLINE);
         else host_.ToggleConnection(true);
     } else {
         takeOffline();

@@ -3,6 +3,7 @@
 // the main window, the service link and the going-on-line code. The shell
 // implements it on top of its main window, LinkState/ServiceLink and its
 // OnlineController; tests use a fake.
+#include <Indicators.h>
 #include <ReplyOutcome.h>
 
 #include <cstdint>
@@ -30,10 +31,9 @@ public:
 
     // ---- Status bar, pointer and tools (the service link's indicators) ----
     virtual void UpdateStatusMsg(const std::string& message) = 0;
-    // 1 "OffLine", 2 "Connecting...", 3 on-line by run/program mode, 4 "OnLine:FLASH ".
-    virtual void IndicateCommsStatus(int comms_status) = 0;
+    virtual void IndicateCommsStatus(CommsStatus comms_status) = 0;
     virtual void CommsRelatedToolsEnable(bool enable) = 0;
-    virtual void SetMousePointer(int pointer) = 0;  // 0 normal, 11 busy
+    virtual void SetMousePointer(MousePointer pointer) = 0;
     virtual void UpdateProgress(int percent) = 0;
     // Pumps events (the kit's completions, the timers, user input) for up
     // to the time, returning early once done (when given) answers true.

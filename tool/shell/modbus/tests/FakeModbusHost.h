@@ -70,12 +70,12 @@ public:
 
 
     void UpdateStatusMsg(const std::string& m) override { statusMessages.push_back(m); }
-    void IndicateCommsStatus(int s) override {
+    void IndicateCommsStatus(CommsStatus s) override {
         commsStatus = s;
         commsStatusHistory.push_back(s);
     }
     void CommsRelatedToolsEnable(bool on) override { toolsEnabled = on; }
-    void SetMousePointer(int p) override { pointer = p; }
+    void SetMousePointer(MousePointer p) override { pointer = p; }
     void UpdateProgress(int p) override {
         progress = p;
         if (p == 0 && ticksAtEndOfOperation < 0) ticksAtEndOfOperation = watchdogTicks;
