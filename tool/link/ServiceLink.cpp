@@ -161,11 +161,9 @@ void ServiceLink::WakeupProduct() {
     wire_.wakeUp();
 }
 
-void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
+void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int /*check_type*/) {
     const auto ms = static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5);
-    std::function<bool()> done;
-    if (check_type == 1) done = [this] { return !st_.transfer.param_xfr_in_progress; };
-    pump_.waitUntil(done, ms);
+    pump_.waitFor(ms);
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {

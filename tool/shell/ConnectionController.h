@@ -112,7 +112,6 @@ public:
     // The port settings dialog's stop of a running transfer.
     void KillPacketOperation();
 
-    kv::Identification& identification() { return *id_; }
     kv::RunCalMode& modes() { return *modes_; }
     kv::PacketTransfers& packets() { return *packets_; }
     // Counts the switches made so far (tests).

@@ -71,7 +71,7 @@ TEST_F(LinkPty, ValuesTravelBothWaysAndSilenceDropsTheLink) {
     PARAMVALUE w = pv("P001", 2, "12.5");
     st.transfer.param_xfr_in_progress = true;
     ASSERT_TRUE(link->EnterNewValue(w));
-    link->WaitAndAllowEvents(3, 1);
+    pump.waitUntil([this] { return !st.transfer.param_xfr_in_progress; }, 3000);
     ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     EXPECT_EQ(defs.dc[1].units, FixedText("m", 10));
@@ -79,7 +79,7 @@ TEST_F(LinkPty, ValuesTravelBothWaysAndSilenceDropsTheLink) {
     defs.dc[1].values.clear();
     st.transfer.param_xfr_in_progress = true;
     link->RequestValue(pv("P001", 2));
-    link->WaitAndAllowEvents(3, 1);
+    pump.waitUntil([this] { return !st.transfer.param_xfr_in_progress; }, 3000);
     ASSERT_FALSE(st.transfer.param_xfr_in_progress);
     EXPECT_EQ(defs.dc[1].values.get(2, 1), FixedText("12.5", 20));
     // The monitor shows exact frames both ways.

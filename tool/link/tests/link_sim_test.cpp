@@ -51,7 +51,7 @@ protected:
         p.value = FixedText(value, 20);
         st.transfer.param_xfr_in_progress = true;
         if (!link->EnterNewValue(p)) return false;
-        link->WaitAndAllowEvents(3, 1);
+        pump.waitUntil([this] { return !st.transfer.param_xfr_in_progress; }, 3000);
         return !st.transfer.param_xfr_in_progress;
     }
     bool read(const char* name, int point, int mark) {
@@ -61,7 +61,7 @@ protected:
         p.mark = static_cast<std::int16_t>(mark);
         st.transfer.param_xfr_in_progress = true;
         link->RequestValue(p);
-        link->WaitAndAllowEvents(3, 1);
+        pump.waitUntil([this] { return !st.transfer.param_xfr_in_progress; }, 3000);
         return !st.transfer.param_xfr_in_progress;
     }
     // A status read as the identification does it (3 ticks).
