@@ -75,6 +75,40 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
 
     pages().createWidgets(tabBody_);
 
+    createButtons();
+
+    globalIndex().createWidgets();
+    values().createWidgets();
+
+    label1_ = new QLabel(QStringLiteral("Units"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->hide();
+    notAvailable1_ = new QLabel(QStringLiteral("This Feature is Not Available"), this);
+    notAvailable1_->setObjectName(QStringLiteral("NotAvailableLabel1"));
+    notAvailable2_ = new QLabel(QStringLiteral("It is NOT enabled as a option"), this);
+    notAvailable2_->setObjectName(QStringLiteral("NotAvailableLabel2"));
+    for (QLabel* l : {notAvailable1_, notAvailable2_}) {
+        l->setFont(arialFont(9.75, true));
+        setTextColour(l, QPalette::Highlight);
+        l->hide();
+    }
+
+    keys().watchTabs(tabProps_);
+    globalIndex().layOutGlobalIndex();
+    layOutWindow();
+
+    autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
+                                                 [this](int idyna) { return values().shownPointMark(idyna); });
+    pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
+        ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(kRefreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
+}
+
+// The transfer, help and close buttons, disabled until the link enables them.
+void frmParams::createButtons() {
     auto makeButton = [this](const char* name, const char* caption, const char* tip) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -105,35 +139,6 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     connect(cmdSend_, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
     connect(cmdSendAll_, &QPushButton::clicked, this, [this] { cmdSendAll_Click(); });
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-
-    globalIndex().createWidgets();
-    values().createWidgets();
-
-    label1_ = new QLabel(QStringLiteral("Units"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->hide();
-    notAvailable1_ = new QLabel(QStringLiteral("This Feature is Not Available"), this);
-    notAvailable1_->setObjectName(QStringLiteral("NotAvailableLabel1"));
-    notAvailable2_ = new QLabel(QStringLiteral("It is NOT enabled as a option"), this);
-    notAvailable2_->setObjectName(QStringLiteral("NotAvailableLabel2"));
-    for (QLabel* l : {notAvailable1_, notAvailable2_}) {
-        l->setFont(arialFont(9.75, true));
-        setTextColour(l, QPalette::Highlight);
-        l->hide();
-    }
-
-    keys().watchTabs(tabProps_);
-    globalIndex().layOutGlobalIndex();
-    layOutWindow();
-
-    autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
-                                                 [this](int idyna) { return values().shownPointMark(idyna); });
-    pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
-        ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    refreshTimer_->setInterval(kRefreshIntervalMs);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
 }
 
 PageControls& frmParams::controls() const { return parts_->controls; }

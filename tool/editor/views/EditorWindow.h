@@ -224,6 +224,7 @@ private:
     // that workspace's size from then on.
     QSize workspaceRoom();
     void ShrinkForm();
+    void createButtons();
     std::string tabCaption(int i) const;
 
     Context ctx_;

@@ -138,7 +138,8 @@ void PageBuilder::CreateDynaFrame(const std::string& sfrname) {
     f.cur_tab = static_cast<int16_t>(s);
 }
 
-QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place) {
+// The widget of a control kind, its handlers connected.
+QWidget* PageBuilder::newControlWidget(const ControlSpec& spec, QWidget* container) {
     QWidget* w = nullptr;
     const int number = spec.number;
     switch (spec.kind) {
@@ -184,6 +185,12 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
     default:
         return nullptr;
     }
+    return w;
+}
+
+// The control named, numbered and registered, as the handlers find it.
+void PageBuilder::registerControl(const ControlSpec& spec, QWidget* w) {
+    const int number = spec.number;
     w->setObjectName(QStringLiteral("%1_%2")
                          .arg(QLatin1String(spec.kind == kLblDescription ? "lblDescription"
                                             : spec.kind == kChkAuto      ? "chkAuto"
@@ -214,9 +221,11 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         n_.keys.watch(inner);
     }
 
-    w->setGeometry(pixels(place));
-    if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
-    n_.keys.watch(w);
+}
+
+// The control's contents from the page layout, and the control shown.
+void PageBuilder::fillControl(const ControlSpec& spec, QWidget* w) {
+    const int number = spec.number;
     switch (spec.kind) {
     case kLblDescription:
     case kLblUnits:
@@ -255,6 +264,16 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         w->show();
         break;
     }
+}
+
+QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place) {
+    QWidget* w = newControlWidget(spec, container);
+    if (!w) return nullptr;
+    registerControl(spec, w);
+    w->setGeometry(pixels(place));
+    if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
+    n_.keys.watch(w);
+    fillControl(spec, w);
     return w;
 }
 

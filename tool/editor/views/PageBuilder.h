@@ -89,6 +89,9 @@ public:
 
 private:
     QWidget* createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place);
+    QWidget* newControlWidget(const ControlSpec& spec, QWidget* container);
+    void registerControl(const ControlSpec& spec, QWidget* w);
+    void fillControl(const ControlSpec& spec, QWidget* w);
     void applyEntryFormat(QLineEdit* t, int number);
     // The page's controls (layout) and its static pictures and labels, with
     // what their contents need; statics receives the static widgets in the
