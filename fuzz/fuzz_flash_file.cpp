@@ -15,14 +15,8 @@
 
 #include <EventPump.h>
 #include <FlashFile.h>
-#include <Identification.h>
-#include <LinkNeighbours.h>
-#include <PacketTransfers.h>
-#include <RunCalMode.h>
+#include <LinkRig.h>
 #include <ServiceFrame.h>
-#include <ServiceLink.h>
-#include <TransferHost.h>
-#include <UserInteraction.h>
 
 #include <array>
 #include <memory>
@@ -32,12 +26,6 @@ using namespace kv;
 using namespace kv::fuzz;
 
 namespace {
-
-struct Host final : TransferHost {
-    bool wasOnline() const override { return true; }
-    std::string productDisplayName() const override { return "Fuzz 100"; }
-    int LoadParams(const std::string&) override { return 1; }
-};
 
 // The lines of a file as a line-by-line reader gives them: split at LF, one
 // CR before it dropped, no line after a final LF.
@@ -99,24 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = (WorkFolder() / "image.hex").string();
     WriteFile(file, bytes);
 
-    LinkState st;
-    Definitions defs;
     FakeSerialPort port;
     FakeClock clock(250);
     EventPump pump(clock);
-    ScriptedUserInteraction ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
-    Host host;
-    ServiceLink link(st, defs, port, pump, ui, tools, status);
-    Identification id(link);
-    RunCalMode modes(link, host);
-    PacketTransfers packets(link, id, modes, host);
-    link.setPacketTransfer(&packets);
+    test::LinkRig rig;  // after the port and pump: it goes first
+    rig.host.display = "Fuzz 100";
+    rig.wire(port, pump);
+    rig.wireTransfers();
+    LinkState& st = rig.st;
+    PacketTransfers& packets = *rig.packets;
     pump.setProcessQtEvents(false);
-    st.comport.enabled = true;
-    link.OpenCloseComm();
-    tools.setChecked("mnuLive", true);
+    rig.openOnline();
     port.written.clear();
 
     st.transfer.xfer_file_name = file;
@@ -135,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> frames = framesSince(port.written, 0);
     if (!accepted) {
         KV_FUZZ_CHECK(frames.empty());
-        KV_FUZZ_CHECK(!ui.shown.empty());
+        KV_FUZZ_CHECK(!rig.ui.shown.empty());
         return 0;
     }
     KV_FUZZ_CHECK(frames.size() == 1 && frames[0] == BuildPacket(9, "\\26\\2\\"));

@@ -19,6 +19,15 @@ enum class ReplyOutcome {
 // Whether the instrument answered at all.
 constexpr bool answered(ReplyOutcome r) { return r == ReplyOutcome::Accepted || r == ReplyOutcome::Refused; }
 
+// What the user is told of a request that had no reply, and of a command
+// refused while a transfer runs: each text declared once, here.
+inline constexpr const char* kNoResponseText = "No response from instrument - try again!";
+inline constexpr const char* kTransferBusyText = "Data transfer in progress - please wait...";
+
+// The status message of an outcome the user is told about ("" for the
+// others, which the caller reports in its own words or not at all).
+constexpr const char* outcomeMessage(ReplyOutcome r) { return r == ReplyOutcome::NoReply ? kNoResponseText : ""; }
+
 constexpr const char* outcomeName(ReplyOutcome r) {
     switch (r) {
     case ReplyOutcome::Accepted: return "accepted";

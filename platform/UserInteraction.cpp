@@ -100,8 +100,8 @@ void QtUserInteraction::beep() { QApplication::beep(); }
 
 void QtUserInteraction::setMousePointer(int pointer) {
     if (pointer == pointer_) return;
-    if (pointer_ == 11) QGuiApplication::restoreOverrideCursor();
-    if (pointer == 11) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (pointer_ == POINTER_HOURGLASS) QGuiApplication::restoreOverrideCursor();
+    if (pointer == POINTER_HOURGLASS) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     pointer_ = pointer;
 }
 

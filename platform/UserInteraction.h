@@ -3,6 +3,7 @@
 // system's exact texts and titles, Yes/No questions, file dialogs, beep,
 // busy pointer. Texts are Windows-1252 bytes. A Qt implementation serves the
 // program; a scripted fake serves the tests.
+#include "Indicators.h"
 #include "ProgramTitles.h"
 
 #include <deque>

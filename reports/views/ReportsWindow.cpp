@@ -257,11 +257,11 @@ void frmReports::runReport(ReportKind kind) {
     const SortOrder sort = optOrderPoint_->isChecked() ? SortOrder::Point : SortOrder::Parameter;
     lastRequest_ = MakeReportRequest(kind, folder_, sort, point, titleTexts(), paramFileName_,
                                      paramFileDate_, SystemTimeText(QTime::currentTime()));
-    ui_.setMousePointer(11);
+    ui_.setMousePointer(kv::POINTER_HOURGLASS);
     progress_ = std::make_unique<ReportProgress>(clock_);
     progressView_ = std::make_unique<ReportProgressDialog>(*progress_, this);
     const ReportRunResult run = RunReport(lastRequest_, folder_ / kReportDatabaseFile, progress_->callback());
-    ui_.setMousePointer(0);
+    ui_.setMousePointer(kv::POINTER_DEFAULT);
     struct EndOfClick {
         frmReports* form;
         ~EndOfClick() {

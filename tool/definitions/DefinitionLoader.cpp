@@ -11,11 +11,11 @@ class BusyPointer {
 public:
     explicit BusyPointer(UserInteraction* ui) : ui_(ui)
     {
-        if (ui_) ui_->setMousePointer(11);
+        if (ui_) ui_->setMousePointer(kv::POINTER_HOURGLASS);
     }
     ~BusyPointer()
     {
-        if (ui_) ui_->setMousePointer(0);
+        if (ui_) ui_->setMousePointer(kv::POINTER_DEFAULT);
     }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;

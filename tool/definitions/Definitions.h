@@ -86,6 +86,9 @@ struct OPTIONITEM {
     bool operator==(const OPTIONITEM&) const = default;
 };
 
+// What a parameter's value control is (DynaControl::type, as the scripts write it).
+enum ParamType : std::int16_t { PARAM_UNDEFINED = 0, PARAM_TEXT_BOX = 1, PARAM_OPTION_LIST = 2 };
+
 // One instrument parameter: its definition and its current values. The
 // binary cache stores the fields in the order its field list in
 // DefinitionCache.cpp gives (today this declaration order).
@@ -104,7 +107,7 @@ struct DynaControl {
     int16_t no_checkbox = 0;     // -1: no auto-refresh box
     int16_t left = 0;            // twips
     int16_t top = 0;             // twips
-    int16_t type = 0;            // 1 text box, 2 option list, 0 undefined
+    int16_t type = 0;            // a ParamType
     // Page-control indexes; 0 while the parameter has no control shown.
     int16_t cmbValue = 0;        // control kind 1
     int16_t cmbMark = 0;         // kind 2

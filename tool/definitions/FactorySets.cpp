@@ -41,13 +41,13 @@ std::vector<std::string> splitBlanks(std::string_view s) {
 } // namespace
 
 std::string SampleFactoryValue(const DynaControl& param, const std::string& rangeText) {
-    if (param.type == 2) {
+    if (param.type == PARAM_OPTION_LIST) {
         if (param.options.empty()) return {};
         const OPTIONITEM& first = param.options[1];
         if (first.option.empty() && first.value == 0) return {};
         return std::to_string(first.value);
     }
-    if (param.type != 1) return {};
+    if (param.type != PARAM_TEXT_BOX) return {};
     std::vector<std::string> tokens;
     for (auto& t : splitBlanks(rangeText))
         if (IsNumericText(t)) tokens.push_back(t);

@@ -126,7 +126,7 @@ class ParamFiles {
 public:
     static constexpr const char* kDefaultTitle = kv::kAppTitle;
     static constexpr const char* kLongFormRefused = "File is not a VQK500 Phase II parameter (*.prm) file!";
-    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kNoResponse = kv::outcomeMessage(kv::ReplyOutcome::NoReply);
 
     ParamFiles(Definitions& defs, UserInteraction& ui, ParamFileHost& host, ParamValueLink* link = nullptr);
 

@@ -80,7 +80,7 @@ std::vector<PRMDESCREC> ReportExport::PrmDescRows() const {
 std::vector<OPTDESCREC> ReportExport::OptDescRows() const {
     std::vector<OPTDESCREC> rows;
     for (const DynaControl& d : files_.definitions().dc) {
-        if (d.type != 2) continue;
+        if (d.type != PARAM_OPTION_LIST) continue;
         for (const OPTIONITEM& o : d.options) {
             OPTDESCREC r{};
             CopyField(r.name, sizeof r.name, trimBlanks(d.name));

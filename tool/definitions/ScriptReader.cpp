@@ -99,7 +99,7 @@ int16_t NLoadParamConfig(IniReader& ini, DynaControl& param, const std::string& 
     static const ParamKeys keys;
     const std::string& section = param.name;
     NReadIniInt(ini, filename, section, keys.type, param.type);
-    if (param.type == 0) return 0;
+    if (param.type == PARAM_UNDEFINED) return 0;
 
     NReadIniInt(ini, filename, section, keys.nr_of_points, param.nr_of_points);
     NReadIniInt(ini, filename, section, keys.nr_of_marks, param.nr_of_marks);

@@ -116,13 +116,13 @@ bool EchoProfiles::GetEcho(std::int16_t point, const std::string& shot) {
         link.PutsCom(cmd);
     reception.sent();
     status(kWaitingForProfile);
-    link.indicators().SetMousePointer(11);
+    link.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     link.wire().expectEchoProfile();
     if (!link.pump().waitUntil([this] { return st_.transfer.xfer_state == XFER_IDLE; }, kWaitBoundMs)) {
         link.transferFlags().endTransfer();
         link.wire().stopEchoWait();
     }
-    link.indicators().SetMousePointer(0);
+    link.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     if (raw.valid) {
         new_profile = true;
         link.indicators().UpdateGraphs();

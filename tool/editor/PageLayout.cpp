@@ -13,7 +13,7 @@ namespace kv::editor {
 
 std::vector<std::string> ValueBoxTexts(const Definitions& defs, int i) {
     std::vector<std::string> out;
-    if (!defs.dc.valid(i) || defs.dc[i].type != 1) return out;
+    if (!defs.dc.valid(i) || defs.dc[i].type != PARAM_TEXT_BOX) return out;
     const DynaControl& d = defs.dc[i];
     const DecimalSeparator& decsep = defs.decsep;
     std::set<std::string> seen;
@@ -122,11 +122,11 @@ std::vector<ControlSpec> LayoutParameter(const Definitions& defs, int i, const P
     }
     const int valueLeft = L + 4030 - pointShift - markShift;
     ControlSpec* value = nullptr;
-    if (dyna.type == 2) {
+    if (dyna.type == PARAM_OPTION_LIST) {
         value = &make(kCmbValue, {valueLeft, T, kOptionWidth, kOptionHeight});
         for (const auto& o : dyna.options) value->items.push_back({o.option, o.value});
         if (first_value_kind == 0) first_value_kind = 2;
-    } else if (dyna.type == 1) {
+    } else if (dyna.type == PARAM_TEXT_BOX) {
         const bool wide = options.product_display_name == kPhase2DisplayName && trimBlanks(dyna.name) == "P785";
         value = &make(kTxtValue, {valueLeft, T, wide ? kWideTextWidth : kTextWidth, kTextHeight});
         if (first_value_kind == 0) first_value_kind = 1;

@@ -11,7 +11,7 @@ void PageTransfer::end(int percent) {
     if (s_.progress) s_.progress(percent);
     s_.host.setParamXfrInProgress(false);
     s_.flags.page_xfer_active = false;
-    s_.ui.setMousePointer(0);
+    s_.ui.setMousePointer(kv::POINTER_DEFAULT);
     running_ = false;
 }
 
@@ -25,7 +25,7 @@ bool PageTransfer::RefreshSendPage(bool bdirection, const std::vector<int>& para
     handled_ = 0;
     const int count = static_cast<int>(params.size());
     s_.flags.page_xfer_active = true;
-    s_.ui.setMousePointer(11);
+    s_.ui.setMousePointer(kv::POINTER_HOURGLASS);
     s_.host.UpdateStatusMsg(bdirection ? kDownloading : kUploading);
     if (s_.link) s_.link->setLinkBusy(true);
 

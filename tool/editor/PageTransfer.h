@@ -8,6 +8,7 @@
 // The window hands over the page's parameters (table indexes in table
 // order) and tells, for each, the point and mark its lists show when the
 // request is built; the link side goes through EditorLink and EditorHost.
+#include <ReplyOutcome.h>
 #include "EditorHost.h"
 #include "EditorLink.h"
 #include "EditorState.h"
@@ -29,9 +30,9 @@ public:
     static constexpr double kReplyWaitSecs = 2.0;
     static constexpr const char* kDownloading = "Parameters for page downloading...";
     static constexpr const char* kUploading = "Parameters for page uploading...";
-    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kNoResponse = kv::outcomeMessage(kv::ReplyOutcome::NoReply);
     static constexpr const char* kComplete = "Parameter transfer complete.";
-    static constexpr const char* kBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kBusy = kv::kTransferBusyText;
 
     struct Services {
         Definitions& defs;

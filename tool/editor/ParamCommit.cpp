@@ -87,92 +87,116 @@ void ParamCommit::adviseGetAll() {
     if (link) link->setGetallWarned(true);
 }
 
-bool ParamCommit::ProcessTextChange(int Index, int idyna) {
-    Definitions& defs = ctx_.defs;
-    EditorFlags& f = ctx_.flags;
-    EditorHost& host = ctx_.host;
-    UserInteraction& ui = ctx_.ui;
-    const std::optional<std::string> typed = view_.boxText(Index);
-    if (!typed || !defs.dc.valid(idyna)) return false;
-    const auto [point, mark] = textPointMark(defs.dc[idyna]);
-    const std::string& text = *typed;
-
-    if (!host.online()) {
-        std::string msg;
-        const bool invalid = IsInvalidParamValue(idyna, point, mark, text, msg);
-        if (!msg.empty()) {
-            if (invalid) {
-                ui.message(msg, "Error", MsgButtons::Ok);
-                refuseTyped(Index);
-                return false;
-            }
-            ui.message(msg, "Warning", MsgButtons::Ok);
-        }
-        defs.dc[idyna].values.set(point, mark, text);
-        // The box's committed value is now the stored one: a later refusal
-        // puts this back, not what the box showed before this commit.
-        view_.setTag(kTxtValue, Index, text);
-        return true;
+ParamCommit::Writable ParamCommit::writable() {
+    EditorLink* link = ctx_.link;
+    if (!link || !link->portUsable()) return Writable::NoPort;
+    if (!link->programModeChecked()) {
+        ctx_.ui.message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
+        return Writable::NotProgramMode;
     }
+    return Writable::Yes;
+}
 
-    const DynaControl& d = defs.dc[idyna];
-    const std::string name(trimBlanks(d.name));
-    const bool masterReset = name == "P999";
+ReplyOutcome ParamCommit::send(const Outgoing& v) {
+    Definitions& defs = ctx_.defs;
+    EditorLink& link = *ctx_.link;
+    DynaControl& d = defs.dc[v.idyna];
+    ctx_.flags.old_value = d.values.get(v.point, v.mark);
+    // The reply to this write is judged against the page, whatever a
+    // keep-alive sent earlier left marked (its answer is no value reply).
+    ctx_.host.setKeepaliveSent(false);
+    double limit = kReplyWait;
+    bool ownBusy = false;
+    if (!v.masterReset) {
+        d.values.set(v.point, v.mark, v.value);
+    } else {
+        limit = kMasterResetWait;
+        ctx_.ui.setMousePointer(kv::POINTER_HOURGLASS);
+        if (!link.linkBusy()) {
+            link.setLinkBusy(true);
+            ownBusy = true;
+        }
+    }
+    // Some models take point and mark with every value; otherwise they go
+    // only with a parameter that has more than one.
     const std::string& product = defs.product_name;
-    const bool always = product == "VQK 500" || (product == "VE300" && !masterReset);
+    const bool always = product == "VQK 500" || (product == "VE300" && !v.masterReset);
     PARAMVALUE pv;
     pv.name = d.name;
     pv.units = d.units;
-    pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);
-    pv.mark = static_cast<int16_t>(always || d.nr_of_marks > 1 ? mark : 0);
-    pv.value = cut(text, 20);
+    pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? v.point : 0);
+    pv.mark = static_cast<int16_t>(always || d.nr_of_marks > 1 ? v.mark : 0);
+    pv.value = cut(v.value, 20);
+    traceCommit(pv);
+    const ReplyOutcome outcome = link.writeAndWait(pv, limit, kSent);
+    if (ownBusy) link.setLinkBusy(false);
+    return outcome;
+}
 
-    EditorLink* link = ctx_.link;
-    if (!link || !link->portUsable()) {
+void ParamCommit::takeBack(const Outgoing& v, ReplyOutcome outcome) {
+    if (outcome == ReplyOutcome::Refused) ctx_.flags.change_rejected = false;
+    if (outcome == ReplyOutcome::NoReply) {
+        ctx_.ui.beep();
+        ctx_.host.UpdateStatusMsg(kNoResponse);
+    }
+    // A master reset wrote nothing into the table.
+    if (!v.masterReset) ctx_.defs.dc[v.idyna].values.set(v.point, v.mark, ctx_.flags.old_value);
+}
+
+bool ParamCommit::storeTyped(int Index, const Outgoing& v) {
+    std::string msg;
+    const bool invalid = IsInvalidParamValue(v.idyna, v.point, v.mark, v.value, msg);
+    if (!msg.empty()) {
+        if (invalid) {
+            ctx_.ui.message(msg, "Error", MsgButtons::Ok);
+            refuseTyped(Index);
+            return false;
+        }
+        ctx_.ui.message(msg, "Warning", MsgButtons::Ok);
+    }
+    ctx_.defs.dc[v.idyna].values.set(v.point, v.mark, v.value);
+    // The box's committed value is now the stored one: a later refusal
+    // puts this back, not what the box showed before this commit.
+    view_.setTag(kTxtValue, Index, v.value);
+    return true;
+}
+
+bool ParamCommit::ProcessTextChange(int Index, int idyna) {
+    Definitions& defs = ctx_.defs;
+    const std::optional<std::string> typed = view_.boxText(Index);
+    if (!typed || !defs.dc.valid(idyna)) return false;
+    const auto [point, mark] = textPointMark(defs.dc[idyna]);
+    Outgoing v{idyna, point, mark, *typed, trimBlanks(defs.dc[idyna].name) == "P999"};
+
+    if (!ctx_.host.online()) return storeTyped(Index, v);
+    switch (writable()) {
+    case Writable::NoPort:
         // Nothing can be written: show the stored value again rather than
         // leave the typed text looking committed.
         view_.UpdateControl(idyna, 0, 0);
         return true;
-    }
-    if (!link->programModeChecked()) {
-        ui.message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
+    case Writable::NotProgramMode:
         refuseTyped(Index);
         return false;
+    case Writable::Yes:
+        break;
     }
-    // A master reset may be aimed at point "0" (all points): that is no
-    // cell of the table, so nothing is read from or written there.
-    f.old_value = defs.dc[idyna].values.get(point, mark);
-    if (masterReset) {
-        if (!ui.askYesNo(kMasterReset, kTitle)) return false;
-        const std::string q =
-            MasterResetValueQuestion(defs.product_type, product, std::string(trimBlanks(text)));
-        if (!q.empty() && !ui.askYesNo(q, kTitle)) return true;
+    if (v.masterReset) {
+        // A master reset may be aimed at point "0" (all points): that is no
+        // cell of the table, so nothing is read from or written there. The
+        // second question declined leaves the edit complete.
+        if (!ctx_.ui.askYesNo(kMasterReset, kTitle)) return false;
+        const std::string q = MasterResetValueQuestion(defs.product_type, defs.product_name,
+                                                       std::string(trimBlanks(v.value)));
+        if (!q.empty() && !ctx_.ui.askYesNo(q, kTitle)) return true;
     }
-
-    // The reply to this write is judged against the page, whatever a
-    // keep-alive sent earlier left marked (its answer is no value reply).
-    host.setKeepaliveSent(false);
-    double limit = kReplyWait;
-    bool ownBusy = false;
-    if (!masterReset) {
-        defs.dc[idyna].values.set(point, mark, text);
-    } else {
-        limit = kMasterResetWait;
-        ui.setMousePointer(11);
-        if (!link->linkBusy()) {
-            link->setLinkBusy(true);
-            ownBusy = true;
-        }
-    }
-    traceCommit(pv);
-    const ReplyOutcome outcome = link->writeAndWait(pv, limit, kSent);
-    ui.setMousePointer(0);
-    if (ownBusy) link->setLinkBusy(false);
+    const ReplyOutcome outcome = send(v);
+    ctx_.ui.setMousePointer(kv::POINTER_DEFAULT);
 
     if (outcome == ReplyOutcome::NotSent) {
         // Nothing went out (the link has said why): the box shows its
         // committed value again.
-        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
+        takeBack(v, outcome);
         refuseTyped(Index);
         return false;
     }
@@ -180,26 +204,17 @@ bool ParamCommit::ProcessTextChange(int Index, int idyna) {
     // lost: the advice comes before the no-response status. A refused change
     // changed nothing; after a lost port the program is off-line and has
     // said so.
-    if (defs.dc[idyna].refresh_all != 0 && !masterReset && outcome != ReplyOutcome::Refused &&
+    if (defs.dc[idyna].refresh_all != 0 && !v.masterReset && outcome != ReplyOutcome::Refused &&
         outcome != ReplyOutcome::LinkLost)
         adviseGetAll();
-    if (!answered(outcome)) {
-        if (outcome == ReplyOutcome::NoReply) {
-            ui.beep();
-            host.UpdateStatusMsg(kNoResponse);
-        }
-        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
+    if (outcome != ReplyOutcome::Accepted) {
+        takeBack(v, outcome);
         view_.UpdateControl(idyna, 0, 0);
-        return false;
+        if (!answered(outcome)) return false;
+    } else if (const auto now = view_.boxText(Index)) {
+        view_.setTag(kTxtValue, Index, *now);
     }
-    if (outcome == ReplyOutcome::Refused) {
-        f.change_rejected = false;
-        if (!masterReset) defs.dc[idyna].values.set(point, mark, f.old_value);
-        view_.UpdateControl(idyna, 0, 0);
-    } else {
-        if (const auto now = view_.boxText(Index)) view_.setTag(kTxtValue, Index, *now);
-    }
-    if (masterReset) link->UploadAllParams();
+    if (v.masterReset) ctx_.link->UploadAllParams();
     return true;
 }
 
@@ -251,6 +266,35 @@ void ParamCommit::restoreUnits() {
     }
 }
 
+void ParamCommit::storeOption(int Index, int position, const Outgoing& v) {
+    Definitions& defs = ctx_.defs;
+    EditorFlags& f = ctx_.flags;
+    if (position >= 0) {
+        defs.dc[v.idyna].values.set(v.point, v.mark, v.value);
+        view_.setTag(kCmbValue, Index, std::to_string(position));
+    }
+    const std::string now = view_.curUnits();
+    if (defs.product_type != "QMI" && now != f.prev_units && unitsTouched_) {
+        for (int i : ConvertParamUnits(defs, f.prev_units, now)) view_.setParamUnits(i, defs.dc[i].units);
+        view_.UpdateControls();
+    }
+    unitsTouched_ = false;
+}
+
+void ParamCommit::optionTaken(int Index, const std::string& name, int idyna) {
+    const Definitions& defs = ctx_.defs;
+    unitsTouched_ = false;
+    if (const auto now = view_.optionPosition(Index)) view_.setTag(kCmbValue, Index, std::to_string(*now));
+    if (defs.dc[idyna].refresh_all == 0) return;
+    if (name == "P005" || (defs.product_type == "QMI" && name == "P004")) {
+        ctx_.ui.beep();
+        ctx_.ui.message(kUploadAll, kTitle, MsgButtons::Ok);
+        ctx_.link->UploadAllParams();
+    } else {
+        adviseGetAll();
+    }
+}
+
 void ParamCommit::OptionChosen(int Index, int idyna) {
     Definitions& defs = ctx_.defs;
     EditorFlags& f = ctx_.flags;
@@ -285,32 +329,21 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
     const int data = position >= 0 ? view_.optionData(Index, position) : 0;
     if (position >= 0) unitsFollowUp(name, data);
     else unitsTouched_ = false;
+    const Outgoing v{idyna, point, mark, std::to_string(data), false};
 
-    if (!host.online()) {
-        if (position >= 0) {
-            defs.dc[idyna].values.set(point, mark, std::to_string(data));
-            view_.setTag(kCmbValue, Index, std::to_string(position));
-        }
-        const std::string now = view_.curUnits();
-        if (defs.product_type != "QMI" && now != f.prev_units && unitsTouched_) {
-            for (int i : ConvertParamUnits(defs, f.prev_units, now)) view_.setParamUnits(i, defs.dc[i].units);
-            view_.UpdateControls();
-        }
-        unitsTouched_ = false;
-        return;
-    }
-
-    if (!link || !link->portUsable()) {
+    if (!host.online()) return storeOption(Index, position, v);
+    switch (writable()) {
+    case Writable::NoPort:
         // Nothing can be written: the list shows the stored option again.
         restoreUnits();
         view_.UpdateControl(idyna, 0, 0);
         return;
-    }
-    if (!link->programModeChecked()) {
-        ui.message(kProgramModeNeeded, kTitle, MsgButtons::Ok);
+    case Writable::NotProgramMode:
         restoreUnits();
         view_.setListPosition(Index, tagPos);
         return;
+    case Writable::Yes:
+        break;
     }
     if (name == "P005" && d.refresh_all != 0 && defs.product_type != "QMI") {
         if (ui.message(kUnitsUploadWarning, "Warning", MsgButtons::YesNo) != MsgResult::Yes) {
@@ -325,43 +358,16 @@ void ParamCommit::OptionChosen(int Index, int idyna) {
         restoreUnits();
         return;
     }
-    f.old_value = defs.dc[idyna].values.get(point, mark);
-    defs.dc[idyna].values.set(point, mark, std::to_string(data));
-    const std::string& product = defs.product_name;
-    const bool always = product == "VQK 500" || product == "VE300";
-    PARAMVALUE pv;
-    pv.name = d.name;
-    pv.units = d.units;
-    pv.point = static_cast<int16_t>(always || d.nr_of_points > 1 ? point : 0);
-    pv.mark = static_cast<int16_t>(always || d.nr_of_marks > 1 ? mark : 0);
-    pv.value = std::to_string(data);
-    host.setKeepaliveSent(false);
-    traceCommit(pv);
-    const ReplyOutcome outcome = link->writeAndWait(pv, kReplyWait, kSent);
+    const ReplyOutcome outcome = send(v);
     if (f.ignore_value_click) f.ignore_value_click = false;
     if (outcome != ReplyOutcome::Accepted) {
         // Not sent, unanswered or refused: the stored option again.
-        if (outcome == ReplyOutcome::Refused) f.change_rejected = false;
-        if (outcome == ReplyOutcome::NoReply) {
-            ui.beep();
-            host.UpdateStatusMsg(kNoResponse);
-        }
-        defs.dc[idyna].values.set(point, mark, f.old_value);
+        takeBack(v, outcome);
         restoreUnits();
         view_.UpdateControl(idyna, 0, 0);
         return;
     }
-    unitsTouched_ = false;
-    if (const auto now = view_.optionPosition(Index)) view_.setTag(kCmbValue, Index, std::to_string(*now));
-    if (defs.dc[idyna].refresh_all != 0) {
-        if (name == "P005" || (defs.product_type == "QMI" && name == "P004")) {
-            ui.beep();
-            ui.message(kUploadAll, kTitle, MsgButtons::Ok);
-            link->UploadAllParams();
-        } else {
-            adviseGetAll();
-        }
-    }
+    optionTaken(Index, name, idyna);
 }
 
 void ParamCommit::txtValue_Change(int Index) {

@@ -7,6 +7,7 @@
 //
 // The commit sees the page through CommitView, which the editor window's
 // value display answers; it knows no widget.
+#include <ReplyOutcome.h>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -76,7 +77,7 @@ public:
     static constexpr const char* kSent = "Parameter sent to instrument";
     // A value is on its way and the user types, picks or moves on.
     static constexpr const char* kBeingTransferred = "Parameter(s) being transferred - please wait...";
-    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kNoResponse = kv::outcomeMessage(kv::ReplyOutcome::NoReply);
     static constexpr const char* kGetAllAdvice = "Other parameters have been affected - click [Get All] to refresh!";
     static constexpr const char* kUploadAll = "Other parameters have been affected - all parameters will be uploaded.";
     static constexpr const char* kUnitsUploadWarning =
@@ -124,6 +125,34 @@ public:
                                                 const std::string& trimmedValue);
 
 private:
+    // One value on its way into the table and to the instrument, whichever
+    // control it came from: both entry points commit it on one road
+    // (writable, send, takeBack).
+    struct Outgoing {
+        int idyna = 0;
+        int point = 1;
+        int mark = 1;
+        // As the table stores it; the first 20 characters go on the wire.
+        std::string value;
+        // P999: nothing is stored, the wait is longer and the link is held busy.
+        bool masterReset = false;
+    };
+    enum class Writable { Yes, NoPort, NotProgramMode };
+    // Whether an on-line value can be written now; says why not when the
+    // instrument is not in program mode.
+    Writable writable();
+    // Keeps the stored value for a take-back, stores the new one and writes
+    // it, waiting for the instrument's answer.
+    ReplyOutcome send(const Outgoing& v);
+    // After any outcome but acceptance: the stored value back, the user told
+    // when no answer came.
+    void takeBack(const Outgoing& v, ReplyOutcome outcome);
+    // The off-line commits of each kind of control.
+    bool storeTyped(int Index, const Outgoing& v);
+    void storeOption(int Index, int position, const Outgoing& v);
+    // An accepted option: its list's committed position, and what a change
+    // that affects other parameters asks for.
+    void optionTaken(int Index, const std::string& name, int idyna);
     // The off-line check of a typed value (Validation.h).
     bool IsInvalidParamValue(int ctl_indx, int point, int mark, const std::string& Value, std::string& serrmsg);
     std::pair<int, int> textPointMark(const DynaControl& d) const;

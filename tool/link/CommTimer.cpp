@@ -56,7 +56,7 @@ void ServiceLink::replyTimeoutTick() {
     st_.wire.timeout_count = 0;
     if (st_.wire.quiet_timeout) return;
     ui_.message(kNoResponse, kAppTitle);
-    indicators_.SetMousePointer(0);
+    indicators_.SetMousePointer(kv::POINTER_DEFAULT);
     st_.transfer.xfer_state = XFER_IDLE;
     if (isOnline()) main_->ToggleConnection(true);
     st_.transfer.param_xfr_in_progress = false;

@@ -125,10 +125,6 @@ struct LinkState {
     // Which windows are open: each window sets and clears its own flag.
     std::array<bool, 11> window_flags{};
 
-    // A Modbus request awaits its answer (set and cleared by the shell's
-    // Modbus layer).
-    bool mb_request_pending = false;
-
     // First part of every main window caption (set once by the shell).
     std::string app_title = kAppTitle;
 };

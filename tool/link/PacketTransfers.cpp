@@ -72,7 +72,7 @@ void PacketTransfers::failStart(const std::string& message) {
     st.window_flags[WF_PACKET_TRANSFER] = false;
     st.transfer.link_busy = false;
     st.transfer.param_xfr_in_progress = false;
-    link_.indicators().SetMousePointer(0);
+    link_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     // A Flash ROM transfer that connected just for itself goes back off-line.
     if (flash && !host_.wasOnline()) goOffline();
 }
@@ -182,7 +182,7 @@ void PacketTransfers::InitPackets() {
         return;
     }
     st.transfer.param_xfr_in_progress = true;
-    link_.indicators().SetMousePointer(11);
+    link_.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     saved_run_cal_mode_ = st.status.run_cal_mode;
     if (st.status.s004_features[1]) {
         if (st.status.run_cal_mode != 1) modes_.SetRunCalMode(1);
@@ -678,7 +678,7 @@ void PacketTransfers::endFlashTransfer() {
     st.window_flags[WF_PACKET_TRANSFER] = false;
     st.transfer.link_busy = false;
     st.transfer.param_xfr_in_progress = false;
-    link_.indicators().SetMousePointer(0);
+    link_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     host_.enableParamTabs();
     goOffline();
 }
@@ -829,7 +829,7 @@ void PacketTransfers::FinishPacketOp() {
     if (st.status.run_cal_mode != saved_run_cal_mode_) modes_.SetRunCalMode(saved_run_cal_mode_);
     st.transfer.param_xfr_in_progress = false;
     qCDebug(lcTransfer) << "finished";
-    link_.indicators().SetMousePointer(0);
+    link_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     host_.enableParamTabs();
     if (st.transfer.getall_warned) {
         modes_.UploadAllParams();

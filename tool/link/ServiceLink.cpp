@@ -150,7 +150,7 @@ void ServiceLink::finishPortLoss() {
     if (!portLossPending_ || inPortLoss_ || ui_.open > 0) return;
     portLossPending_ = false;
     inPortLoss_ = true;
-    indicators_.SetMousePointer(0);
+    indicators_.SetMousePointer(kv::POINTER_DEFAULT);
     if (isOnline()) main_->ToggleConnection(true);
     // One box for one loss: a transfer that has said so says it for the link.
     if (!portLossTold_)
@@ -165,12 +165,9 @@ void ServiceLink::WakeupProduct() {
     wire_.wakeUp();
 }
 
-void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int check_type) {
+void ServiceLink::WaitAndAllowEvents(double duration_in_secs, int /*check_type*/) {
     const auto ms = static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5);
-    std::function<bool()> done;
-    if (check_type == 1) done = [this] { return !st_.transfer.param_xfr_in_progress; };
-    else if (check_type == 2) done = [this] { return !st_.mb_request_pending; };
-    pump_.waitUntil(done, ms);
+    pump_.waitFor(ms);
 }
 
 void ServiceLink::UpdateMonitor(const std::string& msg) {

@@ -133,8 +133,9 @@ public:
         "The value contains a character that cannot be sent to the instrument (\\ or a control character) - not sent!";
 
     // ---- Waiting with events running ----
-    // Pumps events for up to duration_in_secs; check_type 1 ends when
-    // param_xfr_in_progress clears, 2 when mb_request_pending clears.
+    // Pumps events for duration_in_secs. The program waits the whole time
+    // (check_type 0); a request waits for its own answer as one of the
+    // wire's exchanges (LinkWire.h), the Modbus connection with its own wait.
     void WaitAndAllowEvents(double duration_in_secs, int check_type);
 
     // Texts of the link's messages.

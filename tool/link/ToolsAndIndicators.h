@@ -9,6 +9,7 @@
 // link's state and the model's tables and reaches the link itself only
 // through IndicatedLink.
 #include "LinkNeighbours.h"
+#include <Indicators.h>
 #include "LinkState.h"
 
 #include <cstdint>
@@ -30,9 +31,6 @@ public:
 protected:
     ~IndicatedLink() = default;
 };
-
-// Connection status codes of IndicateCommsStatus.
-enum CommsStatus : int { COMMS_OFFLINE = 1, COMMS_CONNECTING = 2, COMMS_ONLINE = 3, COMMS_FLASH = 4 };
 
 class ToolsAndIndicators {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's command identities: the exact (case-sensitive) tool name
 // chooses the command, and two guards run before any command.
+#include <ReplyOutcome.h>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ enum class GuardOutcome { Proceed, EditPending, TransferInProgress };
 
 inline constexpr const char* kEditPendingMessage =
     "A parameter has been changed - press [Enter] or [Tab] or click on another parameter.";
-inline constexpr const char* kTransferInProgressMessage = "Data transfer in progress - please wait...";
+inline constexpr const char* kTransferInProgressMessage = kv::kTransferBusyText;
 
 // Tested on every click, in this order: a typed value not yet committed stops
 // every tool but "tlbRunCalToggle"; a pending parameter request stops every

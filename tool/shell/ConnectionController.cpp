@@ -60,7 +60,7 @@ bool ConnectionController::stillConnected() {
     const auto& st = s.state();
     if (!online() || !st.comport.enabled || !s.port().isOpen()) {
         s.indicators().UpdateStatusMsg(kNotConnected);
-        s.indicators().SetMousePointer(0);
+        s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;
     }
     if (st.transfer.xfer_state != kv::XFER_IDLE) {
@@ -119,7 +119,7 @@ void ConnectionController::settleOffline(bool linkBusy) {
     st.comport.enabled = false;
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
-    s.indicators().SetMousePointer(0);
+    s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     setTabsEnabled(true);
     offlineToolStates();
     setFileToolsEnabled(true);
@@ -183,15 +183,13 @@ void ConnectionController::showConnecting() {
     auto& s = ctx_.service;
     s.indicators().UpdateStatusMsg(kTrying);
     s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
-    s.indicators().SetMousePointer(11);
+    s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
 }
 
 bool ConnectionController::releaseModbusPort(int epoch) {
     // A Modbus connection left by a firmware download ends first.
     qCDebug(kv::lcShell) << "on-line: releasing the Modbus port";
-    auto& s = ctx_.service;
     ctx_.releaseModbus();
-    s.state().mb_request_pending = false;
     return !overtaken(epoch);
 }
 
@@ -226,7 +224,7 @@ void ConnectionController::reportPortNotOpened() {
     s.indicators().CommsRelatedToolsEnable(true);
     setFileToolsEnabled(true);
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-    s.indicators().SetMousePointer(0);
+    s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     st.comport.enabled = false;
     s.transferFlags().releaseLink();
 }
@@ -287,7 +285,7 @@ void ConnectionController::uploadAllParameters(int epoch) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
         s.transferFlags().releaseLink();
-        s.indicators().SetMousePointer(0);
+        s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         setTabsEnabled(true);
         s.indicators().CommsRelatedToolsEnable(true);
     }
@@ -308,7 +306,7 @@ bool ConnectionController::returnToRunMode(int epoch) {
     // An instrument in program mode goes back to Run first.
     qCDebug(kv::lcShell) << "off-line: back to Run mode";
     auto& s = ctx_.service;
-    s.indicators().SetMousePointer(11);
+    s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     // The link is the switch's until the port closes: no auto-refresh read
     // starts in the wait (a paced one would keep the port open past it).
     s.transferFlags().claimLink();
@@ -347,7 +345,7 @@ void ConnectionController::showViewsOffline() {
 void ConnectionController::endSession() {
     ctx_.service.transferFlags().clearGetallWarned();
     ctx_.service.transferFlags().endParamExchange();
-    ctx_.service.indicators().SetMousePointer(0);
+    ctx_.service.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     restoreCaption();
 }
 
@@ -390,7 +388,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  }
                                  ctx_.shell.link_active = true;
                                  s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
-                                 s.indicators().SetMousePointer(11);
+                                 s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
                                  s.transferFlags().claimLink();
                                  if (modbus) s.wire().setQuietTimeouts(true);
                                  const bool identified = id_->InitForProduct();
@@ -406,7 +404,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      s.transferFlags().claimLink();
                                      ctx_.shell.link_active = false;
                                      offlineToolStates();
-                                     s.indicators().SetMousePointer(0);
+                                     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
                                      return;
                                  }
                                  s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
@@ -424,7 +422,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  }
                                  id_->ResetFeatures();
                                  s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                 s.indicators().SetMousePointer(0);
+                                 s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
                                  setOnline(false);
                                  s.transferFlags().claimLink();
                                  st.comport.enabled = false;

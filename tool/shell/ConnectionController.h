@@ -15,6 +15,7 @@
 // being made. Each switch counts an epoch; a call that finds the epoch
 // moved on after one of its waits does not continue its own steps but
 // leaves the program in the off-line state the other call chose.
+#include <ReplyOutcome.h>
 #include "ParamFileCommands.h"
 #include "ShellServices.h"
 
@@ -39,7 +40,7 @@ struct ShellState;
 class ConnectionController final : public OnlineController, public InstrumentTransfers {
 public:
     static constexpr const char* kProgramTitle = kv::kProgramTitle;
-    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferBusy = kv::kTransferBusyText;
     static constexpr const char* kTransferBusyQuick = "Data transfer in progress - please wait.";
     static constexpr const char* kTrying = "Trying to communicate with instrument...";
     static constexpr const char* kPortAdvice = "Close any program that is using the port, and try again.";
@@ -111,7 +112,6 @@ public:
     // The port settings dialog's stop of a running transfer.
     void KillPacketOperation();
 
-    kv::Identification& identification() { return *id_; }
     kv::RunCalMode& modes() { return *modes_; }
     kv::PacketTransfers& packets() { return *packets_; }
     // Counts the switches made so far (tests).

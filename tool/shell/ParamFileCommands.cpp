@@ -103,7 +103,7 @@ bool ParamFileCommands::stillIdleOnline() {
     const auto& st = service_.state();
     if (!service_.isOnline() || !st.comport.enabled || !service_.port().isOpen()) {
         service_.indicators().UpdateStatusMsg(kNotOnline);
-        service_.indicators().SetMousePointer(0);
+        service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;
     }
     if (st.transfer.xfer_state != kv::XFER_IDLE || st.transfer.link_busy) {
@@ -125,9 +125,9 @@ void ParamFileCommands::mnuOpen_Click() {
 
 void ParamFileCommands::loadOffline(const std::string& file) {
     rememberDialogFile(shell_, file);
-    service_.indicators().SetMousePointer(11);
+    service_.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     files_.LoadParams(file);  // reports its own failures
-    service_.indicators().SetMousePointer(0);
+    service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
 }
 
 void ParamFileCommands::loadOnline() {
@@ -198,7 +198,7 @@ void ParamFileCommands::mnuDownload_Click() {
     if (!stillIdleOnline()) return;
     if (st.status.security_lock == 0) {
         ui.message(kLocked, kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-        service_.indicators().SetMousePointer(0);
+        service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return;
     }
     if (unitsNoteModel(defs.product_name)) {
@@ -231,7 +231,7 @@ void ParamFileCommands::mnuDownload_Click() {
     if (r == kv::ReplyOutcome::NotSent || r == kv::ReplyOutcome::LinkLost) {
         // Nothing reached the instrument, or the port is gone (and the link
         // says so): no reset to report, nothing to upload.
-        service_.indicators().SetMousePointer(0);
+        service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         if (r == kv::ReplyOutcome::NotSent && !st.comport.enabled) service_.indicators().UpdateStatusMsg(kNotOnline);
         return;
     }
@@ -244,14 +244,14 @@ void ParamFileCommands::mnuDownload_Click() {
     }
 
     service_.transferFlags().beginTransfer(kv::XFER_PARAMS_TO_INSTRUMENT);
-    service_.indicators().SetMousePointer(11);
+    service_.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     service_.indicators().UpdateStatusMsg(kDownloading);
     if (files_.LoadParams(file) == 1) {
         transfers_.InitPackets(file);
         return;
     }
     service_.transferFlags().endTransfer();
-    service_.indicators().SetMousePointer(0);
+    service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     resetUpload();
 }
 

@@ -4,6 +4,7 @@
 // service link as the units resend of a download needs it, the off-line file
 // commands "Load Parameters from File . . ." and "Save Parameters to File
 // . . .", and the report commands on the report export.
+#include <ReplyOutcome.h>
 #include "ShellServices.h"
 
 #include "ParamFiles.h"
@@ -119,13 +120,13 @@ public:
         "remember to reselect the desired Units,\r\n"
         "after the parameter download is complete.";
     static constexpr const char* kResetRequested = "Instrument global reset requested..";
-    static constexpr const char* kNoResponse = "No response from instrument - try again!";
+    static constexpr const char* kNoResponse = kv::outcomeMessage(kv::ReplyOutcome::NoReply);
     static constexpr const char* kResetUpload =
         "Because a reset request was sent to instrument, the parameters will be uploaded.";
     static constexpr const char* kDownloading = "Parameters downloading from file...";
     static constexpr const char* kUploading = "Parameters uploading to file...";
     static constexpr const char* kNotOnline = "Not connected to the instrument - transfer not started.";
-    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferBusy = kv::kTransferBusyText;
     static constexpr double kResetWaitSecs = 60.0;
     // Save mode of the command: only values that are set and differ from the
     // factory defaults.

@@ -387,11 +387,11 @@ void ShellApplication::qmiUnits() {
 
 void ShellApplication::runStartupWizard() {
     qCDebug(kv::lcShell) << "start-up: the quick-start wizard";
-    service_->indicators().SetMousePointer(11);
+    service_->indicators().SetMousePointer(kv::POINTER_HOURGLASS);
     service_->indicators().UpdateStatusMsg(kWizardLoading);
     const bool qmi = defs_.product_type == "QMI";
     services_.wizards->runQuickStart(qmi, main_.get());
-    service_->indicators().SetMousePointer(0);
+    service_->indicators().SetMousePointer(kv::POINTER_DEFAULT);
 }
 
 } // namespace kv::shell

@@ -5,18 +5,19 @@
 #include "ShellState.h"
 #include "ToolStates.h"
 
+#include "EventPump.h"
 #include "ServiceLink.h"
 
 namespace kv::shell {
 
 void ShellModbusHost::UpdateStatusMsg(const std::string& message) { ctx_.service.indicators().UpdateStatusMsg(message); }
-void ShellModbusHost::IndicateCommsStatus(int comms_status) { ctx_.service.indicators().IndicateCommsStatus(comms_status); }
+void ShellModbusHost::IndicateCommsStatus(CommsStatus comms_status) { ctx_.service.indicators().IndicateCommsStatus(comms_status); }
 void ShellModbusHost::CommsRelatedToolsEnable(bool enable) { ctx_.service.indicators().CommsRelatedToolsEnable(enable); }
-void ShellModbusHost::SetMousePointer(int pointer) { ctx_.service.indicators().SetMousePointer(pointer); }
+void ShellModbusHost::SetMousePointer(MousePointer pointer) { ctx_.service.indicators().SetMousePointer(pointer); }
 void ShellModbusHost::UpdateProgress(int percent) { ctx_.service.indicators().UpdateProgress(percent); }
 
-void ShellModbusHost::WaitAndAllowEvents(double duration_in_secs, int check_type) {
-    ctx_.service.WaitAndAllowEvents(duration_in_secs, check_type);
+void ShellModbusHost::WaitAndAllowEvents(double duration_in_secs, std::function<bool()> done) {
+    ctx_.service.pump().waitUntil(done, static_cast<std::int64_t>(duration_in_secs * 1000.0 + 0.5));
 }
 
 ModbusSerialSettings ShellModbusHost::modbusSettings() const {

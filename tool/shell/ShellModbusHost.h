@@ -31,11 +31,11 @@ public:
     explicit ShellModbusHost(Context context) : ctx_(std::move(context)) {}
 
     void UpdateStatusMsg(const std::string& message) override;
-    void IndicateCommsStatus(int comms_status) override;
+    void IndicateCommsStatus(CommsStatus comms_status) override;
     void CommsRelatedToolsEnable(bool enable) override;
-    void SetMousePointer(int pointer) override;
+    void SetMousePointer(MousePointer pointer) override;
     void UpdateProgress(int percent) override;
-    void WaitAndAllowEvents(double duration_in_secs, int check_type) override;
+    void WaitAndAllowEvents(double duration_in_secs, std::function<bool()> done = {}) override;
 
     ModbusSerialSettings modbusSettings() const override;
     bool debugMode() const override;

@@ -78,7 +78,7 @@ void ShellSubsystems::install(ShellServices& services) {
                                              return kv::ComPortDevicePath(port, kv::programIniFile());
                                          });
     modbusKit_ = std::make_unique<kv::modbus::LibModbusKit>(std::move(resolver));
-    modbusState_ = std::make_unique<ModbusState>(ctx_.link.mb_request_pending);
+    modbusState_ = std::make_unique<ModbusState>();
     modbusHost_ = std::make_unique<ShellModbusHost>(
         ShellModbusHost::Context{ctx_.service, ctx_.shell, ctx_.tools, ctx_.online, ctx_.main});
     modbusConnection_ = std::make_unique<ModbusConnection>(modbusKit_->kit(), *modbusState_, *modbusHost_, ctx_.ui);

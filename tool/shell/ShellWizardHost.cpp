@@ -119,9 +119,9 @@ void QuickStartService::runQuickStart(bool massIntegration, QWidget* owner) {
     ++shown_;
     // The busy pointer stays while the wizard loads; once it is up (its
     // modal loop runs) the normal pointer returns.
-    if (owner) QTimer::singleShot(0, owner, [service = &ctx_.service] { service->indicators().SetMousePointer(0); });
+    if (owner) QTimer::singleShot(0, owner, [service = &ctx_.service] { service->indicators().SetMousePointer(kv::POINTER_DEFAULT); });
     kv::wizards::RunQuickStartWizard(massIntegration, owner, wctx);
-    ctx_.service.indicators().SetMousePointer(0);
+    ctx_.service.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     // The general help file is in effect again after the wizard.
     ctx_.help.setHelpFile("kv.hlp");
 }

@@ -107,7 +107,7 @@ void LevelWizard::load() {
         pages_.setEnabled(Transducer, false);
         pages_.setEnabled(Response, false);
     }
-    ctx_.ui.setMousePointer(0);
+    ctx_.ui.setMousePointer(kv::POINTER_DEFAULT);
     ctx_.host.setWindowFlag(kWizardOpenFlag, true);
     changed();
 }

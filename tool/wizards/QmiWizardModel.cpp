@@ -72,7 +72,7 @@ void QmiWizard::InitWizard() {
 void QmiWizard::load() {
     progress = 1;
     optOnline = ctx_.host.portEnabled();
-    ctx_.ui.setMousePointer(0);
+    ctx_.ui.setMousePointer(kv::POINTER_DEFAULT);
     ctx_.host.setWindowFlag(kWizardOpenFlag, true);
     changed();
 }

@@ -56,7 +56,7 @@ void dump(const Definitions& d, std::ostream& out)
     for (int i = 1; i <= d.nr_of_params(); ++i) {
         const DynaControl& p = d.dc[i];
         out << i << " " << p.name;
-        if (p.type == 0) {
+        if (p.type == PARAM_UNDEFINED) {
             out << " (not defined)\n";
             continue;
         }
@@ -70,7 +70,7 @@ void dump(const Definitions& d, std::ostream& out)
         if (p.validation_type != 0) out << " validation " << p.validation_type;
         if (!p.validation_string.empty()) out << " accepts \"" << p.validation_string << "\"";
         out << "\n";
-        if (p.type == 2)
+        if (p.type == PARAM_OPTION_LIST)
             for (int j = 1; j <= p.options.size(); ++j)
                 out << "    option " << j << ": " << p.options[j].value << " \"" << p.options[j].option << "\"\n";
         if (!p.help.empty()) out << "    help: " << p.help << "\n";

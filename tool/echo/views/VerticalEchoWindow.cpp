@@ -336,7 +336,7 @@ void VerticalEchoWindow::GetEcho() {
         }
     }
     cmdMeasure->setEnabled(true);
-    ui_.setMousePointer(0);
+    ui_.setMousePointer(kv::POINTER_DEFAULT);
     if (hooks_.enableEditorTabs) hooks_.enableEditorTabs(true);
 }
 

@@ -3,6 +3,7 @@
 // buttons, auto-refresh and Find Parameter.
 #include "views/EditorWindow.h"
 
+#include "views/EditorParts.h"
 #include "views/FindParam.h"
 #include "views/FocusAndKeys.h"
 #include "views/GlobalIndexPanel.h"
@@ -50,8 +51,13 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     setWindowTitle(QString::fromLatin1(kCaption));
     setFont(arialFont(9.75));
     fixed_ = DesignLayout();
-    controls_ = std::make_unique<PageControls>();
-    pictures_ = std::make_unique<PicturesPanel>(*this);
+    PageLayoutOptions layoutOptions;
+    layoutOptions.product_display_name = ctx_.product_display_name;
+    layoutOptions.showThisFrame = ctx_.showThisFrame;
+    parts_ = std::make_unique<EditorParts>(
+        *this, ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.product_help_file,
+        ParamCommit::Context{ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.transducerIni, programDir()},
+        std::move(layoutOptions));
 
     // The widgets are made in the order of the window's design: it is their
     // stacking and focus order.
@@ -67,11 +73,42 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     tabProps_->setDrawBase(false);
     connect(tabProps_, &QTabBar::currentChanged, this, [this](int) { tabProps_Click(); });
 
-    PageLayoutOptions layoutOptions;
-    layoutOptions.product_display_name = ctx_.product_display_name;
-    layoutOptions.showThisFrame = ctx_.showThisFrame;
-    pages_ = std::make_unique<PageBuilder>(*this, tabBody_, std::move(layoutOptions));
+    pages().createWidgets(tabBody_);
 
+    createButtons();
+
+    globalIndex().createWidgets();
+    values().createWidgets();
+
+    label1_ = new QLabel(QStringLiteral("Units"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->hide();
+    notAvailable1_ = new QLabel(QStringLiteral("This Feature is Not Available"), this);
+    notAvailable1_->setObjectName(QStringLiteral("NotAvailableLabel1"));
+    notAvailable2_ = new QLabel(QStringLiteral("It is NOT enabled as a option"), this);
+    notAvailable2_->setObjectName(QStringLiteral("NotAvailableLabel2"));
+    for (QLabel* l : {notAvailable1_, notAvailable2_}) {
+        l->setFont(arialFont(9.75, true));
+        setTextColour(l, QPalette::Highlight);
+        l->hide();
+    }
+
+    keys().watchTabs(tabProps_);
+    globalIndex().layOutGlobalIndex();
+    layOutWindow();
+
+    autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
+                                                 [this](int idyna) { return values().shownPointMark(idyna); });
+    pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
+        ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    refreshTimer_->setInterval(kRefreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
+}
+
+// The transfer, help and close buttons, disabled until the link enables them.
+void frmParams::createButtons() {
     auto makeButton = [this](const char* name, const char* caption, const char* tip) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -102,39 +139,15 @@ frmParams::frmParams(Context context, QWidget* parent) : QWidget(parent), ctx_(s
     connect(cmdSend_, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
     connect(cmdSendAll_, &QPushButton::clicked, this, [this] { cmdSendAll_Click(); });
     connect(cmdHelp_, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-
-    globalIndex_ = std::make_unique<GlobalIndexPanel>(*this);
-    values_ = std::make_unique<ValueDisplay>(*this);
-
-    label1_ = new QLabel(QStringLiteral("Units"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->hide();
-    notAvailable1_ = new QLabel(QStringLiteral("This Feature is Not Available"), this);
-    notAvailable1_->setObjectName(QStringLiteral("NotAvailableLabel1"));
-    notAvailable2_ = new QLabel(QStringLiteral("It is NOT enabled as a option"), this);
-    notAvailable2_->setObjectName(QStringLiteral("NotAvailableLabel2"));
-    for (QLabel* l : {notAvailable1_, notAvailable2_}) {
-        l->setFont(arialFont(9.75, true));
-        setTextColour(l, QPalette::Highlight);
-        l->hide();
-    }
-
-    keys_ = std::make_unique<FocusAndKeys>(*this);
-    globalIndex_->layOutGlobalIndex();
-    layOutWindow();
-
-    commit_ = std::make_unique<ParamCommit>(
-        ParamCommit::Context{ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.transducerIni, programDir()},
-        *values_);
-    autoRefresh_ = std::make_unique<AutoRefresh>(ctx_.defs, ctx_.flags, ctx_.host, ctx_.link,
-                                                 [this](int idyna) { return values_->shownPointMark(idyna); });
-    pageTransfer_ = std::make_unique<PageTransfer>(PageTransfer::Services{
-        ctx_.defs, ctx_.flags, ctx_.host, ctx_.ui, ctx_.link, ctx_.updateProgress, ctx_.enableAll});
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    refreshTimer_->setInterval(kRefreshIntervalMs);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] { RefreshTimer_Timer(); });
 }
+
+PageControls& frmParams::controls() const { return parts_->controls; }
+PageBuilder& frmParams::pages() const { return parts_->pages; }
+ValueDisplay& frmParams::values() const { return parts_->values; }
+FocusAndKeys& frmParams::keys() const { return parts_->keys; }
+GlobalIndexPanel& frmParams::globalIndex() const { return parts_->globalIndex; }
+PicturesPanel& frmParams::pictures() const { return parts_->pictures; }
+ParamCommit& frmParams::commit() const { return parts_->commit; }
 
 frmParams::~frmParams() {
     // The dialog refers to this window: it goes first.
@@ -178,10 +191,10 @@ void frmParams::RefreshSendPage(bool bdirection, int point_request) {
             return ToInteger16(toAnsi(list->currentText()), ctx_.defs.decsep, v) == IntegerConversion::Ok ? int(v)
                                                                                                            : 1;
         };
-        return {d.cmbPoint > 0 ? number(controls_->cmbPoint(d.cmbPoint)) : 0,
-                d.cmbMark > 0 ? number(controls_->cmbMark(d.cmbMark)) : 0};
+        return {d.cmbPoint > 0 ? number(controls().cmbPoint(d.cmbPoint)) : 0,
+                d.cmbMark > 0 ? number(controls().cmbMark(d.cmbMark)) : 0};
     };
-    pageTransfer_->RefreshSendPage(bdirection, pages_->pageParameters(), shown, point_request);
+    pageTransfer_->RefreshSendPage(bdirection, pages().pageParameters(), shown, point_request);
 }
 
 void frmParams::cmdRefreshAll_Click() {
@@ -213,8 +226,8 @@ QPushButton* frmParams::button(const std::string& name) const {
     if (name == "cmdCancel") return cmdCancel_;
     if (name == "cmdSend") return cmdSend_;
     if (name == "cmdSendAll") return cmdSendAll_;
-    if (name == "cmdNext") return globalIndex_->cmdNext();
-    if (name == "cmdPrevious") return globalIndex_->cmdPrevious();
+    if (name == "cmdNext") return globalIndex().cmdNext();
+    if (name == "cmdPrevious") return globalIndex().cmdPrevious();
     return nullptr;
 }
 
@@ -232,24 +245,24 @@ void frmParams::layOutWindow() {
     room_ = workspaceRoom();
     m.maxWidth = room_.width();
     m.maxHeight = room_.height();
-    geometry_ = LayOutEditor(fixed_, m, pages_->needs());
+    geometry_ = LayOutEditor(fixed_, m, pages().needs());
     if (m.maxHeight > 0 && geometry_.height > m.maxHeight && m.maxWidth > 0) {
         // Taller than the room: the workspace's scroll bar takes its width.
         m.maxWidth -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        geometry_ = LayOutEditor(fixed_, m, pages_->needs());
+        geometry_ = LayOutEditor(fixed_, m, pages().needs());
     }
     const EditorGeometry& g = geometry_;
     tabProps_->setGeometry(pixels(g.tabBar));
     tabBody_->setGeometry(pixels(g.body));
-    pages_->frameTemplate()->setGeometry(pixels(fixed_.frameTemplate));
-    for (int i = 1; i <= pages_->frameCount(); ++i) pages_->frame(i)->setGeometry(pixels(g.page));
+    pages().frameTemplate()->setGeometry(pixels(fixed_.frameTemplate));
+    for (int i = 1; i <= pages().frameCount(); ++i) pages().frame(i)->setGeometry(pixels(g.page));
     cmdRefreshAll_->setGeometry(pixels(g.cmdRefreshAll));
     cmdRefreshPage_->setGeometry(pixels(g.cmdRefreshPage));
     cmdHelp_->setGeometry(pixels(g.cmdHelp));
     cmdCancel_->setGeometry(pixels(g.cmdCancel));
     cmdSend_->setGeometry(pixels(g.cmdSend));
     cmdSendAll_->setGeometry(pixels(g.cmdSendAll));
-    values_->lblCurUnits()->setGeometry(pixels(g.lblCurUnits));
+    values().lblCurUnits()->setGeometry(pixels(g.lblCurUnits));
     label1_->setGeometry(pixels(g.label1));
     if (notAvailable1_->parentWidget() == this) {
         notAvailable1_->setGeometry(pixels(g.notAvailable1));
@@ -260,7 +273,7 @@ void frmParams::layOutWindow() {
         notAvailable2_->adjustSize();
     }
     setFixedSize(g.width, g.height);
-    globalIndex_->placeGlobalIndex();
+    globalIndex().placeGlobalIndex();
 }
 
 QSize frmParams::workspaceRoom() {
@@ -328,19 +341,19 @@ void frmParams::tabProps_Click() {
     if (f.edit_pending) {
         ShowFrame(current);
         ctx_.host.UpdateStatusMsg(kParameterChanged);
-        keys_->TxtValue_LostFocus(f.focus_index);
+        keys().TxtValue_LostFocus(f.focus_index);
         return;
     }
-    f.remembered_index = globalIndex_->rememberedIndex();
+    f.remembered_index = globalIndex().rememberedIndex();
     showNotAvailable(false);
     f.building_page = true;
-    pages_->UnloadDynaControls();
-    pages_->ResetControlIndexes();
-    pages_->CreateDynaFrame(tabCaption(s));
+    pages().UnloadDynaControls();
+    pages().ResetControlIndexes();
+    pages().CreateDynaFrame(tabCaption(s));
     if (f.params_changed) f.params_changed = false;
-    else if (f.first_value_kind == 1) values_->focusValueControl(kTxtValue, 1);
-    else if (f.first_value_kind == 2) values_->focusValueControl(kCmbValue, 1);
-    globalIndex_->SetGlobalIndexFrame();
+    else if (f.first_value_kind == 1) values().focusValueControl(kTxtValue, 1);
+    else if (f.first_value_kind == 2) values().focusValueControl(kCmbValue, 1);
+    globalIndex().SetGlobalIndexFrame();
     f.building_page = false;
     if (ctx_.afterPageChange) ctx_.afterPageChange();
 }
@@ -348,8 +361,8 @@ void frmParams::tabProps_Click() {
 void frmParams::tabProps_Update() {
     auto& f = ctx_.flags;
     f.building_page = true;
-    pages_->UnloadDynaControls();
-    pages_->ResetControlIndexes();
+    pages().UnloadDynaControls();
+    pages().ResetControlIndexes();
     if (!editorVisible()) {
         // Show the window on "Basic Setup" without a page change of its own:
         // the page is built once, below.
@@ -360,12 +373,12 @@ void frmParams::tabProps_Update() {
             tabProps_->setCurrentIndex(i - 1);
         }
     }
-    pages_->CreateDynaFrame(tabCaption(tabIndex()));
+    pages().CreateDynaFrame(tabCaption(tabIndex()));
     if (!ctx_.host.windowFlag(kQuickStartFlag)) {
-        if (f.first_value_kind == 1) values_->focusValueControl(kTxtValue, 1);
-        else if (f.first_value_kind == 2) values_->focusValueControl(kCmbValue, 1);
+        if (f.first_value_kind == 1) values().focusValueControl(kTxtValue, 1);
+        else if (f.first_value_kind == 2) values().focusValueControl(kCmbValue, 1);
     }
-    globalIndex_->SetGlobalIndexFrame();
+    globalIndex().SetGlobalIndexFrame();
     f.building_page = false;
 }
 
@@ -420,12 +433,12 @@ bool frmParams::load() {
         }
 
         ctx_.flags.focus_index = 0;
-        for (int i = 1; i <= ctx_.defs.fm.size(); ++i) pages_->AddFrame(ctx_.defs.fm[i]);
+        for (int i = 1; i <= ctx_.defs.fm.size(); ++i) pages().AddFrame(ctx_.defs.fm[i]);
         layOutWindow();
-        pictures_->DisplayPictures();
-        pictures_->DisplayLabels();
+        pictures().DisplayPictures();
+        pictures().DisplayLabels();
         // The window takes the size its pages need.
-        pages_->measurePages();
+        pages().measurePages();
         layOutWindow();
         if (source_ == Source::Script) {
             std::string why;
@@ -433,16 +446,16 @@ bool frmParams::load() {
             if (!cacheWritten_) ErrorReporter::log(kv::lcEditor(), "Definition cache not written: " + why);
         }
 
-        if (pages_->frameCount() >= 1) {
-            pages_->frame(1)->hide();
+        if (pages().frameCount() >= 1) {
+            pages().frame(1)->hide();
             ctx_.flags.cur_tab = 1;
             {
                 QSignalBlocker block(tabProps_);
                 tabProps_->setCurrentIndex(0);
             }
-            pages_->CreateDynaFrame(ctx_.defs.fm[1].name);
+            pages().CreateDynaFrame(ctx_.defs.fm[1].name);
         }
-        globalIndex_->SetGlobalIndexFrame();
+        globalIndex().SetGlobalIndexFrame();
         ctx_.host.setMainCaption(ctx_.host.appTitle() + " - " + ctx_.defs.product_name);
         unloadSplash();
         setGetAllHighlight(false);
@@ -495,7 +508,7 @@ void frmParams::closeEvent(QCloseEvent* event) {
 }
 
 void frmParams::cmdCancel_Click() {
-    for (auto& d : ctx_.defs.dc) values_->setAutoBox(d.chkAuto, false);
+    for (auto& d : ctx_.defs.dc) values().setAutoBox(d.chkAuto, false);
     hideEditor();
 }
 

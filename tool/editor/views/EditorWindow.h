@@ -14,7 +14,8 @@
 // the "not available" notices) and lays them out; loads, shows and closes;
 // changes the page when a tab is chosen; and runs the transfer buttons, the
 // auto-refresh timer and "Find Parameter". Each other job is a part of its
-// own, reached through the window:
+// own, made together in EditorParts.h with the parts it works with
+// passed to its constructor, and reached from outside through the window:
 //   PageControls      the run-time controls of the page on display
 //   PageBuilder       the page containers; a page's controls built, fitted, unloaded
 //   ValueDisplay      what the controls and the units label show; the lists' clicks
@@ -22,6 +23,7 @@
 //   GlobalIndexPanel  the Global Index frame
 //   PicturesPanel     the pages' static pictures and labels
 //   ParamCommit       the commit of one value (logic, through ValueDisplay)
+#include <ReplyOutcome.h>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,6 +53,7 @@ class IniReader;
 namespace kv::editor {
 
 class AutoRefresh;
+struct EditorParts;
 class FocusAndKeys;
 class GlobalIndexPanel;
 class PageBuilder;
@@ -72,7 +75,7 @@ public:
         "  Quit one or more programs and then try again.\r\n"
         "  Kavelin Plus will terminate now.";
     static constexpr const char* kProgramTitle = kv::kProgramTitle;
-    static constexpr const char* kTransferBusy = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferBusy = kv::kTransferBusyText;
     static constexpr const char* kParameterChanged = "Parameter has been changed.";
     static constexpr const char* kGeneralHelpFile = "kv.hlp";
     static constexpr int kHelpContext = 40700;
@@ -122,13 +125,13 @@ public:
     ~frmParams() override;
 
     // ---- the parts ----
-    PageControls& controls() const { return *controls_; }
-    PageBuilder& pages() const { return *pages_; }
-    ValueDisplay& values() const { return *values_; }
-    FocusAndKeys& keys() const { return *keys_; }
-    GlobalIndexPanel& globalIndex() const { return *globalIndex_; }
-    PicturesPanel& pictures() const { return *pictures_; }
-    ParamCommit& commit() const { return *commit_; }
+    PageControls& controls() const;
+    PageBuilder& pages() const;
+    ValueDisplay& values() const;
+    FocusAndKeys& keys() const;
+    GlobalIndexPanel& globalIndex() const;
+    PicturesPanel& pictures() const;
+    ParamCommit& commit() const;
 
     // ---- state ----
     Definitions& defs() const { return ctx_.defs; }
@@ -221,6 +224,7 @@ private:
     // that workspace's size from then on.
     QSize workspaceRoom();
     void ShrinkForm();
+    void createButtons();
     std::string tabCaption(int i) const;
 
     Context ctx_;
@@ -246,13 +250,7 @@ private:
     QTimer* refreshTimer_ = nullptr;
     frmFindParam* findParam_ = nullptr;
 
-    std::unique_ptr<PageControls> controls_;
-    std::unique_ptr<PicturesPanel> pictures_;
-    std::unique_ptr<ValueDisplay> values_;
-    std::unique_ptr<ParamCommit> commit_;
-    std::unique_ptr<FocusAndKeys> keys_;
-    std::unique_ptr<GlobalIndexPanel> globalIndex_;
-    std::unique_ptr<PageBuilder> pages_;
+    std::unique_ptr<EditorParts> parts_;
     std::unique_ptr<AutoRefresh> autoRefresh_;
     std::unique_ptr<PageTransfer> pageTransfer_;
 };

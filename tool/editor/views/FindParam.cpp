@@ -125,8 +125,8 @@ void frmFindParam::FindParameter(const std::string& spName) {
     // When the page could not be shown (a transfer or an uncommitted value
     // holds the page), the parameter has no control: no focus moves.
     const DynaControl& d = defs.dc[i];
-    if (d.type == 1 && d.txtValue > 0) params_.values().bringToValueControl(kTxtValue, d.txtValue);
-    else if (d.type == 2 && d.cmbValue > 0) params_.values().bringToValueControl(kCmbValue, d.cmbValue);
+    if (d.type == PARAM_TEXT_BOX && d.txtValue > 0) params_.values().bringToValueControl(kTxtValue, d.txtValue);
+    else if (d.type == PARAM_OPTION_LIST && d.cmbValue > 0) params_.values().bringToValueControl(kCmbValue, d.cmbValue);
 }
 
 void frmFindParam::cmdOK_Click() {

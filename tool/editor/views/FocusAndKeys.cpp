@@ -56,9 +56,12 @@ bool filtered(int format) { return format >= 0 && format <= 8; }
 
 } // namespace
 
-FocusAndKeys::FocusAndKeys(frmParams& window) : w_(window) {
+FocusAndKeys::FocusAndKeys(Neighbours neighbours) : n_(neighbours) {}
+
+void FocusAndKeys::watchTabs(QTabBar* tabs) {
     // A press on a tab whose focus change was refused by a commit changes no page.
-    window.tabProps()->installEventFilter(this);
+    tabs_ = tabs;
+    tabs->installEventFilter(this);
 }
 
 void FocusAndKeys::watch(QWidget* control) { control->installEventFilter(this); }
@@ -72,8 +75,8 @@ void FocusAndKeys::forget() {
 // Event routing
 
 bool FocusAndKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == w_.tabProps()) return tabStripEvent(event);
-    if (w_.pages().unloading()) return false;
+    if (tabs_ && watched == tabs_) return tabStripEvent(event);
+    if (n_.pages.unloading()) return false;
     QPointer<QWidget> w = qobject_cast<QWidget*>(watched);
     if (!w || !w->property(kKindProperty).isValid()) return false;
     const int kind = w->property(kKindProperty).toInt();
@@ -140,7 +143,7 @@ bool FocusAndKeys::optionTextEvent(QWidget* text, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) return false;
         if (typedCharacter(key) != 0) {
-            w_.ui().beep();
+            n_.ui.beep();
             return true;
         }
     }
@@ -158,7 +161,7 @@ void FocusAndKeys::focusIn(QWidget* w, int kind, int number, const QFocusEvent* 
     if (back && w == pageFocus_) return;
     pageFocus_ = w;
     if (kind == kCmbPoint || kind == kCmbMark) {
-        if (!AutoFocus()) w_.host().setHelpFile(w_.productHelpFile());
+        if (!AutoFocus()) n_.host.setHelpFile(n_.productHelpFile);
     } else if (kind == kChkAuto) {
         AutoFocus();
     } else if (kind == kTxtValue) {
@@ -183,7 +186,7 @@ bool FocusAndKeys::focusOut(QPointer<QWidget> w, int kind, int number, const QFo
     // general help file back.
     if (kind == kTxtValue) TxtValue_LostFocus(number);
     else if (kind == kCmbPoint || kind == kCmbMark || kind == kCmbValue)
-        w_.host().setHelpFile(frmParams::kGeneralHelpFile);
+        n_.host.setHelpFile(frmParams::kGeneralHelpFile);
     if (!w) return true;  // the commit rebuilt the page
     // A refused commit: a mouse press that moved the focus away is not
     // passed on (see the tab strip above); the note lasts until the events
@@ -205,7 +208,7 @@ bool FocusAndKeys::focusOut(QPointer<QWidget> w, int kind, int number, const QFo
 
 bool FocusAndKeys::mouseRelease(int kind, int number, const QMouseEvent* event) {
     // No middle-button paste past the key filter.
-    return kind == kTxtValue && event->button() == Qt::MiddleButton && filtered(w_.pages().entryFormat(number));
+    return kind == kTxtValue && event->button() == Qt::MiddleButton && filtered(n_.pages.entryFormat(number));
 }
 
 bool FocusAndKeys::keyPress(QWidget* w, int kind, int number, QKeyEvent* key) {
@@ -213,12 +216,12 @@ bool FocusAndKeys::keyPress(QWidget* w, int kind, int number, QKeyEvent* key) {
     if (key->key() == Qt::Key_F1) {
         const int id = w->property(kHelpProperty).toInt();
         if (id == 0) return false;
-        w_.host().showHelpContext(id);
+        n_.host.showHelpContext(id);
         return true;
     }
     if (kind == kCmbValue && typedCharacter(key) != 0) {
         // Typing into an option list: refused; entries are chosen.
-        w_.ui().beep();
+        n_.ui.beep();
         return true;
     }
     if (kind != kTxtValue) return false;
@@ -240,7 +243,7 @@ bool FocusAndKeys::keyPress(QWidget* w, int kind, int number, QKeyEvent* key) {
 // or by Get Page) is marked as returning and passes quietly (true); a move
 // made by the user is told userMessage (false).
 bool FocusAndKeys::settleFocusWhileSending(bool afterEnter, const char* userMessage) {
-    auto& f = w_.flags();
+    auto& f = n_.flags;
     if (afterEnter && f.enter_focus_pending) {
         f.enter_focus_pending = false;
         f.focus_returning = true;
@@ -251,17 +254,17 @@ bool FocusAndKeys::settleFocusWhileSending(bool afterEnter, const char* userMess
         f.focus_returning = true;
         return true;
     }
-    w_.host().UpdateStatusMsg(userMessage);
+    n_.host.UpdateStatusMsg(userMessage);
     return false;
 }
 
 void FocusAndKeys::txtValueGotFocus(int Index) {
-    auto& f = w_.flags();
-    EditorHost& host = w_.host();
+    auto& f = n_.flags;
+    EditorHost& host = n_.host;
     if (f.focus_returning) {
         // The focus came back by the program's own doing.
         f.focus_returning = false;
-        host.setHelpFile(w_.productHelpFile());
+        host.setHelpFile(n_.productHelpFile);
         return;
     }
     if (!host.paramXfrInProgress()) {
@@ -272,23 +275,23 @@ void FocusAndKeys::txtValueGotFocus(int Index) {
     if (f.focus_kind == 2) {
         if (inFlight) {
             settleFocusWhileSending(false, ParamCommit::kSent);
-            w_.values().focusValueControl(kCmbValue, f.focus_index);
+            n_.values.focusValueControl(kCmbValue, f.focus_index);
             return;
         }
     } else if (Index != f.focus_index) {
         if (inFlight) {
             settleFocusWhileSending(true, ParamCommit::kSent);
-            if (f.focus_index != 0) host.setHelpFile(w_.productHelpFile());
+            if (f.focus_index != 0) host.setHelpFile(n_.productHelpFile);
             return;
         }
     }
-    if (QLineEdit* t = w_.controls().txtValue(Index)) t->setProperty(kTagProperty, t->text());
-    host.setHelpFile(w_.productHelpFile());
+    if (QLineEdit* t = n_.controls.txtValue(Index)) t->setProperty(kTagProperty, t->text());
+    host.setHelpFile(n_.productHelpFile);
 }
 
 void FocusAndKeys::cmbValueGotFocus(int Index) {
-    auto& f = w_.flags();
-    EditorHost& host = w_.host();
+    auto& f = n_.flags;
+    EditorHost& host = n_.host;
     f.ignore_value_click = false;
     if (f.focus_returning) {
         f.focus_returning = false;
@@ -302,7 +305,7 @@ void FocusAndKeys::cmbValueGotFocus(int Index) {
     if (f.focus_kind == 1) {
         if (inFlight) {
             settleFocusWhileSending(true, ParamCommit::kSent);
-            w_.values().focusValueControl(kTxtValue, f.focus_index);
+            n_.values.focusValueControl(kTxtValue, f.focus_index);
             return;
         }
     } else if (Index != f.focus_index) {
@@ -311,27 +314,27 @@ void FocusAndKeys::cmbValueGotFocus(int Index) {
                 f.getpage_focus_pending = false;
                 f.focus_returning = true;
             } else {
-                w_.ui().beep();
+                n_.ui.beep();
                 host.UpdateStatusMsg(ParamCommit::kBeingTransferred);
             }
-            if (f.focus_index != 0) w_.values().focusValueControl(kCmbValue, f.focus_index);
+            if (f.focus_index != 0) n_.values.focusValueControl(kCmbValue, f.focus_index);
             return;
         }
     }
-    if (QComboBox* c = w_.controls().cmbValue(Index)) c->setProperty(kTagProperty, QString::number(c->currentIndex()));
-    host.setHelpFile(w_.productHelpFile());
+    if (QComboBox* c = n_.controls.cmbValue(Index)) c->setProperty(kTagProperty, QString::number(c->currentIndex()));
+    host.setHelpFile(n_.productHelpFile);
 }
 
 bool FocusAndKeys::AutoFocus() {
-    auto& f = w_.flags();
-    if (!w_.host().online() || !w_.host().paramXfrInProgress()) return false;
+    auto& f = n_.flags;
+    if (!n_.host.online() || !n_.host.paramXfrInProgress()) return false;
     bool result = false;
     if (f.focus_kind == 2) {
         result = settleFocusWhileSending(false, ParamCommit::kBeingTransferred);
-        w_.values().focusValueControl(kCmbValue, f.focus_index);
+        n_.values.focusValueControl(kCmbValue, f.focus_index);
     } else if (f.focus_kind == 1) {
         result = settleFocusWhileSending(true, ParamCommit::kBeingTransferred);
-        if (f.focus_index != 0) w_.values().focusValueControl(kTxtValue, f.focus_index);
+        if (f.focus_index != 0) n_.values.focusValueControl(kTxtValue, f.focus_index);
     }
     return result;
 }
@@ -341,28 +344,28 @@ bool FocusAndKeys::AutoFocus() {
 
 bool FocusAndKeys::txtValue_KeyPress(int Index, int& KeyAscii) {
     if (Index < 1) return true;
-    const int i = FindDynaStruct(Index, kTxtValue, w_.defs().dc);
+    const int i = FindDynaStruct(Index, kTxtValue, n_.defs.dc);
     if (i < 1) return true;
-    auto& f = w_.flags();
-    EditorHost& host = w_.host();
-    const KeyVerdict v = FilterKey(w_.defs().dc[i].validation_type, KeyAscii);
+    auto& f = n_.flags;
+    EditorHost& host = n_.host;
+    const KeyVerdict v = FilterKey(n_.defs.dc[i].validation_type, KeyAscii);
     if (!v.accepted) {
-        w_.ui().beep();
+        n_.ui.beep();
         host.UpdateStatusMsg(v.message);
         return false;
     }
     if (host.online() && host.paramXfrInProgress()) {
-        const std::string remembered = w_.values().tag(kTxtValue, Index);
+        const std::string remembered = n_.values.tag(kTxtValue, Index);
         if (remembered.empty()) return true;
-        w_.values().setBoxText(Index, remembered);
-        w_.ui().beep();
+        n_.values.setBoxText(Index, remembered);
+        n_.ui.beep();
         host.UpdateStatusMsg(ParamCommit::kBeingTransferred);
         return false;
     }
     f.edit_pending = true;
     if (KeyAscii != kKeyEnter) return true;
     if (!transferRunning()) host.setParamXfrInProgress(false);
-    w_.values().setCurUnits(w_.values().curUnits());
+    n_.values.setCurUnits(n_.values.curUnits());
     f.enter_focus_pending = true;
     queueTab();
     f.edit_pending = false;
@@ -371,8 +374,8 @@ bool FocusAndKeys::txtValue_KeyPress(int Index, int& KeyAscii) {
 
 bool FocusAndKeys::transferRunning() const {
     // A packet transfer (not an echo profile, state 7) or its window flag (2).
-    const int x = w_.host().xferState();
-    return (x != 0 && x != 7) || w_.host().windowFlag(2);
+    const int x = n_.host.xferState();
+    return (x != 0 && x != 7) || n_.host.windowFlag(2);
 }
 
 void FocusAndKeys::queueTab() {
@@ -387,18 +390,18 @@ void FocusAndKeys::queueTab() {
 }
 
 void FocusAndKeys::TxtValue_LostFocus(int Index) {
-    auto& f = w_.flags();
-    ValueDisplay& values = w_.values();
+    auto& f = n_.flags;
+    ValueDisplay& values = n_.values;
     const std::string text = values.boxText(Index).value_or(std::string());
-    w_.host().setHelpFile(frmParams::kGeneralHelpFile);
+    n_.host.setHelpFile(frmParams::kGeneralHelpFile);
     if (!f.edit_pending && trimBlanks(text) == trimBlanks(values.tag(kTxtValue, Index))) return;
     if (Index < 1) return;
-    const int i = FindDynaStruct(Index, kTxtValue, w_.defs().dc);
+    const int i = FindDynaStruct(Index, kTxtValue, n_.defs.dc);
     if (i < 1) return;
-    if (w_.commit().ProcessTextChange(Index, i)) {
+    if (n_.commit.ProcessTextChange(Index, i)) {
         // The commit may have started a transfer (the master reset's full
         // upload): the program stays busy until that ends.
-        if (!transferRunning()) w_.host().setParamXfrInProgress(false);
+        if (!transferRunning()) n_.host.setParamXfrInProgress(false);
         f.edit_pending = false;
         values.setCurUnits(values.curUnits());
     } else {

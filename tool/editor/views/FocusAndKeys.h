@@ -12,20 +12,49 @@
 #include <QObject>
 #include <QPointer>
 
+#include <string>
+
+#include "Definitions.h"
+#include "EditorHost.h"
+#include "EditorState.h"
+#include "UserInteraction.h"
 #include "views/ValueBox.h"
 
 class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QTabBar;
 class QWidget;
 
 namespace kv::editor {
 
 class frmParams;
+class FocusAndKeys;
+class GlobalIndexPanel;
+class PageBuilder;
+class PageControls;
+class ParamCommit;
+class PicturesPanel;
+class ValueDisplay;
 
 class FocusAndKeys final : public QObject {
 public:
-    explicit FocusAndKeys(frmParams& window);
+    // What the focus and key handling works with; the window wires them.
+    struct Neighbours {
+        Definitions& defs;
+        EditorFlags& flags;
+        EditorHost& host;
+        UserInteraction& ui;
+        PageControls& controls;
+        PageBuilder& pages;
+        ValueDisplay& values;
+        ParamCommit& commit;
+        // The model's help file, the help while a page control has the focus.
+        const std::string& productHelpFile;
+    };
+    explicit FocusAndKeys(Neighbours neighbours);
+    // The window's tab strip, watched once it is made.
+    void watchTabs(QTabBar* tabs);
 
     // Starts filtering a page control (and an option list's text part).
     void watch(QWidget* control);
@@ -64,7 +93,8 @@ private:
     // A packet transfer runs: the busy state is the transfer's, not a commit's.
     bool transferRunning() const;
 
-    frmParams& w_;
+    Neighbours n_;
+    QTabBar* tabs_ = nullptr;
     // The page control that last took the focus as a page focus change.
     QPointer<QWidget> pageFocus_;
     // A value box whose commit on its focus loss was just refused (it has

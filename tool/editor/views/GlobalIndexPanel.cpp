@@ -27,7 +27,10 @@ namespace kv::editor {
 
 using namespace view_support;
 
-GlobalIndexPanel::GlobalIndexPanel(frmParams& window) : w_(window) {
+GlobalIndexPanel::GlobalIndexPanel(Neighbours neighbours) : n_(neighbours) {}
+
+void GlobalIndexPanel::createWidgets() {
+    frmParams& window = n_.window;
     auto* frame = new QFrame(&window);
     fGlobalIndex_ = frame;
     fGlobalIndex_->setObjectName(QStringLiteral("fGlobalIndex"));
@@ -79,7 +82,7 @@ bool GlobalIndexPanel::eventFilter(QObject* watched, QEvent* event) {
     // Keys without a character (arrows, Tab, F1 ...) are not typed keys.
     if (ascii == 0) return false;
     if (!GlobalIndexKeyAllowed(ascii)) {
-        w_.ui().beep();
+        n_.ui.beep();
         return true;
     }
     return false;
@@ -96,8 +99,8 @@ std::int16_t GlobalIndexPanel::rememberedIndex() const { return RememberedIndexF
 void GlobalIndexPanel::SetGlobalIndexFrame() {
     fGlobalIndex_->hide();
     fGlobalIndex_->raise();
-    const auto& defs = w_.defs();
-    auto& flags = w_.flags();
+    const auto& defs = n_.defs;
+    auto& flags = n_.flags;
     if (!defs.fm.valid(flags.cur_tab)) return;
     const GlobalIndexPlan plan =
         PlanGlobalIndex(defs.fm[flags.cur_tab], chkRememberIndex_->isChecked(), flags.remembered_index);
@@ -115,7 +118,7 @@ void GlobalIndexPanel::SetGlobalIndexFrame() {
     fGlobalIndex_->show();
     if (plan.untickMemory) {
         chkRememberIndex_->setChecked(false);
-        w_.host().UpdateStatusMsg(plan.statusMessage);
+        n_.host.UpdateStatusMsg(plan.statusMessage);
     }
     if (plan.selectEntry > 0) selectGlobalEntry(plan.selectEntry - 1);
 }
@@ -127,7 +130,7 @@ QSize GlobalIndexPanel::globalIndexSize(const QString& caption) const {
     const int captionWidth = std::max(design.width(), lblCaption_->fontMetrics().horizontalAdvance(caption) + 2);
     const QRect memory = pixels(kGlobalMemory);
     const int memoryWidth = std::max(memory.width(), chkRememberIndex_->minimumSizeHint().width());
-    const QRect frameDesign = pixels(w_.fixedLayout().fGlobalIndex);
+    const QRect frameDesign = pixels(n_.window.fixedLayout().fGlobalIndex);
     const int width = std::max({frameDesign.width(), design.left() + captionWidth + 2, memory.left() + memoryWidth + 2,
                                 pixels(kGlobalNext).right() + 2});
     return {width, std::max(frameDesign.height(), memory.bottom() + 2)};
@@ -150,10 +153,10 @@ void GlobalIndexPanel::layOutGlobalIndex() {
 void GlobalIndexPanel::placeGlobalIndex() {
     // On the page on display: the corner the design gives it, below any of
     // the page's controls that reach into its columns.
-    if (fGlobalIndex_->parentWidget() == &w_) return;
+    if (fGlobalIndex_->parentWidget() == &n_.window) return;
     const QSize size = fGlobalIndex_->size();
     const PixelRect r =
-        PlaceGlobalIndex(w_.pages().pageRects(), w_.geometry().globalIndexHome(size.width(), size.height()));
+        PlaceGlobalIndex(n_.pages.pageRects(), n_.window.geometry().globalIndexHome(size.width(), size.height()));
     fGlobalIndex_->setGeometry(pixels(r));
 }
 
@@ -199,12 +202,12 @@ void GlobalIndexPanel::cmdPrevious_Click() {
 }
 
 int GlobalIndexPanel::OverrideIndex(int inew) {
-    const auto& defs = w_.defs();
-    const int cur = w_.flags().cur_tab;
+    const auto& defs = n_.defs;
+    const int cur = n_.flags.cur_tab;
     if (!defs.fm.valid(cur)) return 0;
-    QWidget* page = w_.pages().frame(cur);
+    QWidget* page = n_.pages.frame(cur);
     const QByteArray caption = page ? page->property(kCaptionProperty).toByteArray() : QByteArray();
-    const PageControls& controls = w_.controls();
+    const PageControls& controls = n_.controls;
     auto listsOf = [&](int kind) {
         std::vector<IndexList> lists;
         for (int n = 1; n <= controls.count(kind); ++n) {
@@ -221,7 +224,7 @@ int GlobalIndexPanel::OverrideIndex(int inew) {
     };
     const OverridePlan plan = PlanOverrideIndex(defs.fm[cur].git, inew, listsOf(kCmbPoint), listsOf(kCmbMark),
                                                 caption.toStdString(), defs.product_name);
-    for (const auto& s : plan.selections) w_.values().selectEntry(s.kind, s.number, s.position);
+    for (const auto& s : plan.selections) n_.values.selectEntry(s.kind, s.number, s.position);
     return plan.count;
 }
 

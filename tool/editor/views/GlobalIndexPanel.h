@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Definitions.h"
+#include "EditorHost.h"
+#include "EditorState.h"
+#include "UserInteraction.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,11 +26,32 @@ class QWidget;
 namespace kv::editor {
 
 class frmParams;
+class FocusAndKeys;
+class GlobalIndexPanel;
+class PageBuilder;
+class PageControls;
+class ParamCommit;
+class PicturesPanel;
+class ValueDisplay;
 
 class GlobalIndexPanel final : public QObject {
 public:
     // Builds the frame inside the window (on no page yet).
-    explicit GlobalIndexPanel(frmParams& window);
+    // What the panel works with; the window wires them. The window itself
+    // as the frame's parent and for its layout.
+    struct Neighbours {
+        frmParams& window;
+        Definitions& defs;
+        EditorFlags& flags;
+        EditorHost& host;
+        UserInteraction& ui;
+        PageControls& controls;
+        PageBuilder& pages;
+        ValueDisplay& values;
+    };
+    explicit GlobalIndexPanel(Neighbours neighbours);
+    // The frame and its controls, at their place in the window's stacking order.
+    void createWidgets();
 
     // Hides the frame; on a page with a global index fills the list, shows
     // the frame with its caption and selects the remembered index (when
@@ -67,7 +93,7 @@ private:
     void selectGlobalEntry(int position);
     void setGlobalText(const std::string& text);
 
-    frmParams& w_;
+    Neighbours n_;
     QWidget* fGlobalIndex_ = nullptr;
     QLabel* lblCaption_ = nullptr;
     QComboBox* cmbGlobal_ = nullptr;

@@ -24,15 +24,8 @@ namespace kv::editor {
 
 using namespace view_support;
 
-PageBuilder::PageBuilder(frmParams& window, QWidget* tabBody, PageLayoutOptions options)
-    : w_(window), tabBody_(tabBody), layoutOptions_(std::move(options)) {
-    // Frame1(0): the template of the page containers; kept out of sight.
-    auto* templ = new QWidget(&window);
-    templ->setObjectName(QStringLiteral("Frame1_0"));
-    templ->setToolTip(QStringLiteral("Click on a tab, to select a group of parameters."));
-    templ->hide();
-    frames_.assign(1, templ);
-
+PageBuilder::PageBuilder(Neighbours neighbours, PageLayoutOptions options)
+    : n_(neighbours), layoutOptions_(std::move(options)) {
     probeLabel_ = std::make_unique<QLabel>();
     probeCheck_ = std::make_unique<QCheckBox>();
     probeList_ = std::make_unique<QComboBox>();
@@ -49,19 +42,29 @@ PageBuilder::PageBuilder(frmParams& window, QWidget* tabBody, PageLayoutOptions 
 
 PageBuilder::~PageBuilder() = default;
 
+void PageBuilder::createWidgets(QWidget* tabBody) {
+    tabBody_ = tabBody;
+    // Frame1(0): the template of the page containers; kept out of sight.
+    auto* templ = new QWidget(&n_.window);
+    templ->setObjectName(QStringLiteral("Frame1_0"));
+    templ->setToolTip(QStringLiteral("Click on a tab, to select a group of parameters."));
+    templ->hide();
+    frames_.assign(1, templ);
+}
+
 // ---------------------------------------------------------------------------
 // Page containers
 
 void PageBuilder::AddFrame(const FRAME& page) {
     // The page containers lie in the tab strip's client area.
     auto* container = new QWidget(tabBody_);
-    container->setGeometry(pixels(w_.geometry().page));
+    container->setGeometry(pixels(n_.window.geometry().page));
     container->setObjectName(QStringLiteral("Frame1_%1").arg(frames_.size()));
     container->setProperty(kCaptionProperty, QByteArray::fromStdString(page.name));
     container->setFont(templateFont());
     container->hide();
     frames_.push_back(container);
-    QTabBar* tabs = w_.tabProps();
+    QTabBar* tabs = n_.window.tabProps();
     QSignalBlocker block(tabs);
     const int t = tabs->addTab(tabText(page.name));
     tabs->setTabData(t, QByteArray::fromStdString(page.name));
@@ -73,8 +76,8 @@ QWidget* PageBuilder::frame(int i) const {
 
 std::vector<int> PageBuilder::pageParameters() const {
     std::vector<int> out;
-    const Definitions& defs = w_.defs();
-    const int cur = w_.flags().cur_tab;
+    const Definitions& defs = n_.defs;
+    const int cur = n_.flags.cur_tab;
     if (!defs.fm.valid(cur)) return out;
     const std::string& page = defs.fm[cur].name;
     for (int i = 1; i <= static_cast<int>(defs.dc.size()); ++i)
@@ -86,13 +89,13 @@ std::vector<int> PageBuilder::pageParameters() const {
 // The page's controls
 
 void PageBuilder::CreateDynaFrame(const std::string& sfrname) {
-    auto& f = w_.flags();
-    const Definitions& defs = w_.defs();
+    auto& f = n_.flags;
+    const Definitions& defs = n_.defs;
     f.first_value_kind = 0;
     layout_ = LayoutPage(defs, sfrname, layoutOptions_);
-    const int s = w_.tabIndex();
+    const int s = n_.window.tabIndex();
     // The Global Index frame stands on the page on display, in front of it.
-    w_.globalIndex().moveToPage(frame(s));
+    n_.globalIndex.moveToPage(frame(s));
     // Where the controls go: their design places, fitted to their texts
     // together with the page's pictures and labels.
     const int page = getframebyname(sfrname, defs.fm);
@@ -115,7 +118,7 @@ void PageBuilder::CreateDynaFrame(const std::string& sfrname) {
             if (spec.kind == kCmbValue && f.first_value_kind == 0) f.first_value_kind = 2;
             if (spec.kind == kTxtValue && f.first_value_kind == 0) f.first_value_kind = 1;
         }
-        w_.values().ShowPoint(i, 1);
+        n_.values.ShowPoint(i, 1);
     }
     placing_ = false;
     pageRects_ = rects;
@@ -125,7 +128,7 @@ void PageBuilder::CreateDynaFrame(const std::string& sfrname) {
         const PixelExtent had = ContentExtent(needs_[static_cast<std::size_t>(page)].content);
         const PixelExtent has = ContentExtent(now.content);
         needs_[static_cast<std::size_t>(page)] = now;
-        if (has.right > had.right || has.bottom > had.bottom) w_.layOutWindow();
+        if (has.right > had.right || has.bottom > had.bottom) n_.window.layOutWindow();
     }
     if (QWidget* old = frame(f.cur_tab)) old->hide();
     if (QWidget* now = frame(s)) {
@@ -135,7 +138,8 @@ void PageBuilder::CreateDynaFrame(const std::string& sfrname) {
     f.cur_tab = static_cast<int16_t>(s);
 }
 
-QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place) {
+// The widget of a control kind, its handlers connected.
+QWidget* PageBuilder::newControlWidget(const ControlSpec& spec, QWidget* container) {
     QWidget* w = nullptr;
     const int number = spec.number;
     switch (spec.kind) {
@@ -147,7 +151,7 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
     }
     case kChkAuto: {
         auto* c = new QCheckBox(container);
-        connect(c, &QCheckBox::clicked, this, [this, number](bool) { w_.values().chkAuto_Click(number); });
+        connect(c, &QCheckBox::clicked, this, [this, number](bool) { n_.values.chkAuto_Click(number); });
         w = c;
         break;
     }
@@ -156,8 +160,8 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         auto* c = new QComboBox(container);
         const int kind = spec.kind;
         connect(c, &QComboBox::activated, this, [this, kind, number](int) {
-            if (kind == kCmbPoint) w_.values().cmbPoint_Click(number);
-            else w_.values().cmbMark_Click(number);
+            if (kind == kCmbPoint) n_.values.cmbPoint_Click(number);
+            else n_.values.cmbMark_Click(number);
         });
         w = c;
         break;
@@ -166,13 +170,13 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         auto* c = new QComboBox(container);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
-        connect(c, &QComboBox::activated, this, [this, number](int) { w_.values().cmbValue_Click(number, true); });
+        connect(c, &QComboBox::activated, this, [this, number](int) { n_.values.cmbValue_Click(number, true); });
         w = c;
         break;
     }
     case kTxtValue: {
         auto* t = new QLineEdit(container);
-        connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { w_.commit().txtValue_Change(number); });
+        connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { n_.commit.txtValue_Change(number); });
         // A longer value than the box has room for gets the room.
         connect(t, &QLineEdit::textChanged, this, [this, number](const QString&) { fitValueBox(number); });
         w = t;
@@ -181,6 +185,12 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
     default:
         return nullptr;
     }
+    return w;
+}
+
+// The control named, numbered and registered, as the handlers find it.
+void PageBuilder::registerControl(const ControlSpec& spec, QWidget* w) {
+    const int number = spec.number;
     w->setObjectName(QStringLiteral("%1_%2")
                          .arg(QLatin1String(spec.kind == kLblDescription ? "lblDescription"
                                             : spec.kind == kChkAuto      ? "chkAuto"
@@ -195,10 +205,10 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
     w->setProperty(kHelpProperty, spec.helpContextId);
     w->setFont(templateFont());
     w->hide();
-    w_.controls().add(spec.kind, number, w);
+    n_.controls.add(spec.kind, number, w);
     // The number goes into the record before the contents are set, so that
     // the handlers the contents run can find the parameter.
-    w_.defs().dc.setControlNumber(spec.param, spec.kind, static_cast<int16_t>(number));
+    n_.defs.dc.setControlNumber(spec.param, spec.kind, static_cast<int16_t>(number));
     if (spec.kind == kTxtValue) applyEntryFormat(static_cast<QLineEdit*>(w), number);
     if (spec.kind == kCmbValue) {
         // Typing into an option list is refused; only its entries are chosen.
@@ -208,12 +218,14 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         inner->setProperty(kKindProperty, spec.kind);
         inner->setProperty(kNumberProperty, number);
         inner->setProperty(kInnerProperty, true);
-        w_.keys().watch(inner);
+        n_.keys.watch(inner);
     }
 
-    w->setGeometry(pixels(place));
-    if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
-    w_.keys().watch(w);
+}
+
+// The control's contents from the page layout, and the control shown.
+void PageBuilder::fillControl(const ControlSpec& spec, QWidget* w) {
+    const int number = spec.number;
     switch (spec.kind) {
     case kLblDescription:
     case kLblUnits:
@@ -223,7 +235,7 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         break;
     case kChkAuto:
         w->show();
-        w_.values().setAutoBox(number, spec.checked);
+        n_.values.setAutoBox(number, spec.checked);
         break;
     case kCmbPoint:
     case kCmbMark: {
@@ -234,7 +246,7 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
             c->setCurrentIndex(-1);
         }
         w->show();
-        if (spec.selected >= 0) w_.values().selectEntry(spec.kind, number, spec.selected);
+        if (spec.selected >= 0) n_.values.selectEntry(spec.kind, number, spec.selected);
         break;
     }
     case kCmbValue: {
@@ -252,20 +264,30 @@ QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container,
         w->show();
         break;
     }
+}
+
+QWidget* PageBuilder::createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place) {
+    QWidget* w = newControlWidget(spec, container);
+    if (!w) return nullptr;
+    registerControl(spec, w);
+    w->setGeometry(pixels(place));
+    if (!spec.tooltip.empty()) w->setToolTip(fromAnsi(spec.tooltip));
+    n_.keys.watch(w);
+    fillControl(spec, w);
     return w;
 }
 
 void PageBuilder::UnloadDynaControls() {
     unloading_ = true;
-    w_.keys().forget();
-    PageControls& controls = w_.controls();
+    n_.keys.forget();
+    PageControls& controls = n_.controls;
     static const int order[] = {kChkAuto, kLblUnits, kLblDescription, kTxtValue, kCmbValue, kCmbMark, kCmbPoint};
     std::vector<QWidget*> gone;
     for (int kind : order) {
         while (controls.count(kind) > 0) {
             QWidget* w = controls.takeLast(kind);
             if (!w) continue;
-            w->removeEventFilter(&w_.keys());
+            w->removeEventFilter(&n_.keys);
             w->blockSignals(true);
             w->hide();
             gone.push_back(w);
@@ -276,11 +298,11 @@ void PageBuilder::UnloadDynaControls() {
     unloading_ = false;
 }
 
-void PageBuilder::ResetControlIndexes() { kv::editor::ResetControlIndexes(w_.defs().dc); }
+void PageBuilder::ResetControlIndexes() { kv::editor::ResetControlIndexes(n_.defs.dc); }
 
 int PageBuilder::entryFormat(int number) const {
-    const int i = FindDynaStruct(number, kTxtValue, w_.defs().dc);
-    return i > 0 ? w_.defs().dc[i].validation_type : -1;
+    const int i = FindDynaStruct(number, kTxtValue, n_.defs.dc);
+    return i > 0 ? n_.defs.dc[i].validation_type : -1;
 }
 
 void PageBuilder::applyEntryFormat(QLineEdit* t, int number) {

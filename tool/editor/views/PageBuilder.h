@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Definitions.h"
+#include "EditorState.h"
 #include "PageLayout.h"
 
 class QCheckBox;
@@ -22,13 +24,36 @@ class QWidget;
 namespace kv::editor {
 
 class frmParams;
+class FocusAndKeys;
+class GlobalIndexPanel;
+class PageBuilder;
+class PageControls;
+class ParamCommit;
+class PicturesPanel;
+class ValueDisplay;
 
 class PageBuilder final : public QObject {
 public:
     // Page containers go into the tab strip's client area, tabBody; options:
     // the model's display name and which pages are built.
-    PageBuilder(frmParams& window, QWidget* tabBody, PageLayoutOptions options);
+    // What the page building works with; the window wires them. The
+    // window itself for its tab strip, geometry and layout.
+    struct Neighbours {
+        frmParams& window;
+        Definitions& defs;
+        EditorFlags& flags;
+        PageControls& controls;
+        ValueDisplay& values;
+        FocusAndKeys& keys;
+        GlobalIndexPanel& globalIndex;
+        ParamCommit& commit;
+        PicturesPanel& pictures;
+    };
+    PageBuilder(Neighbours neighbours, PageLayoutOptions options);
     ~PageBuilder() override;
+    // The page containers' template, at its place in the window's stacking
+    // order; the containers go into tabBody.
+    void createWidgets(QWidget* tabBody);
 
     // ---- page containers ----
     // A page container and its tab (hidden until its page is shown).
@@ -64,6 +89,9 @@ public:
 
 private:
     QWidget* createControl(const ControlSpec& spec, QWidget* container, const PixelRect& place);
+    QWidget* newControlWidget(const ControlSpec& spec, QWidget* container);
+    void registerControl(const ControlSpec& spec, QWidget* w);
+    void fillControl(const ControlSpec& spec, QWidget* w);
     void applyEntryFormat(QLineEdit* t, int number);
     // The page's controls (layout) and its static pictures and labels, with
     // what their contents need; statics receives the static widgets in the
@@ -82,8 +110,8 @@ private:
     // The pixels a value box needs around its text (frame and margins).
     int valueBoxMargins() const;
 
-    frmParams& w_;
-    QWidget* tabBody_;
+    Neighbours n_;
+    QWidget* tabBody_ = nullptr;
     const PageLayoutOptions layoutOptions_;
     std::vector<QWidget*> frames_;  // element 0: the hidden template
     PageLayout layout_;

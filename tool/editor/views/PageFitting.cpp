@@ -55,10 +55,10 @@ int PageBuilder::contentsWidth(const ControlSpec& spec) const {
         // being typed).
         const QFontMetrics fm(probeBox_->font());
         int widest = 0;
-        for (const std::string& text : ValueBoxTexts(w_.defs(), spec.param))
+        for (const std::string& text : ValueBoxTexts(n_.defs, spec.param))
             widest = std::max(widest, fm.horizontalAdvance(fromAnsi(text)));
-        if (const QLineEdit* box = w_.controls().txtValue(spec.number);
-            box && FindDynaStruct(spec.number, kTxtValue, w_.defs().dc) == spec.param)
+        if (const QLineEdit* box = n_.controls.txtValue(spec.number);
+            box && FindDynaStruct(spec.number, kTxtValue, n_.defs.dc) == spec.param)
             widest = std::max(widest, fm.horizontalAdvance(box->text()));
         return widest == 0 ? 0 : widest + valueBoxMargins();
     }
@@ -85,16 +85,16 @@ int PageBuilder::valueBoxMargins() const {
 
 void PageBuilder::fitValueBox(int number) {
     if (placing_ || unloading_) return;
-    QLineEdit* box = w_.controls().txtValue(number);
+    QLineEdit* box = n_.controls.txtValue(number);
     const ControlSpec* spec = layout_.find(kTxtValue, number);
     if (!box || !spec) return;
     const QFontMetrics fm(box->font());
     if (fm.horizontalAdvance(box->text()) + valueBoxMargins() <= box->width()) return;
-    const int page = getframebyname(w_.defs().dc[spec->param].tabname, w_.defs().fm);
-    if (page < 1 || page != w_.flags().cur_tab) return;
+    const int page = getframebyname(n_.defs.dc[spec->param].tabname, n_.defs.fm);
+    if (page < 1 || page != n_.flags.cur_tab) return;
     std::vector<PixelRect> rects = fitPage(page, layout_);
     for (std::size_t k = 0; k < layout_.controls.size() && k < rects.size(); ++k)
-        if (QWidget* w = w_.controls().control(layout_.controls[k].kind, layout_.controls[k].number))
+        if (QWidget* w = n_.controls.control(layout_.controls[k].kind, layout_.controls[k].number))
             w->setGeometry(pixels(rects[k]));
     pageRects_ = rects;
     if (page < static_cast<int>(needs_.size())) {
@@ -102,8 +102,8 @@ void PageBuilder::fitValueBox(int number) {
         const PixelExtent had = ContentExtent(needs_[static_cast<std::size_t>(page)].content);
         const PixelExtent has = ContentExtent(now.content);
         needs_[static_cast<std::size_t>(page)] = now;
-        if (has.right > had.right || has.bottom > had.bottom) w_.layOutWindow();
-        else w_.globalIndex().placeGlobalIndex();
+        if (has.right > had.right || has.bottom > had.bottom) n_.window.layOutWindow();
+        else n_.globalIndex.placeGlobalIndex();
     }
 }
 
@@ -114,9 +114,9 @@ std::vector<FitItem> PageBuilder::fitItems(int page, const PageLayout& layout, s
     statics.clear();
     QWidget* container = frame(page);
     if (!container) return items;
-    const auto& defs = w_.defs();
-    const std::vector<QLabel*>& pictures = w_.pictures().pbPicture();
-    const std::vector<QLabel*>& labels = w_.pictures().lbLabel();
+    const auto& defs = n_.defs;
+    const std::vector<QLabel*>& pictures = n_.pictures.pbPicture();
+    const std::vector<QLabel*>& labels = n_.pictures.lbLabel();
     for (int i = 1; i < static_cast<int>(pictures.size()) && i <= defs.pictures.size(); ++i) {
         QLabel* box = pictures[i];
         if (!box || box->parentWidget() != container) continue;
@@ -148,10 +148,10 @@ std::vector<PixelRect> PageBuilder::fitPage(int page, const PageLayout& layout) 
 PageNeeds PageBuilder::pageNeeds(int page, std::vector<PixelRect> rects) const {
     PageNeeds n;
     n.content = std::move(rects);
-    if (w_.defs().fm.valid(page)) {
-        const GlobalIndexPlan plan = PlanGlobalIndex(w_.defs().fm[page], false, 1);
+    if (n_.defs.fm.valid(page)) {
+        const GlobalIndexPlan plan = PlanGlobalIndex(n_.defs.fm[page], false, 1);
         if (plan.visible) {
-            const QSize size = w_.globalIndex().globalIndexSize(fromAnsi(plan.caption));
+            const QSize size = n_.globalIndex.globalIndexSize(fromAnsi(plan.caption));
             n.globalWidth = size.width();
             n.globalHeight = size.height();
         }
@@ -162,7 +162,7 @@ PageNeeds PageBuilder::pageNeeds(int page, std::vector<PixelRect> rects) const {
 void PageBuilder::measurePages() {
     needs_.assign(frames_.size(), PageNeeds{});
     const PageLayoutOptions& options = layoutOptions_;
-    const Definitions& defs = w_.defs();
+    const Definitions& defs = n_.defs;
     for (int p = 1; p < static_cast<int>(frames_.size()) && defs.fm.valid(p); ++p) {
         const PageLayout layout = LayoutPage(defs, defs.fm[p].name, options);
         std::vector<PixelRect> rects = fitPage(p, layout);

@@ -24,8 +24,10 @@ namespace kv::editor {
 
 using namespace view_support;
 
-ValueDisplay::ValueDisplay(frmParams& window) : w_(window) {
-    lblCurUnits_ = new QLabel(&window);
+ValueDisplay::ValueDisplay(Neighbours neighbours) : n_(neighbours) {}
+
+void ValueDisplay::createWidgets() {
+    lblCurUnits_ = new QLabel(&n_.window);
     lblCurUnits_->setObjectName(QStringLiteral("lblCurUnits"));
     lblCurUnits_->setFont(arialFont(9.75, true));
     lblCurUnits_->setToolTip(QStringLiteral("Units currently in effect for all parameters."));
@@ -39,15 +41,15 @@ int ValueDisplay::selectedData(QComboBox* list) const {
 }
 
 std::optional<int> ValueDisplay::selectedOptionValue(const std::string& paramName) const {
-    const int i = getdynactlbyname(paramName, w_.defs().dc);
+    const int i = getdynactlbyname(paramName, n_.defs.dc);
     if (i == 0) return std::nullopt;
-    QComboBox* list = w_.controls().cmbValue(w_.defs().dc[i].cmbValue);
+    QComboBox* list = n_.controls.cmbValue(n_.defs.dc[i].cmbValue);
     if (!list || list->currentIndex() < 0) return std::nullopt;
     return list->itemData(list->currentIndex()).toInt();
 }
 
 void ValueDisplay::selectEntry(int kind, int number, int position) {
-    QComboBox* c = w_.controls().list(kind, number);
+    QComboBox* c = n_.controls.list(kind, number);
     if (!c || position < 0 || position >= c->count()) return;
     // An option list that already shows that entry raises no click: a
     // redisplay never commits an unchanged value again.
@@ -62,7 +64,7 @@ void ValueDisplay::selectEntry(int kind, int number, int position) {
 }
 
 void ValueDisplay::setListPosition(int number, int position) {
-    if (position < 0) setOptionText(w_.controls().cmbValue(number), "");
+    if (position < 0) setOptionText(n_.controls.cmbValue(number), "");
     else selectEntry(kCmbValue, number, position);
 }
 
@@ -74,7 +76,7 @@ void ValueDisplay::setOptionText(QComboBox* list, const std::string& text) {
 }
 
 void ValueDisplay::showStoredText(int number, const std::string& stored) {
-    QLineEdit* t = w_.controls().txtValue(number);
+    QLineEdit* t = n_.controls.txtValue(number);
     if (!t) return;
     const std::string shown = BoxText(stored);
     t->setProperty(kTagProperty, fromAnsi(shown));
@@ -82,20 +84,20 @@ void ValueDisplay::showStoredText(int number, const std::string& stored) {
 }
 
 void ValueDisplay::setBoxText(int number, const std::string& text) {
-    QLineEdit* t = w_.controls().txtValue(number);
+    QLineEdit* t = n_.controls.txtValue(number);
     if (!t) return;
     showBoxText(t, fromAnsi(text));
 }
 
 void ValueDisplay::showStoredOption(int number, int position) {
-    QComboBox* list = w_.controls().cmbValue(number);
+    QComboBox* list = n_.controls.cmbValue(number);
     if (!list) return;
     list->setProperty(kTagProperty, QString::number(position));
     setListPosition(number, position);
 }
 
 void ValueDisplay::setAutoBox(int number, bool checked) {
-    QCheckBox* box = w_.controls().chkAuto(number);
+    QCheckBox* box = n_.controls.chkAuto(number);
     if (!box || box->isChecked() == checked) return;
     {
         QSignalBlocker block(box);
@@ -105,16 +107,16 @@ void ValueDisplay::setAutoBox(int number, bool checked) {
 }
 
 void ValueDisplay::focusValueControl(int kind, int number) {
-    if (QWidget* w = w_.controls().control(kind, number)) w->setFocus(Qt::OtherFocusReason);
+    if (QWidget* w = n_.controls.control(kind, number)) w->setFocus(Qt::OtherFocusReason);
 }
 
 void ValueDisplay::bringToValueControl(int kind, int number) {
-    QWidget* w = w_.controls().control(kind, number);
+    QWidget* w = n_.controls.control(kind, number);
     if (!w) return;
-    w_.showEditor();
+    n_.window.showEditor();
     // A window that is not active shows no focus: the focus lands on the
     // control once the window is active again.
-    w_.window()->activateWindow();
+    n_.window.window()->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
     if (auto* t = qobject_cast<QLineEdit*>(w)) selectFromStart(t);
 }
@@ -123,15 +125,15 @@ void ValueDisplay::bringToValueControl(int kind, int number) {
 // Replies and stored values
 
 void ValueDisplay::UpdateControl(int i, int point, int mark) {
-    auto& defs = w_.defs();
-    auto& f = w_.flags();
+    auto& defs = n_.defs;
+    auto& f = n_.flags;
     if (!defs.dc.valid(i)) return;
     const DynaControl& d = defs.dc[i];
     ReplyCheckInput in;
     in.name = std::string(trimBlanks(d.name));
     in.nr_of_points = d.nr_of_points;
     in.nr_of_marks = d.nr_of_marks;
-    const PageControls& controls = w_.controls();
+    const PageControls& controls = n_.controls;
     QComboBox* pl = controls.cmbPoint(d.cmbPoint);
     QComboBox* ml = controls.cmbMark(d.cmbMark);
     in.hasPointList = pl != nullptr;
@@ -141,7 +143,7 @@ void ValueDisplay::UpdateControl(int i, int point, int mark) {
     in.tvt_update = f.tvt_update;
     in.tvt_point = f.tvt_point;
     in.tvt_breakpoint = f.tvt_breakpoint;
-    in.keepalive_sent = w_.host().keepaliveSent();
+    in.keepalive_sent = n_.host.keepaliveSent();
     in.page_xfer_active = f.page_xfer_active;
     in.point = point;
     in.mark = mark;
@@ -149,20 +151,20 @@ void ValueDisplay::UpdateControl(int i, int point, int mark) {
     if (v.consumeTvt) f.tvt_update = false;
     f.change_rejected = false;
     if (v.rejected) {
-        w_.ui().beep();
-        w_.host().UpdateStatusMsg(kChangeNotAccepted);
+        n_.ui.beep();
+        n_.host.UpdateStatusMsg(kChangeNotAccepted);
         f.change_rejected = true;
     }
-    if (v.clearKeepalive) w_.host().setKeepaliveSent(false);
+    if (v.clearKeepalive) n_.host.setKeepaliveSent(false);
 
     const std::string& value = d.values.get(v.expectedPoint, v.expectedMark);
-    if (d.type == 1) {
+    if (d.type == PARAM_TEXT_BOX) {
         if (!f.change_rejected) {
             showStoredText(d.txtValue, value);
             if (in.name != "P450")
                 if (QLabel* u = controls.lblUnits(d.lblUnits)) u->setText(fromAnsi(d.units));
         }
-    } else if (d.type == 2) {
+    } else if (d.type == PARAM_OPTION_LIST) {
         QComboBox* list = controls.cmbValue(d.cmbValue);
         if (!list) return;
         std::vector<int> data;
@@ -181,16 +183,16 @@ void ValueDisplay::UpdateControl(int i, int point, int mark) {
 }
 
 void ValueDisplay::UpdateControls() {
-    auto& defs = w_.defs();
-    const PageControls& controls = w_.controls();
-    if (!defs.fm.valid(w_.flags().cur_tab)) return;
-    const std::string& page = defs.fm[w_.flags().cur_tab].name;
+    auto& defs = n_.defs;
+    const PageControls& controls = n_.controls;
+    if (!defs.fm.valid(n_.flags.cur_tab)) return;
+    const std::string& page = defs.fm[n_.flags.cur_tab].name;
     for (int i = 1; i <= defs.dc.size(); ++i) {
         const DynaControl& d = defs.dc[i];
         if (d.tabname != page) continue;
-        if (d.type != 1 && d.type != 2) continue;
+        if (d.type != PARAM_TEXT_BOX && d.type != PARAM_OPTION_LIST) continue;
         const std::string& value = d.values.get(1, 1);
-        if (d.type == 1) {
+        if (d.type == PARAM_TEXT_BOX) {
             showStoredText(d.txtValue, value);
         } else if (QComboBox* list = controls.cmbValue(d.cmbValue)) {
             int16_t v = 0;
@@ -212,22 +214,22 @@ void ValueDisplay::UpdateControls() {
 }
 
 void ValueDisplay::ShowPoint(int idyna, int ipoint) {
-    auto& defs = w_.defs();
+    auto& defs = n_.defs;
     if (idyna < 1 || ipoint < 1 || !defs.dc.valid(idyna)) return;
     const DynaControl& d = defs.dc[idyna];
     if (d.nr_of_points <= 0) return;
     int p = 1;
     if (d.nr_of_points > 1) {
-        QComboBox* pl = w_.controls().cmbPoint(d.cmbPoint);
+        QComboBox* pl = n_.controls.cmbPoint(d.cmbPoint);
         if (pl && pl->count() >= ipoint) selectEntry(kCmbPoint, d.cmbPoint, ipoint - 1);
         p = ipoint;
     }
     const std::string& value = defs.dc[idyna].values.get(p, 1);
     const DynaControl& now = defs.dc[idyna];
-    if (now.type == 1) {
+    if (now.type == PARAM_TEXT_BOX) {
         showStoredText(now.txtValue, value);
-    } else if (now.type == 2) {
-        if (QComboBox* list = w_.controls().cmbValue(now.cmbValue)) {
+    } else if (now.type == PARAM_OPTION_LIST) {
+        if (QComboBox* list = n_.controls.cmbValue(now.cmbValue)) {
             std::vector<int> data;
             for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());
             const OptionChoice c = ChooseOption(data, value, defs.decsep);
@@ -241,17 +243,17 @@ void ValueDisplay::ShowPoint(int idyna, int ipoint) {
 // Point, mark and value lists
 
 void ValueDisplay::showTableValue(int idyna, int point, int mark) {
-    auto& defs = w_.defs();
-    auto& f = w_.flags();
-    EditorLink* link = w_.link();
+    auto& defs = n_.defs;
+    auto& f = n_.flags;
+    EditorLink* link = n_.link;
     const bool wasNoSend = link && link->noSend();
     if (link) link->setNoSend(true);
     const DynaControl& d = defs.dc[idyna];
     const std::string& value = d.values.get(point, mark);
-    if (d.type == 1) {
+    if (d.type == PARAM_TEXT_BOX) {
         showStoredText(d.txtValue, value);
-    } else if (d.type == 2) {
-        if (QComboBox* list = w_.controls().cmbValue(d.cmbValue)) {
+    } else if (d.type == PARAM_OPTION_LIST) {
+        if (QComboBox* list = n_.controls.cmbValue(d.cmbValue)) {
             std::vector<int> data;
             for (int k = 0; k < list->count(); ++k) data.push_back(list->itemData(k).toInt());
             const OptionChoice c = ChooseOption(data, value, defs.decsep);
@@ -270,10 +272,10 @@ void ValueDisplay::showTableValue(int idyna, int point, int mark) {
 
 void ValueDisplay::cmbPoint_Click(int Index) {
     if (Index == 0) return;
-    const int idyna = FindDynaStruct(Index, kCmbPoint, w_.defs().dc);
+    const int idyna = FindDynaStruct(Index, kCmbPoint, n_.defs.dc);
     if (idyna < 1) return;
-    const DynaControl& d = w_.defs().dc[idyna];
-    const PageControls& controls = w_.controls();
+    const DynaControl& d = n_.defs.dc[idyna];
+    const PageControls& controls = n_.controls;
     int point = selectedData(controls.cmbPoint(Index));
     if (point < 1) point = 1;
     const int mark = controls.cmbMark(d.cmbMark) ? selectedData(controls.cmbMark(d.cmbMark)) : 1;
@@ -282,10 +284,10 @@ void ValueDisplay::cmbPoint_Click(int Index) {
 
 void ValueDisplay::cmbMark_Click(int Index) {
     if (Index == 0) return;
-    const int idyna = FindDynaStruct(Index, kCmbMark, w_.defs().dc);
+    const int idyna = FindDynaStruct(Index, kCmbMark, n_.defs.dc);
     if (idyna < 1) return;
-    const DynaControl& d = w_.defs().dc[idyna];
-    const PageControls& controls = w_.controls();
+    const DynaControl& d = n_.defs.dc[idyna];
+    const PageControls& controls = n_.controls;
     const int mark = selectedData(controls.cmbMark(Index));
     int point = controls.cmbPoint(d.cmbPoint) ? selectedData(controls.cmbPoint(d.cmbPoint)) : 1;
     if (point < 1) point = 1;
@@ -293,7 +295,7 @@ void ValueDisplay::cmbMark_Click(int Index) {
 }
 
 void ValueDisplay::cmbValue_Click(int Index, bool byUser) {
-    auto& f = w_.flags();
+    auto& f = n_.flags;
     if (f.building_page || Index == 0) return;
     if (byUser) {
         // A choice of the user is always his, whatever a selection made by
@@ -303,61 +305,61 @@ void ValueDisplay::cmbValue_Click(int Index, bool byUser) {
         f.ignore_value_click = false;
         return;
     }
-    const int idyna = FindDynaStruct(Index, kCmbValue, w_.defs().dc);
+    const int idyna = FindDynaStruct(Index, kCmbValue, n_.defs.dc);
     if (idyna < 1) return;
-    w_.commit().OptionChosen(Index, idyna);
+    n_.commit.OptionChosen(Index, idyna);
 }
 
 void ValueDisplay::chkAuto_Click(int Index) {
     if (Index == 0) return;
-    const int idyna = FindDynaStruct(Index, kChkAuto, w_.defs().dc);
-    QCheckBox* box = w_.controls().chkAuto(Index);
+    const int idyna = FindDynaStruct(Index, kChkAuto, n_.defs.dc);
+    QCheckBox* box = n_.controls.chkAuto(Index);
     if (idyna < 1 || !box) return;
-    w_.defs().dc[idyna].autorefresh = box->isChecked() ? int16_t{-1} : int16_t{0};
+    n_.defs.dc[idyna].autorefresh = box->isChecked() ? int16_t{-1} : int16_t{0};
 }
 
 // ---------------------------------------------------------------------------
 // Committed values and what the controls show
 
 std::string ValueDisplay::tag(int kind, int number) const {
-    QWidget* w = w_.controls().control(kind, number);
+    QWidget* w = n_.controls.control(kind, number);
     return w ? toAnsi(w->property(kTagProperty).toString()) : std::string();
 }
 
 void ValueDisplay::setTag(int kind, int number, const std::string& text) {
-    if (QWidget* w = w_.controls().control(kind, number)) w->setProperty(kTagProperty, fromAnsi(text));
+    if (QWidget* w = n_.controls.control(kind, number)) w->setProperty(kTagProperty, fromAnsi(text));
 }
 
 std::optional<std::string> ValueDisplay::boxText(int number) const {
-    const QLineEdit* box = w_.controls().txtValue(number);
+    const QLineEdit* box = n_.controls.txtValue(number);
     if (!box) return std::nullopt;
     return toAnsi(box->text());
 }
 
 std::optional<std::string> ValueDisplay::listText(int kind, int number) const {
-    const QComboBox* list = w_.controls().list(kind, number);
+    const QComboBox* list = n_.controls.list(kind, number);
     if (!list) return std::nullopt;
     return toAnsi(list->currentText());
 }
 
 std::optional<int> ValueDisplay::optionPosition(int number) const {
-    const QComboBox* list = w_.controls().cmbValue(number);
+    const QComboBox* list = n_.controls.cmbValue(number);
     if (!list) return std::nullopt;
     return list->currentIndex();
 }
 
 int ValueDisplay::optionData(int number, int position) const {
-    const QComboBox* list = w_.controls().cmbValue(number);
+    const QComboBox* list = n_.controls.cmbValue(number);
     return list ? list->itemData(position).toInt() : 0;
 }
 
 bool ValueDisplay::controlShown(int kind, int number) const {
-    const QWidget* w = w_.controls().control(kind, number);
+    const QWidget* w = n_.controls.control(kind, number);
     return w && w->isVisible();
 }
 
 std::pair<int, int> ValueDisplay::shownPointMark(int idyna) const {
-    const Definitions& defs = w_.defs();
+    const Definitions& defs = n_.defs;
     if (!defs.dc.valid(idyna)) return {1, 1};
     const DynaControl& d = defs.dc[idyna];
     auto shown = [&defs](QComboBox* list) {
@@ -365,12 +367,12 @@ std::pair<int, int> ValueDisplay::shownPointMark(int idyna) const {
         int16_t v = 0;
         return ToInteger16(toAnsi(list->currentText()), defs.decsep, v) == IntegerConversion::Ok ? int(v) : 1;
     };
-    const PageControls& controls = w_.controls();
+    const PageControls& controls = n_.controls;
     return {d.cmbPoint > 0 ? shown(controls.cmbPoint(d.cmbPoint)) : 1,
             d.cmbMark > 0 ? shown(controls.cmbMark(d.cmbMark)) : 1};
 }
 
-void ValueDisplay::setGetAllHighlight(bool on) { w_.setGetAllHighlight(on); }
+void ValueDisplay::setGetAllHighlight(bool on) { n_.window.setGetAllHighlight(on); }
 
 // ---------------------------------------------------------------------------
 // Units
@@ -384,32 +386,32 @@ void ValueDisplay::setCurUnits(const std::string& units) {
 std::string ValueDisplay::curUnits() const { return toAnsi(lblCurUnits_->text()); }
 
 void ValueDisplay::lblCurUnits_Change() {
-    w_.flags().units_per_usec = UnitsPerUsec(curUnits(), w_.flags().units_per_usec);
+    n_.flags.units_per_usec = UnitsPerUsec(curUnits(), n_.flags.units_per_usec);
 }
 
 void ValueDisplay::setParamUnits(int idyna, const std::string& units) {
-    Definitions& defs = w_.defs();
+    Definitions& defs = n_.defs;
     if (!defs.dc.valid(idyna)) return;
     DynaControl& d = defs.dc[idyna];
     d.units = units;
-    if (QLabel* l = w_.controls().lblUnits(d.lblUnits)) l->setText(fromAnsi(units));
+    if (QLabel* l = n_.controls.lblUnits(d.lblUnits)) l->setText(fromAnsi(units));
 }
 
 void ValueDisplay::setUnitsLabel(int idyna, const std::string& units) {
-    const Definitions& defs = w_.defs();
+    const Definitions& defs = n_.defs;
     if (!defs.dc.valid(idyna)) return;
     const int n = defs.dc[idyna].lblUnits;
     if (n == 0) return;  // not on the page shown
-    if (QLabel* l = w_.controls().lblUnits(n)) l->setText(fromAnsi(units));
+    if (QLabel* l = n_.controls.lblUnits(n)) l->setText(fromAnsi(units));
 }
 
 void ValueDisplay::UpdateGlobalUnits(int units_value) {
-    const Definitions& defs = w_.defs();
-    const CaptionChoice c = UnitsCaptionFor(defs.product_type, defs.product_name, w_.flags().units_code, units_value);
+    const Definitions& defs = n_.defs;
+    const CaptionChoice c = UnitsCaptionFor(defs.product_type, defs.product_name, n_.flags.units_code, units_value);
     if (c.caption) setCurUnits(*c.caption);
     if (c.invalid) {
-        w_.ui().beep();
-        w_.ui().message(kUnitsInvalid, frmParams::kProgramTitle, MsgButtons::Ok);
+        n_.ui.beep();
+        n_.ui.message(kUnitsInvalid, frmParams::kProgramTitle, MsgButtons::Ok);
     }
     if (defs.product_type == "QMI") {
         const int p011 = getdynactlbyname("P011", defs.dc);
@@ -418,10 +420,10 @@ void ValueDisplay::UpdateGlobalUnits(int units_value) {
 }
 
 void ValueDisplay::UpdateQmiUnits() {
-    const EditorLink* link = w_.link();
+    const EditorLink* link = n_.link;
     const std::string inst = link ? link->instProductName() : std::string();
-    for (const auto& [name, units] : QmiUnitsPlan(inst, w_.defs().product_name, curUnits())) {
-        const int i = getdynactlbyname(name, w_.defs().dc);
+    for (const auto& [name, units] : QmiUnitsPlan(inst, n_.defs.product_name, curUnits())) {
+        const int i = getdynactlbyname(name, n_.defs.dc);
         if (i != 0) setParamUnits(i, units);
     }
 }

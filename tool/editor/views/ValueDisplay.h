@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "EditorLink.h"
 #include "ParamCommit.h"
 
 class QComboBox;
@@ -30,11 +31,32 @@ class QLabel;
 namespace kv::editor {
 
 class frmParams;
+class FocusAndKeys;
+class GlobalIndexPanel;
+class PageBuilder;
+class PageControls;
+class ParamCommit;
+class PicturesPanel;
+class ValueDisplay;
 
 class ValueDisplay final : public CommitView {
 public:
     // Builds the units-in-effect label inside the window.
-    explicit ValueDisplay(frmParams& window);
+    // What the value display works with; the window wires them. The window
+    // itself for showing it and its "Get All" highlight.
+    struct Neighbours {
+        frmParams& window;
+        Definitions& defs;
+        EditorFlags& flags;
+        EditorHost& host;
+        UserInteraction& ui;
+        EditorLink* link;
+        PageControls& controls;
+        ParamCommit& commit;
+    };
+    explicit ValueDisplay(Neighbours neighbours);
+    // The units label, at its place in the window's stacking order.
+    void createWidgets();
 
     // ---- replies and stored values ----
     // Shows the stored value of parameter i at the point and mark its lists
@@ -116,7 +138,7 @@ private:
     void setOptionText(QComboBox* list, const std::string& text);
     int selectedData(QComboBox* list) const;
 
-    frmParams& w_;
+    Neighbours n_;
     QLabel* lblCurUnits_ = nullptr;
 };
 

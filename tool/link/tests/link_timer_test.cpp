@@ -345,12 +345,10 @@ TEST_F(LinkTimer, PacketTimeOutsKeepTheirRhythmThroughTheWakeUp) {
 }
 
 TEST_F(LinkTimer, WaitsAndPacedSending) {
+    // The program's waits run their whole time, whatever a transfer does.
     const auto t0 = clock.nowMs();
     st.transfer.param_xfr_in_progress = false;
-    link->WaitAndAllowEvents(1, 1);
-    EXPECT_EQ(clock.nowMs(), t0);
-    st.transfer.param_xfr_in_progress = true;
-    link->WaitAndAllowEvents(1, 1);
+    link->WaitAndAllowEvents(1, 0);
     EXPECT_GE(clock.nowMs() - t0, 1000);
     EXPECT_LT(clock.nowMs() - t0, 1100);
     const auto t1 = clock.nowMs();

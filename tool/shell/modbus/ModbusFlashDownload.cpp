@@ -51,9 +51,9 @@ bool ModbusFlashDownload::takeLinkForDownload() {
     qCDebug(kv::lcModbus) << "download: connecting over the service protocol";
     st_.mb_check_ok = false;
     host_.setInstrumentMismatch(false);
-    host_.SetMousePointer(11);
+    host_.SetMousePointer(kv::POINTER_HOURGLASS);
     conn_.kit().serial.HangupCall();
-    host_.WaitAndAllowEvents(1.0, 0);
+    host_.WaitAndAllowEvents(1.0);
     const bool connected = host_.QuickConnect(true);
     if (!connected && host_.instrumentMismatch()) return false;
     // From here to the end the link belongs to this command (and the service
@@ -79,71 +79,36 @@ void ModbusFlashDownload::switchInstrumentToModbus() {
 
 void ModbusFlashDownload::startModbus() {
     host_.CommsRelatedToolsEnable(false);
-    host_.SetMousePointer(11);
-    host_.IndicateCommsStatus(2);
-    host_.WaitAndAllowEvents(1.0, 0);
+    host_.SetMousePointer(kv::POINTER_HOURGLASS);
+    host_.IndicateCommsStatus(kv::COMMS_CONNECTING);
+    host_.WaitAndAllowEvents(1.0);
     conn_.Modbus_Init(0);
     host_.UpdateStatusMsg("Modbus initiated");
 }
 
 bool ModbusFlashDownload::checkIdentity() {
     qCDebug(kv::lcModbus) << "download: checking the instrument's identity";
-    auto& kit = conn_.kit();
-    st_.mb_id_result = MB_NO_ANSWER;
-    st_.mb_timeout_ticks = 20;
-    st_.mb_request_pending = true;
-    kit.ctrl1.Address = modbus::kCtrl1Address;
-    kit.ctrl1.Length = 1;
-    while (st_.mb_request_pending) {
-        if (kit.ctrl1.Update()) {
-            host_.WaitAndAllowEvents(1.0, 2);
-            if (st_.mb_id_result == 1) {
-                st_.mb_check_ok = true;
-            } else if (st_.mb_id_result < MB_READ_FAILED) {
-                showMessage(kIdInvalid);
-                break;
-            }
-        } else {
-            host_.UpdateStatusMsg("Modbus update request failed - retrying...");
-            host_.WaitAndAllowEvents(1.0, 2);
-        }
-    }
+    const ModbusReply id = conn_.readIdentity();
+    st_.mb_check_ok = id.answered() && id.value == 1;
+    if (id.answered() && !st_.mb_check_ok) showMessage(kIdInvalid);
     if (!st_.mb_check_ok) {
         showMessage(kSwitchFailed);
         endFailedCheck();
         return false;
     }
+    instrumentId_ = static_cast<std::int16_t>(id.value);
     return true;
 }
 
 bool ModbusFlashDownload::checkHardware() {
     qCDebug(kv::lcModbus) << "download: checking the Flash size";
-    auto& kit = conn_.kit();
-    host_.IndicateCommsStatus(4);
-    st_.mb_param_result = MB_NO_ANSWER;
-    kit.paramAccess.Address = kHardwareRegister;
-    kit.paramAccess.Length = 1;
-    st_.mb_timeout_ticks = 20;
-    st_.mb_request_pending = true;
-    while (st_.mb_request_pending) {
-        if (!kit.paramAccess.Update()) {
-            st_.mb_check_ok = false;
-            host_.WaitAndAllowEvents(1.0, 2);
-            continue;
-        }
-        host_.WaitAndAllowEvents(1.0, 2);
-        const std::int16_t r = st_.mb_param_result;
-        if (r < kMinimumHardware) {
-            showMessage(kFlash512K);
-            st_.mb_check_ok = false;
-        } else if (r == MB_READ_FAILED || r == MB_NO_ANSWER) {
-            st_.mb_check_ok = false;
-        } else {
-            st_.mb_check_ok = true;
-        }
-    }
+    host_.IndicateCommsStatus(kv::COMMS_FLASH);
+    const ModbusReply hw = conn_.readParameter(kHardwareRegister);
+    const bool small = hw.answered() && hw.value < kMinimumHardware;
+    if (small) showMessage(kFlash512K);
+    st_.mb_check_ok = hw.answered() && !small;
     if (!st_.mb_check_ok || ended_) {
-        if (st_.mb_param_result >= kMinimumHardware) host_.UpdateStatusMsg("Modbus comm's failed!");
+        if (!small) host_.UpdateStatusMsg("Modbus comm's failed!");
         endFailedCheck();
         return false;
     }
@@ -200,14 +165,13 @@ void ModbusFlashDownload::startBlocks() {
 }
 
 void ModbusFlashDownload::writeHeaderBlock() {
-    ctrl2_.Register(0) = st_.mb_id_result;
+    ctrl2_.Register(0) = instrumentId_;
     ctrl2_.Register(1) = static_cast<std::int16_t>(kHeaderCode);
     for (int i = 2; i <= 7; ++i) ctrl2_.Register(i) = 0;
     ctrl2_.Register(8) = 1;
     ctrl2_.Length = 9;
     st_.mb_timeout_ticks = 20;
-    st_.mb_request_pending = true;
-    ctrl2_.WriteBlock();
+    conn_.writeBlock();
 }
 
 void ModbusFlashDownload::ModbusDataCtrl2_WriteFinished() {
@@ -230,11 +194,11 @@ void ModbusFlashDownload::ModbusDataCtrl2_WriteFinished() {
         EndModbusOperation();
         return;
     }
-    st_.mb_request_pending = false;
+    // The block was taken (which ended its request).
     st_.mb_retries_left = st_.mb_max_retries;
     if (flash_first_block) {
         flash_first_block = false;
-        ctrl2_.Register(0) = st_.mb_id_result;
+        ctrl2_.Register(0) = instrumentId_;
         ctrl2_.Register(1) = static_cast<std::int16_t>(kDataCode);
         ctrl2_.Length = modbus::kCtrl2Length;
     }
@@ -243,8 +207,8 @@ void ModbusFlashDownload::ModbusDataCtrl2_WriteFinished() {
     switch (st_.mb_download_state) {
     case 0:
         host_.UpdateProgress(0);
-        host_.IndicateCommsStatus(1);
-        host_.SetMousePointer(0);
+        host_.IndicateCommsStatus(kv::COMMS_OFFLINE);
+        host_.SetMousePointer(kv::POINTER_DEFAULT);
         host_.CommsRelatedToolsEnable(true);
         break;
     case 1: dataStep(); break;
@@ -270,37 +234,31 @@ void ModbusFlashDownload::dataStep() {
 
 bool ModbusFlashDownload::readBack() {
     st_.mb_timeout_ticks = 20;
-    st_.mb_request_pending = true;
-    ctrl2_.Length = 9;
-    st_.mb_next_address = 0;
-    while (st_.mb_request_pending && st_.mb_retries_left > 0) {
+    bool answered = false;
+    while (!answered && st_.mb_retries_left > 0) {
         st_.mb_timeout_ticks = 20;
-        if (ctrl2_.Update()) {
-            host_.WaitAndAllowEvents(1.0, 2);
-            if (ended_) return false;
-            if (st_.mb_next_address == 0) {
-                host_.UpdateStatusMsg("No response to Modbus update request!");
-            } else if (st_.mb_next_address == flash_file_pos) {
-                flash_confirmed_pos = flash_file_pos;
-                flash_confirmed_checksum = flash_checksum;
-                flash_verify_allowance = 2;
-            } else {
-                --flash_verify_allowance;
-                if (flash_verify_allowance > 0) showMessage(kTryingAgain);
-                // Back to the last confirmed position, and the byte sum with
-                // it, so that no byte counts twice.
-                flash_file_pos = flash_confirmed_pos;
-                flash_checksum = flash_confirmed_checksum;
-                if (flash_verify_allowance <= 0) {
-                    if (flash_restarts_left > 0) restartDownload();
-                    else abortDownload();
-                    return false;
-                }
-            }
+        const ModbusReply next = conn_.readNextAddress();
+        if (ended_) return false;
+        answered = next.answered();
+        if (!answered) {
+            // Not sent: the connection has said so.
+            if (next.outcome != ModbusOutcome::NotSent) host_.UpdateStatusMsg("No response to Modbus update request!");
+        } else if (next.value == flash_file_pos) {
+            flash_confirmed_pos = flash_file_pos;
+            flash_confirmed_checksum = flash_checksum;
+            flash_verify_allowance = 2;
         } else {
-            host_.UpdateStatusMsg("Modbus update request error!");
-            host_.WaitAndAllowEvents(1.0, 2);
-            if (ended_) return false;
+            --flash_verify_allowance;
+            if (flash_verify_allowance > 0) showMessage(kTryingAgain);
+            // Back to the last confirmed position, and the byte sum with
+            // it, so that no byte counts twice.
+            flash_file_pos = flash_confirmed_pos;
+            flash_checksum = flash_confirmed_checksum;
+            if (flash_verify_allowance <= 0) {
+                if (flash_restarts_left > 0) restartDownload();
+                else abortDownload();
+                return false;
+            }
         }
         --st_.mb_retries_left;
     }
@@ -339,8 +297,7 @@ void ModbusFlashDownload::nextDataBlock() {
     for (std::uint8_t b : flash_block) flash_checksum += b;
     flash_file_pos += flash_block_len;
     if (flash_file_pos > flash_file_len) st_.mb_download_state = 2;
-    st_.mb_request_pending = true;
-    ctrl2_.WriteBlock();
+    conn_.writeBlock();
 }
 
 void ModbusFlashDownload::writeChecksumBlock() {
@@ -352,8 +309,7 @@ void ModbusFlashDownload::writeChecksumBlock() {
     ctrl2_.Register(8) = 0;
     ctrl2_.Length = 9;
     st_.mb_timeout_ticks = 20;
-    st_.mb_request_pending = true;
-    ctrl2_.WriteBlock();
+    conn_.writeBlock();
     st_.mb_download_state = 3;
 }
 
@@ -361,7 +317,7 @@ void ModbusFlashDownload::nameDataBlock() {
     // A read-back answer lands in the same registers: whatever its first two
     // words held, the block goes out with the identity word and the data
     // block code, never with words the instrument sent.
-    ctrl2_.Register(0) = st_.mb_id_result;
+    ctrl2_.Register(0) = instrumentId_;
     ctrl2_.Register(1) = static_cast<std::int16_t>(kDataCode);
 }
 
@@ -386,13 +342,13 @@ void ModbusFlashDownload::abortDownload() {
     file_.close();
     st_.mb_download_state = 0;
     host_.UpdateProgress(0);
-    host_.IndicateCommsStatus(1);
-    host_.SetMousePointer(0);
+    host_.IndicateCommsStatus(kv::COMMS_OFFLINE);
+    host_.SetMousePointer(kv::POINTER_DEFAULT);
     host_.CommsRelatedToolsEnable(true);
     // The instrument stays in Modbus mode (going on-line switches it back),
     // but the port is released and the window goes off-line, so nothing is
     // left half open.
-    st_.mb_request_pending = false;
+    conn_.dropRequest();
     ended_ = true;
     conn_.CloseModbus();
     host_.setLinkBusy(false);
@@ -411,7 +367,7 @@ void ModbusFlashDownload::EndModbusOperation() {
         if (st_.mb_download_state == 3 && checksumWritten_ && !writeFailed_) showMessage(kComplete);
     }
     st_.mb_download_state = 0;
-    st_.mb_request_pending = false;
+    conn_.dropRequest();
     host_.setLinkBusy(false);
     takeOffline();
 }
@@ -422,7 +378,7 @@ void ModbusFlashDownload::takeOffline() {
 }
 
 void ModbusFlashDownload::endFailedCheck() {
-    st_.mb_request_pending = false;
+    conn_.dropRequest();
     if (ended_) return;  // the watchdog has ended the operation already
     ended_ = true;
     conn_.CloseModbus();
@@ -435,12 +391,12 @@ void ModbusFlashDownload::cancelDownload(const std::string& status, const std::s
     if (!message.empty()) showMessage(message);
     conn_.SwitchBackToKavelin();
     conn_.CloseModbus();
-    st_.mb_request_pending = false;
+    conn_.dropRequest();
     host_.setLinkBusy(false);
     ended_ = true;
     if (host_.wasOnline()) {
         host_.setPortEnabled(true);
-        if (host_.OpenCloseComm() == 2) host_.IndicateCommsStatus(3);
+        if (host_.OpenCloseComm() == 2) host_.IndicateCommsStatus(kv::COMMS_ONLINE);
         else host_.ToggleConnection(true);
     } else {
         takeOffline();

@@ -94,6 +94,7 @@ private:
     ModbusState& st_;
     ModbusHost& host_;
     modbus::DataControl& ctrl2_;
+    std::int16_t instrumentId_ = 0;  // the identity word read, first word of every block
     std::ifstream file_;
     bool ended_ = false;        // EndModbusOperation ran for this command
     bool writeFailed_ = false;  // a block write failed with every repeat spent

@@ -3,9 +3,11 @@
 // the main window, the service link and the going-on-line code. The shell
 // implements it on top of its main window, LinkState/ServiceLink and its
 // OnlineController; tests use a fake.
+#include <Indicators.h>
 #include <ReplyOutcome.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kv::shell {
@@ -29,15 +31,13 @@ public:
 
     // ---- Status bar, pointer and tools (the service link's indicators) ----
     virtual void UpdateStatusMsg(const std::string& message) = 0;
-    // 1 "OffLine", 2 "Connecting...", 3 on-line by run/program mode, 4 "OnLine:FLASH ".
-    virtual void IndicateCommsStatus(int comms_status) = 0;
+    virtual void IndicateCommsStatus(CommsStatus comms_status) = 0;
     virtual void CommsRelatedToolsEnable(bool enable) = 0;
-    virtual void SetMousePointer(int pointer) = 0;  // 0 normal, 11 busy
+    virtual void SetMousePointer(MousePointer pointer) = 0;
     virtual void UpdateProgress(int percent) = 0;
     // Pumps events (the kit's completions, the timers, user input) for up
-    // to the time; check type 1 returns once param_xfr_in_progress is clear,
-    // 2 once mb_request_pending is clear, 0 waits the whole time.
-    virtual void WaitAndAllowEvents(double duration_in_secs, int check_type) = 0;
+    // to the time, returning early once done (when given) answers true.
+    virtual void WaitAndAllowEvents(double duration_in_secs, std::function<bool()> done = {}) = 0;
 
     // ---- Settings and program flags ----
     virtual ModbusSerialSettings modbusSettings() const = 0;

@@ -168,11 +168,10 @@ private slots:
         // A request left unanswered for the watchdog's last tick is given up.
         auto& st = *subsystems->modbusState();
         st.mb_request_pending = true;
-        QVERIFY(fx().app->link().mb_request_pending);  // one flag with the link's wait
         st.mb_timeout_ticks = 1;
         fx().app->services().modbus->watchdogTick();
         QVERIFY(fx().ui.sawText(ModbusConnection::kInactivityTimeout));
-        QVERIFY(!fx().app->link().mb_request_pending);
+        QVERIFY(!st.mb_request_pending);
         QVERIFY(!fx().main()->modbusWatchdogRunning());
 
         // Exit releases the port and stops the timers; the program ends once.

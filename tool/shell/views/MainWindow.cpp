@@ -431,7 +431,7 @@ void MainWindow::runCommand(const std::string& tool) {
     case C::EchoInfoEdit: s.echo->showEchoInfoEditor(); break;
     case C::QuickStartWizard:
         s.editor->showEditor();
-        ctx_.service.indicators().SetMousePointer(11);
+        ctx_.service.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
         s.wizards->runQuickStart(isQmi(), this);
         break;
     case C::ModulesAndFeatures: s.options->ShowFeaturesForRaradizForm(); break;

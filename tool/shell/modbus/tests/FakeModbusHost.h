@@ -52,7 +52,7 @@ public:
     ModbusConnection* connection = nullptr;
     kv::FakeClock clock{1000};
     std::int64_t lastTick = 0;
-    bool* pendingFlag = nullptr;
+    bool* pendingFlag = nullptr;  // the connection's, for the tests' checks
     int watchdogTicks = 0;       // ticks run while the timer was enabled
     int ticksAtEndOfOperation = -1;  // when the progress was first cleared
 
@@ -68,34 +68,25 @@ public:
         }
     }
 
-    bool conditionMet(int check) const {
-        if (check == 1) return !param_xfr_in_progress;
-        if (check == 2) return pendingFlag && !*pendingFlag;
-        return false;
-    }
 
     void UpdateStatusMsg(const std::string& m) override { statusMessages.push_back(m); }
-    void IndicateCommsStatus(int s) override {
+    void IndicateCommsStatus(CommsStatus s) override {
         commsStatus = s;
         commsStatusHistory.push_back(s);
     }
     void CommsRelatedToolsEnable(bool on) override { toolsEnabled = on; }
-    void SetMousePointer(int p) override { pointer = p; }
+    void SetMousePointer(MousePointer p) override { pointer = p; }
     void UpdateProgress(int p) override {
         progress = p;
         if (p == 0 && ticksAtEndOfOperation < 0) ticksAtEndOfOperation = watchdogTicks;
     }
-    void WaitAndAllowEvents(double secs, int check) override {
+    void WaitAndAllowEvents(double secs, std::function<bool()> done = {}) override {
         const auto total = static_cast<std::int64_t>(secs * 1000);
         std::int64_t waited = 0;
         for (int guard = 0; guard < 100000; ++guard) {
-            if (conditionMet(check)) return;
-            if (check == 1 && instrumentAnswersP770 && !enteredValues.empty()) {
-                param_xfr_in_progress = false;
-                return;
-            }
+            if (done && done()) return;
             if (deliver) deliver();
-            if (conditionMet(check)) return;
+            if (done && done()) return;
             if (!idle || idle()) {
                 // Nothing arrives any more: the rest of the time passes.
                 passTime(total - waited);
@@ -116,7 +107,10 @@ public:
         enteredValues.push_back(name + "(" + std::to_string(point) + "," + std::to_string(mark) + ")=" + value);
         UpdateStatusMsg(sentStatus);
         param_xfr_in_progress = true;
-        WaitAndAllowEvents(secs, 1);
+        WaitAndAllowEvents(secs, [this] {
+            if (instrumentAnswersP770) param_xfr_in_progress = false;
+            return !param_xfr_in_progress;
+        });
         const bool answered = !param_xfr_in_progress;
         param_xfr_in_progress = false;
         return answered ? kv::ReplyOutcome::Accepted : kv::ReplyOutcome::NoReply;

@@ -249,3 +249,69 @@ TEST_F(Fixture, ShellLayerRunsTheWatchdogAndReleasesThePort) {
     layer.shutdown();
     EXPECT_FALSE(kit.serial().deviceOpen());
 }
+
+// Each request is an exchange: it returns what became of it, read from the
+// instrument's answer, never from a result word left behind. A table of
+// what the instrument does, and the outcome and value each request gives.
+TEST_F(Fixture, RequestsReturnTheirOutcome) {
+    enum class Slave { Answers, Fails, Silent };
+    const struct {
+        Slave slave;
+        ModbusOutcome readBack;   // one read-back of the next address
+        ModbusOutcome switchBack;  // 44770 := 1
+    } cases[] = {
+        {Slave::Answers, ModbusOutcome::Answered, ModbusOutcome::Answered},
+        {Slave::Fails, ModbusOutcome::Refused, ModbusOutcome::Refused},
+        {Slave::Silent, ModbusOutcome::NoAnswer, ModbusOutcome::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.slave));
+        conn.Modbus_Init();
+        kit.responder = [&](const FakeModbusKit::Request& r) -> std::optional<FakeModbusKit::Answer> {
+            if (c.slave == Slave::Silent) return std::nullopt;
+            if (c.slave == Slave::Fails) return FakeModbusKit::Answer{4, {}};
+            std::vector<std::uint16_t> w(static_cast<std::size_t>(r.length), 0);
+            if (w.size() > 5) w[5] = 199;  // the last address held: the next one is 200
+            return FakeModbusKit::Answer{0, w};
+        };
+        const ModbusReply next = conn.readNextAddress();
+        EXPECT_EQ(next.outcome, c.readBack) << modbusOutcomeText(next.outcome);
+        if (c.readBack == ModbusOutcome::Answered) EXPECT_EQ(next.value, 200);
+        kit.deliverAll();
+        EXPECT_EQ(conn.SwitchBackToKavelin(), c.switchBack);
+        kit.deliverAll();
+        conn.CloseModbus();
+    }
+}
+
+// The identity and a parameter register are asked for until answered; a
+// failed read is asked again. The value comes with the outcome, whatever
+// it is (a register holding 9999 is an answer like any other).
+TEST_F(Fixture, ReadsAreRepeatedUntilAnsweredAndGiveTheValue) {
+    conn.Modbus_Init();
+    int failures = 2;
+    std::uint16_t word = 1;
+    kit.responder = [&](const FakeModbusKit::Request&) {
+        return FakeModbusKit::Answer{failures-- > 0 ? 4 : 0, {word}};
+    };
+    const ModbusReply id = conn.readIdentity();
+    EXPECT_EQ(id.outcome, ModbusOutcome::Answered);
+    EXPECT_EQ(id.value, 1);
+    EXPECT_EQ(kit.log.size(), 3u);  // two failed reads, then the answer
+    word = 9999;
+    const ModbusReply hw = conn.readParameter(49900);
+    EXPECT_EQ(hw.outcome, ModbusOutcome::Answered);
+    EXPECT_EQ(hw.value, 9999);
+    EXPECT_EQ(kit.log.back().address, 49900);
+    EXPECT_FALSE(st.mb_request_pending);
+}
+
+// A read nobody answers ends when the watchdog ends the operation.
+TEST_F(Fixture, AnUnansweredReadEndsWithTheOperation) {
+    conn.Modbus_Init();
+    kit.responder = [](const FakeModbusKit::Request&) { return std::nullopt; };
+    const ModbusReply id = conn.readIdentity();
+    EXPECT_EQ(id.outcome, ModbusOutcome::Ended);
+    EXPECT_EQ(endOperations, 1);
+    EXPECT_TRUE(ui.sawText(ModbusConnection::kInactivityTimeout));
+}
