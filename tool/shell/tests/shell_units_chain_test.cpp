@@ -23,6 +23,8 @@
 #include "views/PageControls.h"
 #include "views/ValueDisplay.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -301,6 +303,75 @@ private slots:
         QVERIFY(saved.size() > 44);
         (void)values;
         runChainFromMemory(typed, {"m", "ft", "m", "mm", "ft", "in", "ft"});
+    }
+
+    // The units picked with the keyboard, as a user does without the mouse:
+    // the list focused, then either its entries opened (Alt+Down), ft
+    // reached with Down and taken with Enter, or Down pressed on the
+    // closed list. An arrow key on the closed list picks each entry it
+    // reaches, and each pick is a units change of its own: m -> cm -> mm
+    // -> ft, each from the rounded values of the one before. The box shows,
+    // and the file holds, what the rule gives for the picks made.
+    void keyboardPickOfTheUnits_data() {
+        QTest::addColumn<bool>("openList");
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("entries opened, ft taken") << true << QStringList{"ft"} << "2739.269";
+        QTest::newRow("closed list, three Down") << false << QStringList{"cm", "mm", "ft"} << "2739.268";
+    }
+    void keyboardPickOfTheUnits() {
+        QFETCH(bool, openList);
+        QFETCH(QStringList, picks);
+        QFETCH(QString, shown);
+        const std::string typed = "834.929";
+        typeInto("P920", QString::fromStdString(typed));
+
+        // The rule, pick by pick.
+        float v = 0;
+        QVERIFY(readsAsNumber(typed, v));
+        std::string expected = typed, units = "m";
+        for (const QString& to : picks) {
+            QVERIFY(readsAsNumber(expected, v));
+            expected = threeDecimals(v * factor(units, to.toStdString()));
+            units = to.toStdString();
+        }
+        QCOMPARE(QString::fromStdString(expected), shown);  // the oracle agrees with the figures worked out by hand
+
+        const int p005 = kv::getdynactlbyname("P005", defs().dc);
+        editor().ShowFrame(defs().dc[p005].tabname);
+        QComboBox* list = editor().controls().cmbValue(defs().dc[p005].cmbValue);
+        QVERIFY(list);
+        editor().window()->activateWindow();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentText(), QString("m"));
+        if (openList) {
+            QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+            QTRY_VERIFY(list->view()->isVisible());
+            for (int k = 0; k < 3; ++k) QTest::keyClick(list->view(), Qt::Key_Down);
+            QTest::keyClick(list->view(), Qt::Key_Return);
+            QTRY_VERIFY(!list->view()->isVisible());
+        } else {
+            for (const QString& to : picks) {
+                QTest::keyClick(list, Qt::Key_Down);
+                QCOMPARE(QString::fromStdString(editor().values().curUnits()), to);
+            }
+        }
+        QCOMPARE(list->currentText(), QString("ft"));
+        QCOMPARE(editor().values().curUnits(), std::string("ft"));
+
+        // What the box shows on its page, and what the file holds.
+        const int p920 = kv::getdynactlbyname("P920", defs().dc);
+        editor().ShowFrame(defs().dc[p920].tabname);
+        QLineEdit* box = editor().controls().txtValue(defs().dc[p920].txtValue);
+        QVERIFY(box);
+        QCOMPARE(box->text(), shown);
+        const std::string saved = save("keyboard.prm");
+        const std::string want = record("P920", -1, -1, "ft", expected);
+        QVERIFY2(saved.find(want) != std::string::npos && (saved.find(want) - 44) % 44 == 0,
+                 qPrintable(QString::fromStdString("no record [" + want + "] in the saved file")));
+        for (const auto& m : fx().ui.shown) qWarning("shown: %s", m.text.c_str());
+        QVERIFY(fx().ui.shown.empty());
     }
 
     // Every ordered pair of the five units, three sets of values.
