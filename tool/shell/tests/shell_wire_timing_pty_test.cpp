@@ -319,6 +319,10 @@ TEST_F(WireTiming, ALateAnswerHoldsTheWireBeforeGetPage) {
     }
     const auto frames = timedFrames();
     ASSERT_GE(frames.size(), 8u);
+    std::int64_t least = 1 << 30;
+    for (std::size_t i = 1; i < frames.size(); ++i) least = std::min(least, frames[i].ms.front() - frames[i - 1].ms.back());
+    std::printf("answers 1000 ms late: %zu frames, the least time from a frame's end to the next's start %lld ms\n",
+                frames.size(), static_cast<long long>(least));
     for (std::size_t i = 1; i < frames.size(); ++i)
         EXPECT_GE(frames[i].ms.front() - frames[i - 1].ms.back(), 900)
             << kv::wireText(frames[i].bytes).toStdString() << " began before the answer to "
