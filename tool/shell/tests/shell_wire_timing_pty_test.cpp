@@ -41,6 +41,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace kv::shell;
 using shelltest::ShellAppFixture;
@@ -51,10 +52,15 @@ namespace {
 constexpr const char* kModel = "RHT 300";
 constexpr const char* kScript = "rht300.cfg";
 constexpr std::int64_t kPaceMs = 100;
-// A paced character read by the simulator may be late by its scheduling;
-// the next then seems early by as much. The burst this guards against has
-// gaps of a few milliseconds.
-constexpr std::int64_t kGapFloorMs = 50;
+// The simulator notes when it read a character, which is when it was sent
+// plus the simulator's own lateness (its scheduling). A late read makes the
+// next character seem early, and a read late by a whole pace takes two
+// characters at once (a gap of 0) after a gap of twice the pace. So the
+// pace is checked over every run of characters: k characters after one
+// came no sooner than k paces after it, less the lateness allowed for the
+// earlier read. A burst (the rest of a frame within milliseconds) falls
+// short by the frame's length.
+constexpr std::int64_t kReadLatenessMs = 60;
 
 struct TimedByte {
     std::int64_t ms;
@@ -171,12 +177,23 @@ protected:
         if (in) ADD_FAILURE() << "a frame never ended: " << kv::wireText(cur.bytes).toStdString();
         return out;
     }
-    // A paced frame: each character at least the pace after the one before
-    // (with the floor above), and the whole no shorter than its pauses.
+    // A paced frame: each character at least the pace after the one before,
+    // as far as the reads' times tell (above), and the whole no shorter than
+    // its pauses.
     static void expectPaced(const TimedFrame& f) {
-        SCOPED_TRACE(kv::wireText(f.bytes).toStdString());
-        for (std::size_t i = 1; i < f.ms.size(); ++i) EXPECT_GE(f.ms[i] - f.ms[i - 1], kGapFloorMs) << "character " << i;
-        EXPECT_GE(f.ms.back() - f.ms.front(), static_cast<std::int64_t>(f.ms.size() - 1) * kPaceMs - 30);
+        std::string gaps;
+        for (std::size_t i = 1; i < f.ms.size(); ++i) gaps += std::to_string(f.ms[i] - f.ms[i - 1]) + " ";
+        SCOPED_TRACE(kv::wireText(f.bytes).toStdString() + " gaps (ms): " + gaps);
+        // The run of characters that came soonest against its paces.
+        std::int64_t worst = 1 << 30;
+        std::size_t from = 0, to = 0;
+        for (std::size_t i = 0; i < f.ms.size(); ++i)
+            for (std::size_t j = i + 1; j < f.ms.size(); ++j) {
+                const std::int64_t spare = f.ms[j] - f.ms[i] - static_cast<std::int64_t>(j - i) * kPaceMs;
+                if (spare < worst) std::tie(worst, from, to) = std::tuple(spare, i, j);
+            }
+        EXPECT_GE(worst, -kReadLatenessMs) << "characters " << from << " to " << to << " came sooner than their paces";
+        EXPECT_GE(f.ms.back() - f.ms.front(), static_cast<std::int64_t>(f.ms.size() - 1) * kPaceMs - kReadLatenessMs);
     }
     static std::int64_t minGap(const std::vector<TimedFrame>& frames) {
         std::int64_t g = 1 << 30;
@@ -302,6 +319,10 @@ TEST_F(WireTiming, ALateAnswerHoldsTheWireBeforeGetPage) {
     }
     const auto frames = timedFrames();
     ASSERT_GE(frames.size(), 8u);
+    std::int64_t least = 1 << 30;
+    for (std::size_t i = 1; i < frames.size(); ++i) least = std::min(least, frames[i].ms.front() - frames[i - 1].ms.back());
+    std::printf("answers 1000 ms late: %zu frames, the least time from a frame's end to the next's start %lld ms\n",
+                frames.size(), static_cast<long long>(least));
     for (std::size_t i = 1; i < frames.size(); ++i)
         EXPECT_GE(frames[i].ms.front() - frames[i - 1].ms.back(), 900)
             << kv::wireText(frames[i].bytes).toStdString() << " began before the answer to "
