@@ -9,10 +9,9 @@
 #
 # KV_PCH (OFF): the Qt, GoogleTest and standard headers that nearly every
 # source includes are compiled once per build, not once per source. Off by
-# default: measured on the development machine (README.md), a debug build
-# with them took 2.2 times as long, as each source loads a precompiled
-# header of some 200 MB (mostly debug information) where parsing the few
-# headers it uses costs less. Two
+# default: measured on the development machine (README.md), each source
+# loads a precompiled header of some 190 MB (as large without debug
+# information), which costs as much system time as it saves parsing. Two
 # targets make the precompiled headers, one for the libraries and one for
 # the executables (the two differ in -fPIC / -fPIE), and every target that
 # kv_use_pch() names reuses theirs. A reusing target must see the same
