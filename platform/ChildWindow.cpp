@@ -66,7 +66,11 @@ namespace {
 // Holds a dialog without a layout at the size it has when first shown.
 class FixAtShow final : public QObject {
 public:
-    explicit FixAtShow(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+    static constexpr const char* kName = "kv_fix_at_show";
+    explicit FixAtShow(QWidget* dialog) : QObject(dialog) {
+        setObjectName(kName);
+        dialog->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -141,7 +145,9 @@ void makeFixedDialog(QWidget* dialog, bool closeBox) {
     flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinMaxButtonsHint);
     dialog->setWindowFlags(flags);
     if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
-    else if (!dialog->findChild<FixAtShow*>(QString(), Qt::FindDirectChildrenOnly)) new FixAtShow(dialog);
+    // FixAtShow has no meta-object of its own, so it is found by its name:
+    // findChild<FixAtShow*> would take any child for one.
+    else if (!dialog->findChild<QObject*>(FixAtShow::kName, Qt::FindDirectChildrenOnly)) new FixAtShow(dialog);
 }
 
 } // namespace kv
