@@ -27,6 +27,7 @@
 //  - Every frame written parses back (type 09, good checksum, fields the
 //    frame reader takes) and holds no second STX: no frame starts inside
 //    another; between frames only the wake-up characters (CR, ESC) go out.
+//    A frame the pacer is still sending is checked when its CR has gone.
 //  - Every frame received is handled exactly once and in order
 //    (FrameLedger): the bytes of each read of the port (outside an echo
 //    profile's reception) are cut into frames here on their own (STX to the
@@ -403,12 +404,16 @@ private:
             // A measurement request cut short where the port closed: its
             // form may start with several STX, so the cut is where the
             // port closed, not at the next STX.
+            // One the pacer is still sending is checked once whole.
             std::size_t cutAt = 0;
+            bool goingOut = false;
             for (const std::string& r : allowed_) {
                 std::size_t n = 0;
                 while (n + 1 < r.size() && checked_ + n < w.size() && w[checked_ + n] == r[n]) ++n;
                 if (n > 0 && port_.closedAt(checked_ + n)) cutAt = std::max(cutAt, n);
+                if (checked_ + n == w.size() && rig_.link->wire().pacing()) goingOut = true;
             }
+            if (goingOut) break;
             if (cutAt > 0) {
                 checked_ += cutAt;
                 continue;
@@ -416,6 +421,11 @@ private:
             KV_FUZZ_CHECK(c == STX);
             const std::size_t cr = w.find(CR, checked_ + 1);
             const std::size_t stx = w.find(STX, checked_ + 1);
+            if (cr == std::string::npos && stx == std::string::npos && rig_.link->wire().pacing()) {
+                // A paced frame still going out: the pacer sends the rest
+                // on later rounds; it is checked once whole.
+                break;
+            }
             if (cr == std::string::npos || stx < cr) {
                 // A frame cut short: only where the port was closed while
                 // it went out (the rest of it never does).

@@ -212,8 +212,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             w.defs.measure = static_cast<std::int16_t>(a % 4);
             const std::int16_t point = static_cast<std::int16_t>(1 + (a >> 2) % 10);
             const std::string shot(1, "SNLI"[(a >> 6) % 4]);
-            std::string form;
-            if (BuildMeasureCommandString(form, point, shot, w.defs.measure)) rig.allowRequest(form);
+            // The request is built after the wait for the wire, where a
+            // nested command may have set another product: the form of
+            // this point and shot for any product is the request asked for.
+            for (std::int16_t product = 1; product <= 3; ++product) {
+                std::string form;
+                if (BuildMeasureCommandString(form, point, shot, product)) rig.allowRequest(form);
+            }
             w.echo.GetEcho(point, shot);
             break;
         }
