@@ -1,6 +1,7 @@
 #include "OffscreenScreen.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -47,6 +48,14 @@ void useOffscreenScreen(const TestScreen& screen) {
     f.write(QJsonDocument(config).toJson());
     f.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toLocal8Bit());
+}
+
+void settleWindows() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+QString rectText(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 } // namespace kvtest

@@ -3,6 +3,7 @@
 // top-level windows get a frame around them as a window manager draws one.
 // Called before the application object exists; under any platform other
 // than offscreen it does nothing.
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -21,5 +22,12 @@ TestScreen screenFromEnvironment(TestScreen fallback = {});
 // Makes the offscreen platform show one screen of that size (a
 // configuration file in the temporary folder, named on the platform).
 void useOffscreenScreen(const TestScreen& screen);
+
+// Lets the window system settle: a window's own keeping inside the screen
+// runs after the events of the moment.
+void settleWindows();
+
+// "(x,y WxH)", for the messages of geometry checks.
+QString rectText(const QRect& r);
 
 } // namespace kvtest

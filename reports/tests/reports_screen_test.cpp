@@ -24,13 +24,7 @@ namespace {
 
 kvtest::TestScreen g_screen;
 
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-QString rectText(const QRect& r) {
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
+using kvtest::rectText;
 
 RenderedReport sampleReport() {
     RenderedReport r;
@@ -74,7 +68,7 @@ private slots:
         preview.generatePages(nullptr);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        settle();
+        kvtest::settleWindows();
 
         const QRect frame = preview.frameGeometry();
         QVERIFY2(area().contains(frame), qPrintable(rectText(frame) + QStringLiteral(" outside ") + rectText(area())));

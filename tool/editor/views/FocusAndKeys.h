@@ -18,6 +18,7 @@
 #include "EditorHost.h"
 #include "EditorState.h"
 #include "UserInteraction.h"
+#include "views/EditorPartsFwd.h"
 #include "views/ValueBox.h"
 
 class QFocusEvent;
@@ -27,15 +28,6 @@ class QTabBar;
 class QWidget;
 
 namespace kv::editor {
-
-class frmParams;
-class FocusAndKeys;
-class GlobalIndexPanel;
-class PageBuilder;
-class PageControls;
-class ParamCommit;
-class PicturesPanel;
-class ValueDisplay;
 
 class FocusAndKeys final : public QObject {
 public:

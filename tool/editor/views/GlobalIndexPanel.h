@@ -16,6 +16,7 @@
 #include "EditorHost.h"
 #include "EditorState.h"
 #include "UserInteraction.h"
+#include "views/EditorPartsFwd.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,15 +25,6 @@ class QPushButton;
 class QWidget;
 
 namespace kv::editor {
-
-class frmParams;
-class FocusAndKeys;
-class GlobalIndexPanel;
-class PageBuilder;
-class PageControls;
-class ParamCommit;
-class PicturesPanel;
-class ValueDisplay;
 
 class GlobalIndexPanel final : public QObject {
 public:

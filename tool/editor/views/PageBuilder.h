@@ -14,6 +14,7 @@
 #include "Definitions.h"
 #include "EditorState.h"
 #include "PageLayout.h"
+#include "views/EditorPartsFwd.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,15 +23,6 @@ class QLineEdit;
 class QWidget;
 
 namespace kv::editor {
-
-class frmParams;
-class FocusAndKeys;
-class GlobalIndexPanel;
-class PageBuilder;
-class PageControls;
-class ParamCommit;
-class PicturesPanel;
-class ValueDisplay;
 
 class PageBuilder final : public QObject {
 public:

@@ -24,20 +24,12 @@
 
 #include "EditorLink.h"
 #include "ParamCommit.h"
+#include "views/EditorPartsFwd.h"
 
 class QComboBox;
 class QLabel;
 
 namespace kv::editor {
-
-class frmParams;
-class FocusAndKeys;
-class GlobalIndexPanel;
-class PageBuilder;
-class PageControls;
-class ParamCommit;
-class PicturesPanel;
-class ValueDisplay;
 
 class ValueDisplay final : public CommitView {
 public:

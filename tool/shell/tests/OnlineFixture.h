@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace shelltest {
 
@@ -48,8 +49,10 @@ struct OnlineFixture : ShellAppFixture {
         return o;
     }
 
-    // Starts the program with the model and the simulator playing its script.
-    bool startWith(const std::string& model, const std::string& script) {
+    // Starts the program with the model and the simulator playing its script;
+    // adjust may change the start options first.
+    bool startWith(const std::string& model, const std::string& script,
+                   const std::function<void(kv::shell::ShellOptions&)>& adjust = {}) {
         std::string error;
         if (!sim.loadDefinition(programDir() / script, &error)) {
             qWarning("%s", error.c_str());
@@ -72,7 +75,9 @@ struct OnlineFixture : ShellAppFixture {
                 },
                 Qt::QueuedConnection);
         });
-        if (start(options(model)) != kv::shell::ShellApplication::Outcome::Running) return false;
+        auto o = options(model);
+        if (adjust) adjust(o);
+        if (start(std::move(o)) != kv::shell::ShellApplication::Outcome::Running) return false;
         app->panels().setObserver([this](int panel) {
             if (panel == 2) statusLog.push_back(app->panels().text(2));
             if (panel == 3) connectionLog.push_back(app->panels().text(3));

@@ -89,30 +89,10 @@ struct RefFixture : OnlineFixture {
     std::size_t frames = 0, statuses = 0, panels = 0, boxes = 0;
 
     bool startModel(const std::string& model, const std::string& script) {
-        std::string error;
-        if (!sim.loadDefinition(programDir() / script, &error)) return false;
-        port.onWrite = [this](const std::string& bytes) { sim.feed(bytes); };
-        sim.setOutput([this, alive = alive_](const std::string& bytes) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [this, alive, bytes] {
-                    if (!*alive) return;
-                    if (port.isOpen()) {
-                        port.inject(bytes);
-                        if (main()) main()->Comm1_OnComm();
-                    }
-                },
-                Qt::QueuedConnection);
+        return startWith(model, script, [this](kv::shell::ShellOptions& o) {
+            o.subsystems.reportsProgram = &reports;
+            o.screenHeight = 768;
         });
-        auto o = options(model);
-        o.subsystems.reportsProgram = &reports;
-        o.screenHeight = 768;
-        if (start(std::move(o)) != ShellApplication::Outcome::Running) return false;
-        app->panels().setObserver([this](int panel) {
-            if (panel == 2) statusLog.push_back(app->panels().text(2));
-            if (panel == 3) connectionLog.push_back(app->panels().text(3));
-        });
-        return true;
     }
 
     // What happened since the last step, under the step's name.

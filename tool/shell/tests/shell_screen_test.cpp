@@ -52,15 +52,7 @@ namespace {
 
 kvtest::TestScreen g_screen;
 
-// Lets the window system settle: the main window's own keeping inside the
-// screen runs after the events of the moment.
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-QString rectText(const QRect& r) {
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
+using kvtest::rectText;
 
 // The longest description a tool shows in the message panel.
 QString longestToolDescription() {
@@ -101,7 +93,7 @@ class ShellScreenTest : public QObject {
     // The main window whole inside the available area; its child windows
     // reachable in the workspace and every window keeping the layout rules.
     void checkMain(const QString& when) {
-        settle();
+        kvtest::settleWindows();
         const QRect frame = main()->frameGeometry();
         if (!area().contains(frame))
             problems_ << QStringLiteral("%1: main window %2 outside the screen's area %3")
@@ -116,7 +108,7 @@ class ShellScreenTest : public QObject {
             problems_ << what + QStringLiteral(": missing");
             return;
         }
-        settle();
+        kvtest::settleWindows();
         if (!area().contains(w->frameGeometry()))
             problems_ << QStringLiteral("%1 %2 not whole on the screen %3")
                              .arg(what, rectText(w->frameGeometry()), rectText(area()));
@@ -173,7 +165,7 @@ private slots:
         fx().app->defs().decsep.screen_height = static_cast<std::int16_t>(g_screen.size.height());
         MainWindow* m = main();
         QVERIFY(QTest::qWaitForWindowExposed(m));
-        settle();
+        kvtest::settleWindows();
 
         // At the start-up: the size the start-up gives it where that fits,
         // else the area's; the frame at the area's top left corner.
@@ -195,7 +187,7 @@ private slots:
         QCOMPARE(m->frameGeometry().size(), frame.size());
 
         m->showMaximized();
-        settle();
+        kvtest::settleWindows();
         QCOMPARE(m->frameGeometry(), area());
         checkMain(QStringLiteral("maximised"));
         raiseEachChild(QStringLiteral("maximised"));
@@ -240,7 +232,7 @@ private slots:
         o.modalRunner = [&](QDialog& d) {
             if (!qobject_cast<AboutBox*>(&d)) return 0;
             d.show();
-            settle();
+            kvtest::settleWindows();
             about = d.frameGeometry();
             ++shown;
             d.hide();
@@ -249,7 +241,7 @@ private slots:
         QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
         MainWindow* m = main();
         QVERIFY(QTest::qWaitForWindowExposed(m));
-        settle();
+        kvtest::settleWindows();
         const QSize small(420, 330);  // a main window the box fits inside
         const QPoint places[] = {area().topLeft(), area().topLeft() + QPoint(37, 23),
                                  area().bottomRight() - QPoint(small.width() + 20, small.height() + 20)};
@@ -257,7 +249,7 @@ private slots:
             if (shrink) m->resize(small);
             for (const QPoint& at : places) {
                 m->move(at);
-                settle();
+                kvtest::settleWindows();
                 const int before = shown;
                 m->barMain_Click("mnuAbout");
                 QCOMPARE(shown, before + 1);

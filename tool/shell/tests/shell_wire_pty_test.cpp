@@ -10,7 +10,7 @@
 // The program's clock runs at wall speed: the scenarios hang on replies
 // arriving within the program's own time-outs, which a faster clock would
 // shorten below what a busy machine can promise.
-#include "ShellAppFixture.h"
+#include "WirePtyFixture.h"
 
 #include "ConnectionController.h"
 #include "ParamFileCommands.h"
@@ -52,27 +52,8 @@ constexpr const char* kModel = "RHT 300";
 constexpr const char* kScript = "rht300.cfg";
 const char* const kPage[] = {"P001", "P002", "P003", "P004", "P005", "P006", "P007"};
 
-class WirePty : public ::testing::Test {
+class WirePty : public shelltest::WirePtyFixture {
 protected:
-    std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
-    kvtest::ScaledClock clock;
-    kvtest::SimPty sim;
-    std::vector<std::string> messages;  // every status-bar message, in order
-
-    void TearDown() override {
-        fx.reset();
-        sim.stop();
-    }
-
-    fs::path dir() const { return fx->programDir(); }
-    fs::path recordFile() const { return dir() / "received.bin"; }
-    kv::LinkState& link() { return fx->app->link(); }
-    ToolStateModel& tools() { return fx->app->tools(); }
-    kv::EventPump& pump() { return fx->app->pump(); }
-    kv::ServiceLink& service() { return fx->app->service(); }
-    MainWindow* main() { return fx->main(); }
-    kv::editor::frmParams& params() { return fx->app->paramsEditor()->params(); }
-
     // The simulator in run mode with the values given, then the program
     // linked to it (the upload into memory has ended).
     void startOnLine(const std::string& values = {}) {
@@ -103,8 +84,6 @@ protected:
         fs::resize_file(recordFile(), 0);
     }
 
-    bool idle() { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
-    bool saw(const std::string& m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
     std::vector<std::string> boxesFrom(std::size_t first) const {
         std::vector<std::string> out;
         for (std::size_t i = first; i < fx->ui.shown.size(); ++i) out.push_back(fx->ui.shown[i].text);
@@ -143,11 +122,6 @@ protected:
             act();
         });
         timer->start();
-    }
-    void tickAutoRefresh(const char* name) {
-        const auto& d = fx->app->defs().dc[fx->app->defs().getdynactlbyname(name)];
-        params().controls().chkAuto(d.chkAuto)->setChecked(true);
-        params().values().chkAuto_Click(d.chkAuto);
     }
 };
 

@@ -9,7 +9,7 @@
 //
 // Times are checked by their lower bounds (gaps, order); upper bounds are
 // generous so that a loaded machine does not fail them.
-#include "ShellAppFixture.h"
+#include "WirePtyFixture.h"
 
 #include "ConnectionController.h"
 #include "ShellParameterEditor.h"
@@ -71,27 +71,9 @@ struct TimedFrame {
     std::vector<std::int64_t> ms;  // arrival of each byte
 };
 
-class WireTiming : public ::testing::Test {
+class WireTiming : public shelltest::WirePtyFixture {
 protected:
-    std::unique_ptr<ShellAppFixture> fx = std::make_unique<ShellAppFixture>();
-    kvtest::ScaledClock clock;
-    kvtest::SimPty sim;
-    std::vector<std::string> messages;
-
-    void TearDown() override {
-        fx.reset();
-        sim.stop();
-    }
-
-    fs::path dir() const { return fx->programDir(); }
-    fs::path recordFile() const { return dir() / "received.bin"; }
     fs::path timesFile() const { return dir() / "times.txt"; }
-    kv::LinkState& link() { return fx->app->link(); }
-    ToolStateModel& tools() { return fx->app->tools(); }
-    kv::EventPump& pump() { return fx->app->pump(); }
-    kv::ServiceLink& service() { return fx->app->service(); }
-    MainWindow* main() { return fx->main(); }
-    kv::editor::frmParams& params() { return fx->app->paramsEditor()->params(); }
 
     bool startSim(const std::string& values, const char* pieceDelay = "0") {
         kvtest::writeBytes(dir() / "profile.ini", "[Status]\r\nS002=0\r\n[Values]\r\n" + values);
@@ -131,13 +113,11 @@ protected:
         fs::resize_file(recordFile(), 0);
         fs::resize_file(timesFile(), 0);
     }
-    bool idle() { return link().transfer.xfer_state == kv::XFER_IDLE && !link().window_flags[kv::WF_PACKET_TRANSFER]; }
     std::string memoryValue(const char* name) {
         std::string got;
         fx->app->defs().getparamvalue(name, got, 1, 1);
         return std::string(kv::trimBlanks(got));
     }
-    bool saw(const std::string& m) const { return std::find(messages.begin(), messages.end(), m) != messages.end(); }
 
     // Every byte the simulator read, with the time it read it.
     std::vector<TimedByte> timedBytes() const {
@@ -221,16 +201,6 @@ protected:
             act();
         });
         timer->start();
-    }
-    void tickAutoRefresh(const char* name) {
-        const auto& d = fx->app->defs().dc[fx->app->defs().getdynactlbyname(name)];
-        params().controls().chkAuto(d.chkAuto)->setChecked(true);
-        params().values().chkAuto_Click(d.chkAuto);
-    }
-    void untickAutoRefresh(const char* name) {
-        const auto& d = fx->app->defs().dc[fx->app->defs().getdynactlbyname(name)];
-        params().controls().chkAuto(d.chkAuto)->setChecked(false);
-        params().values().chkAuto_Click(d.chkAuto);
     }
 };
 
