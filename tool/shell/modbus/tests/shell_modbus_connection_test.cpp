@@ -276,7 +276,9 @@ TEST_F(Fixture, RequestsReturnTheirOutcome) {
         };
         const ModbusReply next = conn.readNextAddress();
         EXPECT_EQ(next.outcome, c.readBack) << modbusOutcomeText(next.outcome);
-        if (c.readBack == ModbusOutcome::Answered) EXPECT_EQ(next.value, 200);
+        if (c.readBack == ModbusOutcome::Answered) {
+            EXPECT_EQ(next.value, 200);
+        }
         kit.deliverAll();
         EXPECT_EQ(conn.SwitchBackToKavelin(), c.switchBack);
         kit.deliverAll();
