@@ -104,18 +104,11 @@ ReportRequest MakeReportRequest(ReportKind kind, const std::filesystem::path& fo
     return r;
 }
 
-ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database,
-                          const ReportProgressFn& progress) {
-    ReportRunResult result;
-    const TemplateParseResult parsed = LoadReportTemplate(request.templatePath);
-    if (!parsed.report) {
-        result.error = kReportTemplateError;
-        result.detail = parsed.error;
-        return result;
-    }
-    const ReportTemplate& t = *parsed.report;
+namespace {
 
-    RenderedReport& out = result.report;
+// The report's title and header lines with the request's fields put in for
+// their {name}s, and the template's column headings and widths.
+void FillReportHeadings(const ReportTemplate& t, const ReportRequest& request, RenderedReport& out) {
     out.landscape = t.landscape;
     auto substitute = [&request](QString text) {
         for (const auto& [name, value] : request.fields)
@@ -129,6 +122,86 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
         out.columnHeadings << c.heading;
         out.columnWidths.push_back(c.widthPercent);
     }
+}
+
+// The view comes from the checked template (one of the five report views),
+// the order from a fixed choice; the point is bound, never written in.
+QString ReportQueryText(const ReportTemplate& t, const ReportRequest& request) {
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(t.query);
+    if (request.point) sql += QStringLiteral(" WHERE POINT = :point");
+    sql += request.sort == SortOrder::Point ? QStringLiteral(" ORDER BY POINT, PRMNAME COLLATE NOCASE, MARK")
+                                            : QStringLiteral(" ORDER BY PRMNAME COLLATE NOCASE, POINT, MARK");
+    return sql;
+}
+
+// Where each of the template's columns is in the query's record; a column
+// the view lacks fails the run.
+bool FindReportColumns(const QSqlRecord& rec, const ReportTemplate& t, std::vector<int>& index,
+                       ReportRunResult& result) {
+    for (const ReportColumn& c : t.columns) {
+        const int i = rec.indexOf(c.field);
+        if (i < 0) {
+            result.error = kReportColumnError;
+            result.detail = QStringLiteral("the query %1 has no column %2").arg(t.query, c.field);
+            return false;
+        }
+        index.push_back(i);
+    }
+    return true;
+}
+
+// Every row of the query, the progress told every kRowsPerProgressStep rows
+// and at the end; a read failing on the way fails the run.
+void ReadReportRows(QSqlQuery& q, const std::vector<int>& index, const ReportProgressFn& progress,
+                    ReportRunResult& result) {
+    RenderedReport& out = result.report;
+    while (q.next()) {
+        QStringList row;
+        for (int i : index) row << fieldText(q.value(i));
+        out.rows.push_back(row);
+        if (progress && out.rows.size() % kRowsPerProgressStep == 0)
+            progress(ReportStage::Reading, static_cast<int>(out.rows.size()), 0);
+    }
+    const int read = static_cast<int>(out.rows.size());
+    if (progress) progress(ReportStage::Reading, read, read);
+    if (q.lastError().isValid()) {
+        result.error = kReportQueryError;
+        result.detail = q.lastError().text();
+    }
+}
+
+// Runs the report's query on the open database into result, then closes it.
+void QueryReportRows(QSqlDatabase& db, const ReportTemplate& t, const ReportRequest& request,
+                     const ReportProgressFn& progress, ReportRunResult& result) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(ReportQueryText(t, request));
+    if (ok && request.point) q.bindValue(QStringLiteral(":point"), *request.point);
+    ok = ok && q.exec();
+    if (!ok) {
+        result.error = kReportQueryError;
+        result.detail = q.lastError().text();
+    } else {
+        std::vector<int> index;
+        if (FindReportColumns(q.record(), t, index, result)) ReadReportRows(q, index, progress, result);
+    }
+    q.finish();
+    db.close();
+}
+
+} // namespace
+
+ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::path& database,
+                          const ReportProgressFn& progress) {
+    ReportRunResult result;
+    const TemplateParseResult parsed = LoadReportTemplate(request.templatePath);
+    if (!parsed.report) {
+        result.error = kReportTemplateError;
+        result.detail = parsed.error;
+        return result;
+    }
+    const ReportTemplate& t = *parsed.report;
+    FillReportHeadings(t, request, result.report);
 
     const QString name = reportConnectionName();
     {
@@ -140,53 +213,11 @@ ReportRunResult RunReport(const ReportRequest& request, const std::filesystem::p
             result.detail = QStringLiteral("the report database %1 cannot be opened")
                                 .arg(QString::fromStdString(database.string()));
         } else {
-            // The view comes from the checked template (one of the five
-            // report views), the order from a fixed choice; the point is bound.
-            QString sql = QStringLiteral("SELECT * FROM %1").arg(t.query);
-            if (request.point) sql += QStringLiteral(" WHERE POINT = :point");
-            sql += request.sort == SortOrder::Point
-                       ? QStringLiteral(" ORDER BY POINT, PRMNAME COLLATE NOCASE, MARK")
-                       : QStringLiteral(" ORDER BY PRMNAME COLLATE NOCASE, POINT, MARK");
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            bool ok = q.prepare(sql);
-            if (ok && request.point) q.bindValue(QStringLiteral(":point"), *request.point);
-            ok = ok && q.exec();
-            if (!ok) {
-                result.error = kReportQueryError;
-                result.detail = q.lastError().text();
-            } else {
-                std::vector<int> index;
-                const QSqlRecord rec = q.record();
-                for (const ReportColumn& c : t.columns) {
-                    const int i = rec.indexOf(c.field);
-                    if (i < 0) {
-                        result.error = kReportColumnError;
-                        result.detail = QStringLiteral("the query %1 has no column %2").arg(t.query, c.field);
-                        break;
-                    }
-                    index.push_back(i);
-                }
-                while (result.error == kReportOk && q.next()) {
-                    QStringList row;
-                    for (int i : index) row << fieldText(q.value(i));
-                    out.rows.push_back(row);
-                    if (progress && out.rows.size() % kRowsPerProgressStep == 0)
-                        progress(ReportStage::Reading, static_cast<int>(out.rows.size()), 0);
-                }
-                const int read = static_cast<int>(out.rows.size());
-                if (progress && result.error == kReportOk) progress(ReportStage::Reading, read, read);
-                if (result.error == kReportOk && q.lastError().isValid()) {
-                    result.error = kReportQueryError;
-                    result.detail = q.lastError().text();
-                }
-            }
-            q.finish();
-            db.close();
+            QueryReportRows(db, t, request, progress, result);
         }
     }
     QSqlDatabase::removeDatabase(name);
-    if (result.error != kReportOk) out.rows.clear();
+    if (result.error != kReportOk) result.report.rows.clear();
     return result;
 }
 

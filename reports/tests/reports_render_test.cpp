@@ -16,8 +16,12 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 
 using namespace kv::rpt;
@@ -166,6 +170,60 @@ TEST_F(Reports, FailuresCarryANumber) {
     kvtest::writeBytes(other / "palvexmem.rpt", "query=PALVEXMEMCRYSTAL\ncolumn=X|FACVALUE\n");
     r = MakeReportRequest(ReportKind::Memory, other, SortOrder::Parameter, {}, {}, "", "", "");
     EXPECT_EQ(RunReport(r, dir / "rprt.mdb").error, kReportColumnError);
+}
+
+// Reading a long report tells the progress every kRowsPerProgressStep rows
+// (the total not known yet), then once with the whole count.
+TEST(ReportRuns, ReadingTellsTheProgressInStepsAndAtTheEnd) {
+    kvtest::TempFolder folder;
+    const std::filesystem::path dir = folder.path();
+    WriteSampleTables(dir);
+    std::vector<ValueRow> memory;
+    for (int i = 0; i < 2 * kRowsPerProgressStep + 88; ++i)
+        memory.push_back({"P" + std::to_string(100 + i), 1, 1, std::to_string(i), ""});
+    WriteValueTable(dir / "memory.dbf", memory);
+    CopyTemplates(dir);
+    ASSERT_EQ(CreateReportDatabase(dir).outcome, DatabaseOutcome::Ready);
+
+    std::vector<std::tuple<ReportStage, int, int>> told;
+    const ReportRequest r = MakeReportRequest(ReportKind::Memory, dir, SortOrder::Parameter, {}, {}, "", "", "");
+    const ReportRunResult result =
+        RunReport(r, dir / "rprt.mdb", [&told](ReportStage s, int done, int total) { told.emplace_back(s, done, total); });
+    ASSERT_EQ(result.error, kReportOk) << result.detail.toStdString();
+    const int n = static_cast<int>(memory.size());
+    EXPECT_EQ(result.report.rows.size(), memory.size());
+    const std::vector<std::tuple<ReportStage, int, int>> expected = {
+        {ReportStage::Reading, kRowsPerProgressStep, 0},
+        {ReportStage::Reading, 2 * kRowsPerProgressStep, 0},
+        {ReportStage::Reading, n, n}};
+    EXPECT_EQ(told, expected);
+}
+
+// A database that lacks the report's view: the view cannot be read, the run
+// says so and carries no rows.
+TEST(ReportRuns, ADatabaseWithoutTheViewFailsTheQuery) {
+    kvtest::TempFolder folder;
+    const std::filesystem::path dir = folder.path();
+    CopyTemplates(dir);
+    const QString file = QString::fromStdString((dir / "other.db").string());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE T (A INTEGER)")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    const ReportRequest r = MakeReportRequest(ReportKind::Memory, dir, SortOrder::Parameter, 1, {}, "", "", "");
+    int told = 0;
+    const ReportRunResult result = RunReport(r, dir / "other.db", [&told](ReportStage, int, int) { ++told; });
+    EXPECT_EQ(result.error, kReportQueryError);
+    EXPECT_FALSE(result.detail.isEmpty());
+    EXPECT_TRUE(result.report.rows.empty());
+    EXPECT_EQ(told, 0);
 }
 
 TEST(ReportTemplates, OnlyReportViewsAndPlainColumns) {

@@ -32,31 +32,55 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
     setObjectName("frmReports");
     setWindowTitle(QString::fromLatin1(kWindowCaption));
 
-    auto makeButton = [this](const ReportInfo& info) {
-        auto* b = new QPushButton(QString::fromLatin1(info.caption), this);
-        b->setObjectName(QString::fromLatin1(info.button));
-        b->setToolTip(QString::fromLatin1(info.tip));
-        b->setAutoDefault(false);
-        const ReportKind kind = info.kind;
-        connect(b, &QPushButton::clicked, this, [this, kind] { runReport(kind); });
-        buttons_[info.kind] = b;
-        return b;
-    };
+    buildViewGroup();
+    buildCompareGroup();
+    buildOptionsGroup();
+    QGridLayout* titles = buildTitleBoxes();
+    buildExitButton();
+    layOutWindow(titles);
 
+    previewer_ = [this](const RenderedReport& report) {
+        const QString pdfName = QFileInfo(QString::fromStdString(lastRequest_.templatePath.string()))
+                                    .completeBaseName() +
+                                QStringLiteral(".pdf");
+        ReportPreviewDialog dialog(report, pdfName, ui_, this);
+        dialog.setProgressClock(clock_);
+        dialog.generatePages(progress_.get());
+        progressView_.reset();  // the pages are drawn: the progress closes
+        dialog.exec();
+    };
+}
+
+QPushButton* frmReports::makeReportButton(const ReportInfo& info) {
+    auto* b = new QPushButton(QString::fromLatin1(info.caption), this);
+    b->setObjectName(QString::fromLatin1(info.button));
+    b->setToolTip(QString::fromLatin1(info.tip));
+    b->setAutoDefault(false);
+    const ReportKind kind = info.kind;
+    connect(b, &QPushButton::clicked, this, [this, kind] { runReport(kind); });
+    buttons_[info.kind] = b;
+    return b;
+}
+
+void frmReports::buildViewGroup() {
     frame1_ = new QGroupBox(tr("View Parameters"), this);
     frame1_->setObjectName("Frame1");
     auto* f1 = new QVBoxLayout(frame1_);
-    f1->addWidget(makeButton(ReportInfoOf(ReportKind::Memory)));
-    f1->addWidget(makeButton(ReportInfoOf(ReportKind::File)));
-    f1->addWidget(makeButton(ReportInfoOf(ReportKind::Factory)));
+    f1->addWidget(makeReportButton(ReportInfoOf(ReportKind::Memory)));
+    f1->addWidget(makeReportButton(ReportInfoOf(ReportKind::File)));
+    f1->addWidget(makeReportButton(ReportInfoOf(ReportKind::Factory)));
+}
 
+void frmReports::buildCompareGroup() {
     frame2_ = new QGroupBox(tr("Compare Parameters"), this);
     frame2_->setObjectName("Frame2");
     auto* f2 = new QVBoxLayout(frame2_);
-    f2->addWidget(makeButton(ReportInfoOf(ReportKind::MemoryToFile)));
-    f2->addWidget(makeButton(ReportInfoOf(ReportKind::MemoryToFactory)));
+    f2->addWidget(makeReportButton(ReportInfoOf(ReportKind::MemoryToFile)));
+    f2->addWidget(makeReportButton(ReportInfoOf(ReportKind::MemoryToFactory)));
     f2->addStretch(1);
+}
 
+void frmReports::buildOptionsGroup() {
     frame3_ = new QGroupBox(tr("Report Options"), this);
     frame3_->setObjectName("Frame3");
     optOrderParam_ = new QRadioButton(tr("Order by parameter number"), frame3_);
@@ -81,7 +105,9 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
     f3->addWidget(optOrderPoint_, 1, 0, 1, 2);
     f3->addWidget(chkOnePointOnly_, 2, 0);
     f3->addWidget(cmbPoint_, 2, 1);
+}
 
+QGridLayout* frmReports::buildTitleBoxes() {
     auto makeTitleBox = [this](const char* name) {
         auto* t = new QLineEdit(this);
         t->setObjectName(QString::fromLatin1(name));
@@ -102,13 +128,18 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
     titles->addWidget(txtinstrument_, 2, 1);
     titles->addWidget(new QLabel(tr("Tag"), this), 3, 0);
     titles->addWidget(txtTag_, 3, 1);
+    return titles;
+}
 
+void frmReports::buildExitButton() {
     cmdExit_ = new QPushButton(tr("Exit"), this);
     cmdExit_->setObjectName("cmdExit");
     cmdExit_->setToolTip(tr("Exit Kavelin Plus reporting"));
     cmdExit_->setAutoDefault(false);
     connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
+}
 
+void frmReports::layOutWindow(QGridLayout* titles) {
     auto* groups = new QHBoxLayout;
     groups->addWidget(frame1_);
     groups->addWidget(frame2_);
@@ -121,17 +152,6 @@ frmReports::frmReports(std::filesystem::path folder, std::string programName, kv
     layout->addLayout(titles);
     layout->addLayout(exitRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    previewer_ = [this](const RenderedReport& report) {
-        const QString pdfName = QFileInfo(QString::fromStdString(lastRequest_.templatePath.string()))
-                                    .completeBaseName() +
-                                QStringLiteral(".pdf");
-        ReportPreviewDialog dialog(report, pdfName, ui_, this);
-        dialog.setProgressClock(clock_);
-        dialog.generatePages(progress_.get());
-        progressView_.reset();  // the pages are drawn: the progress closes
-        dialog.exec();
-    };
 }
 
 frmReports::LoadResult frmReports::FormLoad(const std::vector<std::string>& arguments,

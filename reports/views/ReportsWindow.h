@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +75,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A report's button, running its report when clicked.
+    QPushButton* makeReportButton(const ReportInfo& info);
+    // Frame1: the three single reports.
+    void buildViewGroup();
+    // Frame2: the two comparisons.
+    void buildCompareGroup();
+    // Frame3: sort order and point filter.
+    void buildOptionsGroup();
+    // The four report title boxes with their captions.
+    QGridLayout* buildTitleBoxes();
+    void buildExitButton();
+    // The groups side by side, the titles below, Exit at the bottom right;
+    // the window keeps the size its contents take.
+    void layOutWindow(QGridLayout* titles);
     void setTitleTexts(const TitleTexts& titles);
     void chkOnePointOnly_Click();
 

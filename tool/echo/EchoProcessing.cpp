@@ -80,6 +80,118 @@ TProfile& BlockOfState(TVelmoraFile& v, std::uint8_t state) {
     return v.P2;
 }
 
+// The steps of the reception, one per state of the stream. A step that
+// rejects its byte returns false: the stream is broken (-1) and the byte
+// does not count towards the checksum.
+
+void ReadPreambleByte(TVelmoraFile& v, std::uint8_t b) {
+    if (b == 0xFF) {
+        if (--v.counter <= 0) v.state = kWaitStart;
+    } else {
+        v.counter = 25;
+    }
+}
+
+void WaitForStartByte(TVelmoraFile& v, std::uint8_t b) {
+    if (b != 0x03) return;
+    v.checksum = 0;
+    v.entrycount = 0;
+    // Entries of an earlier, longer stream must not be found by a tag
+    // the new stream lacks.
+    v.entries.fill(TTextEntry{});
+    v.state = kTagHigh;
+}
+
+bool ReadTagHighByte(TVelmoraFile& v, std::uint8_t b) {
+    if (b >= 0x80) return false;  // tags are two ASCII letters
+    v.curtag = static_cast<std::int16_t>(b * 256);
+    v.state = kTagLow;
+    return true;
+}
+
+// The tag is complete: a profile block, the checksum, or a text entry
+// (dropped when the table is full).
+void ReadTagLowByte(TVelmoraFile& v, std::uint8_t b) {
+    v.curtag = static_cast<std::int16_t>(v.curtag + b);
+    if (v.curtag == TagCode('P', '0') || v.curtag == TagCode('P', '1') || v.curtag == TagCode('P', '2')) {
+        const std::uint8_t next = v.curtag == TagCode('P', '0') ? kP0Header
+                                : v.curtag == TagCode('P', '1') ? kP1Header
+                                                                : kP2Header;
+        TProfile& p = BlockOfState(v, next);
+        p.headerlen = 0;
+        p.datalen = 0;
+        v.counter = 0;
+        v.state = next;
+    } else if (v.curtag == TagCode('Z', 'Z')) {
+        v.state = kChecksum;
+    } else if (v.entrycount >= kMaxEntries) {
+        v.state = kSkipText;
+    } else {
+        v.entries[v.entrycount].tag = v.curtag;
+        v.entries[v.entrycount].text.fill(0);
+        v.counter = 0;
+        v.state = kText;
+    }
+}
+
+void ReadEntryTextByte(TVelmoraFile& v, std::uint8_t b) {
+    v.entries[v.entrycount].text[v.counter] = b;
+    if (v.counter < kTextRoom - 1) ++v.counter;
+    if (b == 0) {
+        ++v.entrycount;
+        v.state = kTagHigh;
+    }
+}
+
+bool ReadBlockHeaderByte(TVelmoraFile& v, std::uint8_t b) {
+    TProfile& p = BlockOfState(v, v.state);
+    if (v.counter == 0) {
+        // A header must hold at least its length byte and the length's
+        // low byte; a rejected length never stays in the block.
+        if (b > kMaxHeaderLen || b < 2) {
+            p.headerlen = 0;
+            p.datalen = 0;
+            return false;
+        }
+        p.headerlen = b;
+    }
+    p.header[v.counter] = b;
+    if (v.counter < p.headerlen) {
+        ++v.counter;
+        if (v.counter == p.headerlen) {
+            const int len = p.header[p.headerlen - 2] * 256 + p.header[p.headerlen - 1];
+            if (len > kMaxDataLen) {
+                p.headerlen = 0;
+                p.datalen = 0;
+                return false;
+            }
+            p.datalen = static_cast<std::int16_t>(len);
+            v.counter = 0;
+            // An empty block takes no data byte: the next byte is a tag.
+            v.state = len == 0 ? kTagHigh : v.state + 1;
+        }
+    }
+    return true;
+}
+
+void ReadBlockDataByte(TVelmoraFile& v, std::uint8_t b) {
+    TProfile& p = BlockOfState(v, v.state);
+    p.data[v.counter] = b;
+    if (v.counter < p.datalen) ++v.counter;
+    if (v.counter == p.datalen) v.state = kTagHigh;
+}
+
+// The checksum byte ends the stream: 1 when the sum comes to 0 (the blocks
+// are unscrambled and the record is valid), else -1.
+int CheckStreamSum(TVelmoraFile& v, std::uint8_t b, const ProfileScrambler& scrambler) {
+    v.checksum = static_cast<std::int16_t>((v.checksum + b) % 256);
+    if (v.checksum != 0) return -1;
+    for (TProfile* p : {&v.P0, &v.P1, &v.P2})
+        if (p->datalen > 0) scrambler.DataCryption(0, *p);
+    v.valid = true;
+    return 1;
+}
+
 } // namespace
 
 int ParseVelmoraProfile(TVelmoraFile& v, const ProfileScrambler& scrambler) {
@@ -87,111 +199,35 @@ int ParseVelmoraProfile(TVelmoraFile& v, const ProfileScrambler& scrambler) {
     int result = 0;
     switch (v.state) {
     case kPreamble:
-        if (b == 0xFF) {
-            if (--v.counter <= 0) v.state = kWaitStart;
-        } else {
-            v.counter = 25;
-        }
+        ReadPreambleByte(v, b);
         break;
     case kWaitStart:
-        if (b == 0x03) {
-            v.checksum = 0;
-            v.entrycount = 0;
-            // Entries of an earlier, longer stream must not be found by a tag
-            // the new stream lacks.
-            v.entries.fill(TTextEntry{});
-            v.state = kTagHigh;
-        }
+        WaitForStartByte(v, b);
         break;
     case kTagHigh:
-        if (b >= 0x80) return -1;  // tags are two ASCII letters
-        v.curtag = static_cast<std::int16_t>(b * 256);
-        v.state = kTagLow;
+        if (!ReadTagHighByte(v, b)) return -1;
         break;
     case kTagLow:
-        v.curtag = static_cast<std::int16_t>(v.curtag + b);
-        if (v.curtag == TagCode('P', '0') || v.curtag == TagCode('P', '1') || v.curtag == TagCode('P', '2')) {
-            const std::uint8_t next = v.curtag == TagCode('P', '0') ? kP0Header
-                                    : v.curtag == TagCode('P', '1') ? kP1Header
-                                                                    : kP2Header;
-            TProfile& p = BlockOfState(v, next);
-            p.headerlen = 0;
-            p.datalen = 0;
-            v.counter = 0;
-            v.state = next;
-        } else if (v.curtag == TagCode('Z', 'Z')) {
-            v.state = kChecksum;
-        } else if (v.entrycount >= kMaxEntries) {
-            v.state = kSkipText;
-        } else {
-            v.entries[v.entrycount].tag = v.curtag;
-            v.entries[v.entrycount].text.fill(0);
-            v.counter = 0;
-            v.state = kText;
-        }
+        ReadTagLowByte(v, b);
         break;
     case kText:
-        v.entries[v.entrycount].text[v.counter] = b;
-        if (v.counter < kTextRoom - 1) ++v.counter;
-        if (b == 0) {
-            ++v.entrycount;
-            v.state = kTagHigh;
-        }
+        ReadEntryTextByte(v, b);
         break;
     case kSkipText:
         if (b == 0) v.state = kTagHigh;
         break;
     case kP0Header:
     case kP1Header:
-    case kP2Header: {
-        TProfile& p = BlockOfState(v, v.state);
-        if (v.counter == 0) {
-            // A header must hold at least its length byte and the length's
-            // low byte; a rejected length never stays in the block.
-            if (b > kMaxHeaderLen || b < 2) {
-                p.headerlen = 0;
-                p.datalen = 0;
-                return -1;
-            }
-            p.headerlen = b;
-        }
-        p.header[v.counter] = b;
-        if (v.counter < p.headerlen) {
-            ++v.counter;
-            if (v.counter == p.headerlen) {
-                const int len = p.header[p.headerlen - 2] * 256 + p.header[p.headerlen - 1];
-                if (len > kMaxDataLen) {
-                    p.headerlen = 0;
-                    p.datalen = 0;
-                    return -1;
-                }
-                p.datalen = static_cast<std::int16_t>(len);
-                v.counter = 0;
-                // An empty block takes no data byte: the next byte is a tag.
-                v.state = len == 0 ? kTagHigh : v.state + 1;
-            }
-        }
+    case kP2Header:
+        if (!ReadBlockHeaderByte(v, b)) return -1;
         break;
-    }
     case kP0Data:
     case kP1Data:
-    case kP2Data: {
-        TProfile& p = BlockOfState(v, v.state);
-        p.data[v.counter] = b;
-        if (v.counter < p.datalen) ++v.counter;
-        if (v.counter == p.datalen) v.state = kTagHigh;
+    case kP2Data:
+        ReadBlockDataByte(v, b);
         break;
-    }
     case kChecksum:
-        v.checksum = static_cast<std::int16_t>((v.checksum + b) % 256);
-        if (v.checksum != 0) {
-            result = -1;
-        } else {
-            for (TProfile* p : {&v.P0, &v.P1, &v.P2})
-                if (p->datalen > 0) scrambler.DataCryption(0, *p);
-            v.valid = true;
-            result = 1;
-        }
+        result = CheckStreamSum(v, b, scrambler);
         break;
     default:
         break;
@@ -323,6 +359,91 @@ void DecodeSpanBlock(const TProfile& p, PROFILEBLOCK& pb, std::int16_t kind, con
     pb.valid = true;
 }
 
+// A tag's number into field; a missing or unreadable number leaves it.
+bool ReadTagNumberInto(const TVelmoraFile& v, const char* tag, const std::string& dec_separator, double& field) {
+    double x;
+    if (!ReadTagNumber(GetTagValue(v, tag), dec_separator, x)) return false;
+    field = x;
+    return true;
+}
+
+// The measurement's numbers; the threshold curve shares the velocity and
+// the CB value. Without a BC value it follows from AV and the velocity.
+void ReadProfileNumbers(const TVelmoraFile& v, const std::string& sep, PROFILEBLOCK& tvt, PROFILEBLOCK& raw) {
+    ReadTagNumberInto(v, "AV", sep, raw.tagAV);
+    ReadTagNumberInto(v, "BC", sep, raw.tagBC);
+    ReadTagNumberInto(v, "BD", sep, raw.tagBD);
+    ReadTagNumberInto(v, "AW", sep, raw.tagAW);
+    ReadTagNumberInto(v, "AX", sep, raw.tagAX);
+    ReadTagNumberInto(v, "AY", sep, raw.tagAY);
+    ReadTagNumberInto(v, "AO", sep, raw.tagAO);
+    ReadTagNumberInto(v, "AP", sep, raw.tagAP);
+    ReadTagNumberInto(v, "AQ", sep, raw.tagAQ);
+    ReadTagNumberInto(v, "BH", sep, raw.tagBH);
+    ReadTagNumberInto(v, "BI", sep, raw.tagBI);
+    ReadTagNumberInto(v, "BJ", sep, raw.tagBJ);
+    if (ReadTagNumberInto(v, "AH", sep, raw.velocity)) tvt.velocity = raw.velocity;
+    if (ReadTagNumberInto(v, "CB", sep, raw.tagCB)) tvt.tagCB = raw.tagCB;
+    ReadTagNumberInto(v, "AZ", sep, raw.tagAZ);
+    ReadTagNumberInto(v, "BA", sep, raw.tagBA);
+    ReadTagNumberInto(v, "BB", sep, raw.tagBB);
+    if (raw.tagBC == 0) raw.tagBC = raw.tagAV * raw.velocity / 2000000.0;
+}
+
+// Device code, model, transducer and the AI text, the same in both blocks.
+void ReadProfileIdentity(const TVelmoraFile& v, const DecodeEnv& env, PROFILEBLOCK& tvt, PROFILEBLOCK& raw) {
+    raw.devicecode = tvt.devicecode = GetTagValue(v, "AA");
+    if (raw.devicecode == "QVRT") {
+        const std::string head = env.product_name == "Torvale 200" ? std::string("Torvale 200") : GetTagValue(v, "BO");
+        raw.model = head + "  " + GetTagValue(v, "AM");
+    } else {
+        raw.model = GetTagValue(v, "AM");
+    }
+    tvt.model = raw.model;
+    raw.transducer = tvt.transducer = GetTagValue(v, "AD");
+    raw.tagAI = tvt.tagAI = GetTagValue(v, "AI");
+}
+
+// The date of the measurement from the profile's text, else now.
+void ReadProfileDate(const TVelmoraFile& v, const DecodeEnv& env, PROFILEBLOCK& tvt, PROFILEBLOCK& raw) {
+    QDateTime d;
+    if (GetDateFromTxt(v.lines[1], d))
+        raw.mdate = d;
+    else
+        raw.mdate = env.now ? env.now() : QDateTime::currentDateTime();
+    tvt.mdate = raw.mdate;
+}
+
+// The raw echo: samples scaled to 0..100 of the header's amplitude span
+// (a single trailing 0 dropped), the amplitude state, and the range the
+// views are told of.
+void DecodeRawEcho(const TProfile& p0, PROFILEBLOCK& raw, AmplitudeState& amp, const DecodeEnv& env,
+                   const char* failure) {
+    raw.kind = 0;
+    ReadHeaderFields(p0, raw, failure);
+    if (raw.maxval == raw.minval) Fail(failure);
+    amp.amp_offset = raw.minval;
+    amp.amp_scale = 100.0 / (static_cast<double>(raw.maxval) - raw.minval);
+    amp.amp_min = raw.minval;
+    amp.amp_max = 0;
+    if (p0.data[raw.npoints - 1] == 0) --raw.npoints;
+    if (raw.npoints <= 0) Fail(failure);
+    raw.values.assign(static_cast<std::size_t>(raw.npoints) + 1, 0.0f);
+    for (int i = 1; i <= raw.npoints; ++i) {
+        const std::uint8_t s = p0.data[i - 1];
+        if (s > amp.amp_max) amp.amp_max = s;
+        if (s < amp.amp_min) amp.amp_min = s;
+        std::int16_t r;
+        if (!RoundToInt16((s - amp.amp_offset) * amp.amp_scale, r)) Fail(failure);
+        raw.values[i] = r;
+    }
+    std::int16_t lower, upper;
+    if (!ComputeAmplitudeRange(amp.amp_offset, amp.amp_scale, amp.amp_min, amp.amp_max, lower, upper))
+        Fail(failure);
+    raw.valid = true;
+    if (env.amplitudeRange) env.amplitudeRange(lower, upper);
+}
+
 } // namespace
 
 void ExtractRawAndTvt(const TVelmoraFile& v, PROFILEBLOCK& tvt, PROFILEBLOCK& raw, PROFILEBLOCK& pecho,
@@ -334,80 +455,12 @@ void ExtractRawAndTvt(const TVelmoraFile& v, PROFILEBLOCK& tvt, PROFILEBLOCK& ra
 
     const char* stage = kFailedParse;
     try {
-        const std::string& sep = env.dec_separator;
-        auto number = [&](const char* tag, double& field) {
-            double x;
-            if (ReadTagNumber(GetTagValue(v, tag), sep, x)) {
-                field = x;
-                return true;
-            }
-            return false;
-        };
-        number("AV", raw.tagAV);
-        number("BC", raw.tagBC);
-        number("BD", raw.tagBD);
-        number("AW", raw.tagAW);
-        number("AX", raw.tagAX);
-        number("AY", raw.tagAY);
-        number("AO", raw.tagAO);
-        number("AP", raw.tagAP);
-        number("AQ", raw.tagAQ);
-        number("BH", raw.tagBH);
-        number("BI", raw.tagBI);
-        number("BJ", raw.tagBJ);
-        if (number("AH", raw.velocity)) tvt.velocity = raw.velocity;
+        ReadProfileNumbers(v, env.dec_separator, tvt, raw);
+        ReadProfileIdentity(v, env, tvt, raw);
+        ReadProfileDate(v, env, tvt, raw);
 
-        raw.devicecode = tvt.devicecode = GetTagValue(v, "AA");
-        if (raw.devicecode == "QVRT") {
-            const std::string head = env.product_name == "Torvale 200" ? std::string("Torvale 200") : GetTagValue(v, "BO");
-            raw.model = head + "  " + GetTagValue(v, "AM");
-        } else {
-            raw.model = GetTagValue(v, "AM");
-        }
-        tvt.model = raw.model;
-        raw.transducer = tvt.transducer = GetTagValue(v, "AD");
-        raw.tagAI = tvt.tagAI = GetTagValue(v, "AI");
-
-        if (number("CB", raw.tagCB)) tvt.tagCB = raw.tagCB;
-        number("AZ", raw.tagAZ);
-        number("BA", raw.tagBA);
-        number("BB", raw.tagBB);
-
-        QDateTime d;
-        if (GetDateFromTxt(v.lines[1], d))
-            raw.mdate = d;
-        else
-            raw.mdate = env.now ? env.now() : QDateTime::currentDateTime();
-        tvt.mdate = raw.mdate;
-
-        if (raw.tagBC == 0) raw.tagBC = raw.tagAV * raw.velocity / 2000000.0;
-
-        // Raw echo.
         stage = kFailedRaw;
-        const TProfile& p0 = v.P0;
-        raw.kind = 0;
-        ReadHeaderFields(p0, raw, stage);
-        if (raw.maxval == raw.minval) Fail(stage);
-        amp.amp_offset = raw.minval;
-        amp.amp_scale = 100.0 / (static_cast<double>(raw.maxval) - raw.minval);
-        amp.amp_min = raw.minval;
-        amp.amp_max = 0;
-        if (p0.data[raw.npoints - 1] == 0) --raw.npoints;
-        if (raw.npoints <= 0) Fail(stage);
-        raw.values.assign(static_cast<std::size_t>(raw.npoints) + 1, 0.0f);
-        for (int i = 1; i <= raw.npoints; ++i) {
-            const std::uint8_t s = p0.data[i - 1];
-            if (s > amp.amp_max) amp.amp_max = s;
-            if (s < amp.amp_min) amp.amp_min = s;
-            std::int16_t r;
-            if (!RoundToInt16((s - amp.amp_offset) * amp.amp_scale, r)) Fail(stage);
-            raw.values[i] = r;
-        }
-        std::int16_t lower, upper;
-        if (!ComputeAmplitudeRange(amp.amp_offset, amp.amp_scale, amp.amp_min, amp.amp_max, lower, upper))
-            Fail(stage);
-        raw.valid = true;
-        if (env.amplitudeRange) env.amplitudeRange(lower, upper);
+        DecodeRawEcho(v.P0, raw, amp, env, stage);
 
         // Threshold curve; a profile that came without one simply has none.
         stage = kFailedTvt;

@@ -67,14 +67,29 @@ EchoDisplayOptions::EchoDisplayOptions(EchoProfiles& echo, const LinkState& st, 
     setObjectName(QStringLiteral("frmEchoDispOpt"));
     setWindowTitle(QString::fromLatin1(kDisplayOptionsCaption));
     auto* top = new QVBoxLayout(this);
+    top->addWidget(buildTabs());
+    top->addWidget(buildStoragePage());
+    top->addWidget(buildDisplayPage());
+    top->addLayout(buildButtonsRow());
+
+    for (auto* t : txtProfileRefSave) t->installEventFilter(this);
+    Form_Load();
+
+    connectControls();
+    tbsOptions->setCurrentIndex(0);
+    tbsOptions_Click();
+}
+
+QTabBar* EchoDisplayOptions::buildTabs() {
     tbsOptions = new QTabBar(this);
     tbsOptions->addTab(QStringLiteral("Profile Storage"));
     tbsOptions->setTabToolTip(0, QStringLiteral("Choose Reference Used for Storage of Current Profile"));
     tbsOptions->addTab(QStringLiteral("Profile Display"));
     tbsOptions->setTabToolTip(1, QStringLiteral("Choose How the Profiles Should Be Displayed"));
-    top->addWidget(tbsOptions);
+    return tbsOptions;
+}
 
-    // Profile Storage.
+QWidget* EchoDisplayOptions::buildStoragePage() {
     Frame1[0] = new QWidget(this);
     auto* g0 = new QGridLayout(Frame1[0]);
     auto* h0 = new QLabel(QStringLiteral("Select location to save most recent profile:"), Frame1[0]);
@@ -98,9 +113,10 @@ EchoDisplayOptions::EchoDisplayOptions(EchoProfiles& echo, const LinkState& st, 
     cmdApply = new QPushButton(QStringLiteral("Apply"), Frame1[0]);
     cmdApply->setToolTip(QStringLiteral("Apply changes for this page"));
     g0->addWidget(cmdApply, 8, 2);
-    top->addWidget(Frame1[0]);
+    return Frame1[0];
+}
 
-    // Profile Display.
+QWidget* EchoDisplayOptions::buildDisplayPage() {
     Frame1[1] = new QWidget(this);
     auto* g1 = new QGridLayout(Frame1[1]);
     auto* h1 = new QLabel(QStringLiteral("Select the profiles to be displayed:"), Frame1[1]);
@@ -138,8 +154,10 @@ EchoDisplayOptions::EchoDisplayOptions(EchoProfiles& echo, const LinkState& st, 
     g1->addWidget(chkXTime, 9, 0);
     g1->addWidget(chkProcessed, 9, 1);
     g1->addWidget(cmdDispApply, 9, 3);
-    top->addWidget(Frame1[1]);
+    return Frame1[1];
+}
 
+QHBoxLayout* EchoDisplayOptions::buildButtonsRow() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -148,11 +166,10 @@ EchoDisplayOptions::EchoDisplayOptions(EchoProfiles& echo, const LinkState& st, 
     cmdCancel->setToolTip(QStringLiteral("Close dialog and discard changes"));
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
-    top->addLayout(buttons);
+    return buttons;
+}
 
-    for (auto* t : txtProfileRefSave) t->installEventFilter(this);
-    Form_Load();
-
+void EchoDisplayOptions::connectControls() {
     connect(tbsOptions, &QTabBar::currentChanged, this, [this] { tbsOptions_Click(); });
     for (int i = 0; i < 7; ++i)
         connect(chkTVT[i], &QCheckBox::toggled, this,
@@ -163,8 +180,6 @@ EchoDisplayOptions::EchoDisplayOptions(EchoProfiles& echo, const LinkState& st, 
     connect(cmdDispApply, &QPushButton::clicked, this, [this] { cmdDispApply_Click(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
-    tbsOptions->setCurrentIndex(0);
-    tbsOptions_Click();
 }
 
 void EchoDisplayOptions::Form_Load() {

@@ -12,6 +12,7 @@
 #include <string>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +75,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QTabBar* buildTabs();
+    // Frame1[0]: the slot the most recent profile is stored in.
+    QWidget* buildStoragePage();
+    // Frame1[1]: the profiles shown, their threshold curves, the axis.
+    QWidget* buildDisplayPage();
+    // OK and Cancel, right-aligned.
+    QHBoxLayout* buildButtonsRow();
+    void connectControls();
     void Form_Load();
     void tbsOptions_Click();
     void readShown();

@@ -45,6 +45,20 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     setFixedSize(Px(7890), Px(6930));
     setFocusPolicy(Qt::StrongFocus);
 
+    const std::array<QWidget*, 5> frameTopDown = buildShotFrame();
+    buildButtonColumn();
+    buildChartAndGauges();
+    stackFrameControls(frameTopDown);
+    fitLeftColumn();
+
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setInterval(1000);
+    connectControls();
+
+    Form_Load();
+}
+
+std::array<QWidget*, 5> VerticalEchoWindow::buildShotFrame() {
     Frame1_ = new QFrame(this);
     Frame1_->setFrameShape(QFrame::Box);
     Frame1_->setGeometry(R(60, 15, 1185, 1965));
@@ -72,7 +86,10 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     chkTimed->setGeometry(R(120, 1440, 945, 345));
     chkTimed->setEnabled(false);
     chkTimed->setToolTip(QStringLiteral("Requests that 'Measure' is done automatically, on a timed cycle."));
+    return {label1, cmbShot, label3, cmbPoint, chkTimed};
+}
 
+void VerticalEchoWindow::buildButtonColumn() {
     auto button = [this](const char* text, const char* name, QRect r, const char* tip) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -95,7 +112,9 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     chkMamp->setChecked(true);
     cmdHelp = button("Help", "cmdHelp", R(60, 5850, 1200, 435), "Get Help on using this form");
     cmdCloseVelmora = button("Close", "cmdCloseVelmora", R(60, 6420, 1200, 435), "Close this form.");
+}
 
+void VerticalEchoWindow::buildChartAndGauges() {
     Strip1 = new VerticalEchoView(this);
     Strip1->setGeometry(R(1320, 90, 3405, 6780));
     Strip1->setToolTip(QStringLiteral("Returned echo profile (from 'Measure') is displayed here."));
@@ -113,21 +132,20 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     LGmaOut->setLabel("mAmps");
     LGmaOut->setCaption(kNotInRun);
     LGmaOut->setToolTip(QStringLiteral("In Run Mode, the mAmp output value is indicated by pointer."));
+}
 
+void VerticalEchoWindow::stackFrameControls(const std::array<QWidget*, 5>& frameTopDown) {
     // The frame's captions are as tall as their font; what stands below a
     // taller caption moves down as far as it must.
     QWidget* previous = nullptr;
-    QWidget* const frameTopDown[] = {label1, cmbShot, label3, cmbPoint, chkTimed};
     for (QWidget* w : frameTopDown) {
         if (qobject_cast<QLabel*>(w)) w->resize(w->width(), std::max(w->height(), w->fontMetrics().height()));
         if (previous) w->move(w->x(), std::max(w->y(), previous->geometry().bottom() + 2));
         previous = w;
     }
-    fitLeftColumn();
+}
 
-    tmrRefresh = new QTimer(this);
-    tmrRefresh->setInterval(1000);
-
+void VerticalEchoWindow::connectControls() {
     connect(cmdMeasure, &QPushButton::clicked, this, [this] { cmdMeasure_Click(); });
     connect(cmdDisplay, &QPushButton::clicked, this, [this] { cmdDisplay_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] {
@@ -144,8 +162,6 @@ VerticalEchoWindow::VerticalEchoWindow(EchoProfiles& echo, LinkState& st, Defini
     // The lists take letters for their own search; M must reach Measure there too.
     cmbShot->installEventFilter(this);
     cmbPoint->installEventFilter(this);
-
-    Form_Load();
 }
 
 VerticalEchoWindow::~VerticalEchoWindow() { Form_Unload(); }

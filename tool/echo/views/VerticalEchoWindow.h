@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -105,6 +106,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frame of the shot and point lists and the timed check box; its
+    // controls top down.
+    std::array<QWidget*, 5> buildShotFrame();
+    // Measure, Options, the gauge check boxes, Help and Close.
+    void buildButtonColumn();
+    void buildChartAndGauges();
+    void stackFrameControls(const std::array<QWidget*, 5>& frameTopDown);
+    void connectControls();
     void fitLeftColumn();
     void Form_Load();
     void chkMamp_Click(bool checked);

@@ -50,7 +50,16 @@ void wizQmiQS::bindBox(QLineEdit* box, std::string& text, const char* name) {
 }
 
 void wizQmiQS::build() {
-    QmiWizard& m = model_;
+    buildWelcomePage();
+    buildBeltScaleDesignPages();
+    buildFinishPage();
+    buildBeltScaleSetupPages();
+    buildClockPages();
+    buildFlowmeterPages();
+}
+
+// Page 1: what the wizard does and the connection mode.
+void wizQmiQS::buildWelcomePage() {
     QVBoxLayout* p = addPage(1, "WELCOME", "Quick Start");
     addText(p, "The Quick Start Wizard guides you through the minimum parameters required to make an instrument "
                "operational.  ");
@@ -59,8 +68,13 @@ void wizQmiQS::build() {
     addConnectionChoice(p);
     addText(p, "Online help is available for each parameter, via positioning the mouse cursor over a parameter, or "
                "selecting a parameter and pressing [F1].");
+}
 
-    p = addPage(2, "DESIGN RATE UNITS  -  P005", "Units");
+// Pages 2-7: the belt scale's units, design rate and speed, speed
+// constant, belt length and test load.
+void wizQmiQS::buildBeltScaleDesignPages() {
+    QmiWizard& m = model_;
+    QVBoxLayout* p = addPage(2, "DESIGN RATE UNITS  -  P005", "Units");
     addText(p, "The selected units will be used for weight related parameter entry and display in this program, and "
                "on the instrument LCD:");
     bindList(cmbUnits_ = addList(p, 1005), m.cmbUnits);
@@ -93,15 +107,23 @@ void wizQmiQS::build() {
                             "If E-cal was selected for your Test Reference (P002), click [Next] to ignore this "
                             "parameter.  Enter the appropriate information in the E-cal tab of the Instrument "
                             "Display/Edit window.");
+}
 
-    p = addPage(8, "CONGRATULATIONS!", "Done");
+// Page 8: what to do once the wizard is done.
+void wizQmiQS::buildFinishPage() {
+    QVBoxLayout* p = addPage(8, "CONGRATULATIONS!", "Done");
     addText(p, "All of the basic parameters for instrument operation are now setup.  Your next step depends on your "
                "connection mode:");
     addText(p, "Offline - adjust any other required parameters, and save parameters to a file.");
     addText(p, "Online - test the instrument's operation and change any required parameters.");
     addText(p, "To change parameters, use the Instrument Parameters Display / Edit window.");
+}
 
-    p = addPage(9, "TEST REFERENCE  -  P002", "Test Reference");
+// Pages 9-11: the belt scale's test reference, load cells and system of
+// measurement.
+void wizQmiQS::buildBeltScaleSetupPages() {
+    QmiWizard& m = model_;
+    QVBoxLayout* p = addPage(9, "TEST REFERENCE  -  P002", "Test Reference");
     addText(p, "Select the type of reference used to represent a material load:");
     bindList(cmbTstRefSel_ = addList(p, 1002), m.cmbTstRefSel);
     addText(p, "If E-cal selected, then the E-cal parameters must be entered via the E-cal tab of the Instrument "
@@ -117,16 +139,25 @@ void wizQmiQS::build() {
     addText(p, "Select the system of measurement to be used:");
     bindList(cmbRateMsmSys_ = addList(p, 1004), m.cmbRateMsmSys);
     picture(11)->hide();
+}
 
-    p = addPage(12, "DATE  -  P008", "Date");
+// Pages 12-13: the instrument's date and time.
+void wizQmiQS::buildClockPages() {
+    QmiWizard& m = model_;
+    QVBoxLayout* p = addPage(12, "DATE  -  P008", "Date");
     addText(p, "Enter the current date, in mm-dd-yyyy format:");
     bindBox(txtDate_ = addBox(p, "", 1008, false, nullptr), m.txtDate, "txtDate");
 
     p = addPage(13, "TIME  -  P009", "Time");
     addText(p, "Enter the current time, in hh-mm-ss format:");
     bindBox(txtTime_ = addBox(p, "", 1009, false, nullptr), m.txtTime, "txtTime");
+}
 
-    p = addPage(14, "NUMBER OF LOAD CELLS - P003", "Load Cells");
+// Pages 14-17: the solids flowmeter's load cells, test reference, design
+// rate and test rate.
+void wizQmiQS::buildFlowmeterPages() {
+    QmiWizard& m = model_;
+    QVBoxLayout* p = addPage(14, "NUMBER OF LOAD CELLS - P003", "Load Cells");
     addText(p, "Tolvane solids flowmeters are available in models of one or two load cell design, or with an LVDT "
                "sensor.");
     addText(p, "Select the number if load cells corresonding to the solids flowmeter.  For an LVDT sensor, select "

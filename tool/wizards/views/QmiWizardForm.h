@@ -28,7 +28,14 @@ protected:
     void unloadModel() override { model_.unload(); }
 
 private:
+    // The seventeen pages, in page order.
     void build();
+    void buildWelcomePage();
+    void buildBeltScaleDesignPages();
+    void buildFinishPage();
+    void buildBeltScaleSetupPages();
+    void buildClockPages();
+    void buildFlowmeterPages();
     void bindList(QComboBox* box, WizList& list);
     // A box named as its control, showing and taking the model's text.
     void bindBox(QLineEdit* box, std::string& text, const char* name);
