@@ -95,6 +95,109 @@ bool readWhole(const fs::path& path, std::string& bytes) {
     }
 }
 
+// One file of a batch written together, and what is on disk for it.
+struct BatchEntry {
+    fs::path target;
+    std::string_view bytes;
+    std::string tmp;     // the new content until renamed
+    std::string backup;  // the old file while the renames run; empty when there was none
+    bool renamed = false;
+};
+
+// The temporary files and the old files kept aside removed.
+void removeLeftovers(std::vector<BatchEntry>& entries) {
+    for (BatchEntry& e : entries) {
+        if (!e.tmp.empty()) ::unlink(e.tmp.c_str());
+        if (!e.backup.empty()) ::unlink(e.backup.c_str());
+        e.tmp.clear();
+        e.backup.clear();
+    }
+}
+
+// Nothing is written over what is not a file: false, with error naming the
+// first such target.
+bool targetsAreFiles(const std::vector<BatchEntry>& entries, std::string& error) {
+    for (const BatchEntry& e : entries) {
+        struct stat st {};
+        if (::stat(e.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            error = e.target.string() + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every new content whole on disk, in a temporary file beside its target.
+bool writeTemporaries(std::vector<BatchEntry>& entries, std::string& error) {
+    for (BatchEntry& e : entries)
+        if (!writeTemporary(e.target, e.bytes, e.tmp, error)) return false;
+    return true;
+}
+
+// The old file of an entry kept aside: a second name for the same file
+// where the file system allows it, else a copy. Nothing for a new file.
+bool keepOldFile(BatchEntry& e, std::string& error) {
+    struct stat st {};
+    if (::lstat(e.target.c_str(), &st) != 0) return true;  // a new file: nothing to keep
+    const std::string backup = e.tmp + ".old";
+    if (::link(e.target.c_str(), backup.c_str()) == 0) {
+        e.backup = backup;
+        return true;
+    }
+    std::string old;
+    if (!readWhole(e.target, old)) {
+        error = e.target.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string copy;
+    if (!writeTemporary(e.target, old, copy, error)) return false;
+    e.backup = copy;
+    return true;
+}
+
+bool keepOldFiles(std::vector<BatchEntry>& entries, std::string& error) {
+    for (BatchEntry& e : entries)
+        if (!keepOldFile(e, error)) return false;
+    return true;
+}
+
+// The targets of the first count entries, already renamed over, put back as
+// they were: the old file renamed back, a new one removed. An old file that
+// cannot be put back stays where it is, named in error, and *unchanged
+// (when given) becomes false.
+void putBackRenamed(std::vector<BatchEntry>& entries, std::size_t count, std::string& error, bool* unchanged) {
+    for (std::size_t j = 0; j < count; ++j) {
+        BatchEntry& done = entries[j];
+        if (done.backup.empty()) {
+            ::unlink(done.target.c_str());
+        } else if (renameFile(done.backup.c_str(), done.target.c_str()) == 0) {
+            done.backup.clear();
+        } else {
+            // Kept where it is, and named, rather than lost.
+            error += "; " + done.target.string() + " could not be put back: its old content is in " + done.backup +
+                     " (" + std::strerror(errno) + ")";
+            done.backup.clear();
+            if (unchanged) *unchanged = false;
+        }
+    }
+}
+
+// The renames; one that fails undoes those before it.
+bool renameOverTargets(std::vector<BatchEntry>& entries, std::string& error, bool* unchanged) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        BatchEntry& e = entries[i];
+        if (renameFile(e.tmp.c_str(), e.target.c_str()) == 0) {
+            e.renamed = true;
+            e.tmp.clear();
+            continue;
+        }
+        error = e.target.string() + ": " + std::strerror(errno);
+        putBackRenamed(entries, i, error, unchanged);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FileOpsOverride::FileOpsOverride(FileOps ops) : previous_(g_override), ops_(std::move(ops)) { g_override = &ops_; }
@@ -136,92 +239,15 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::stri
 bool WriteFilesTogether(const FileBatch& files, std::string& error, bool* unchanged)
 {
     if (unchanged) *unchanged = true;
-    struct Entry {
-        fs::path target;
-        std::string_view bytes;
-        std::string tmp;     // the new content until renamed
-        std::string backup;  // the old file while the renames run; empty when there was none
-        bool renamed = false;
-    };
-    std::vector<Entry> entries;
+    std::vector<BatchEntry> entries;
     entries.reserve(files.size());
     for (const auto& [path, bytes] : files) entries.push_back({resolveTarget(path), bytes, {}, {}, false});
 
-    auto cleanUp = [&entries] {
-        for (Entry& e : entries) {
-            if (!e.tmp.empty()) ::unlink(e.tmp.c_str());
-            if (!e.backup.empty()) ::unlink(e.backup.c_str());
-            e.tmp.clear();
-            e.backup.clear();
-        }
-    };
-
-    // Nothing is written over what is not a file.
-    for (const Entry& e : entries) {
-        struct stat st {};
-        if (::stat(e.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            error = e.target.string() + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-            return false;
-        }
-    }
-    // Every new content whole on disk first.
-    for (Entry& e : entries) {
-        if (!writeTemporary(e.target, e.bytes, e.tmp, error)) {
-            cleanUp();
-            return false;
-        }
-    }
-    // The old files kept aside: a second name for the same file where the
-    // file system allows it, else a copy.
-    for (Entry& e : entries) {
-        struct stat st {};
-        if (::lstat(e.target.c_str(), &st) != 0) continue;  // a new file: nothing to keep
-        const std::string backup = e.tmp + ".old";
-        if (::link(e.target.c_str(), backup.c_str()) == 0) {
-            e.backup = backup;
-            continue;
-        }
-        std::string old;
-        if (!readWhole(e.target, old)) {
-            error = e.target.string() + ": " + std::strerror(errno);
-            cleanUp();
-            return false;
-        }
-        std::string copy;
-        if (!writeTemporary(e.target, old, copy, error)) {
-            cleanUp();
-            return false;
-        }
-        e.backup = copy;
-    }
-    // The renames; one that fails undoes those before it.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Entry& e = entries[i];
-        if (renameFile(e.tmp.c_str(), e.target.c_str()) == 0) {
-            e.renamed = true;
-            e.tmp.clear();
-            continue;
-        }
-        error = e.target.string() + ": " + std::strerror(errno);
-        for (std::size_t j = 0; j < i; ++j) {
-            Entry& done = entries[j];
-            if (done.backup.empty()) {
-                ::unlink(done.target.c_str());
-            } else if (renameFile(done.backup.c_str(), done.target.c_str()) == 0) {
-                done.backup.clear();
-            } else {
-                // Kept where it is, and named, rather than lost.
-                error += "; " + done.target.string() + " could not be put back: its old content is in " +
-                         done.backup + " (" + std::strerror(errno) + ")";
-                done.backup.clear();
-                if (unchanged) *unchanged = false;
-            }
-        }
-        cleanUp();
-        return false;
-    }
-    cleanUp();  // the old files, no longer needed
-    return true;
+    if (!targetsAreFiles(entries, error)) return false;
+    const bool written = writeTemporaries(entries, error) && keepOldFiles(entries, error) &&
+                         renameOverTargets(entries, error, unchanged);
+    removeLeftovers(entries);  // after success: the old files, no longer needed
+    return written;
 }
 
 } // namespace kv

@@ -151,82 +151,124 @@ bool InstrumentSim::loadProfile(const std::filesystem::path& profile, std::strin
     return true;
 }
 
+namespace {
+
+// The fault options that count something: name=N, N a whole number 0 or
+// more; the name alone is 1.
+struct CountedFault {
+    const char* name;
+    int Faults::*count;
+};
+const CountedFault kCountedFaults[] = {
+    {"badchecksum", &Faults::badChecksums},      {"split", &Faults::splitBytes},
+    {"drop", &Faults::dropRequests},             {"cut", &Faults::cutAfterRequests},
+    {"damage", &Faults::damagePacket},           {"loseblock", &Faults::loseBlockRequest},
+    {"packetpause", &Faults::pauseAfterPackets}, {"packetcut", &Faults::cutAfterPackets},
+    {"hangup", &Faults::hangupAfterPackets},
+};
+
+// The fault options that switch something on (the name alone, or any value
+// but 0) or off (=0).
+struct SwitchedFault {
+    const char* name;
+    bool Faults::*on;
+};
+const SwitchedFault kSwitchedFaults[] = {
+    {"lowercase", &Faults::lowerCaseChecksum},
+    {"echo", &Faults::localEcho},
+    {"echobad", &Faults::echoBadChecksum},
+};
+
+// N of a counted option into target: 1 when arg is empty; false (target
+// unchanged) when it is not a whole number 0 or more.
+bool readFaultCount(const std::string& arg, int& target) {
+    int n = 0;
+    if (arg.empty()) {
+        target = 1;
+        return true;
+    }
+    if (!toInt(arg, n) || n < 0) return false;
+    target = n;
+    return true;
+}
+
+// s000 to s011 (the name in lower case): a status register the instrument has.
+bool isStatusRegister(const std::string& name) {
+    return name.size() == 4 && name[0] == 's' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+           std::isdigit(static_cast<unsigned char>(name[2])) && std::isdigit(static_cast<unsigned char>(name[3])) &&
+           std::stoi(name.substr(1)) <= 11;
+}
+
+// The fault option name (lower case) with its value arg applied to f and
+// block; false for an unknown name or a value it does not take, why then
+// saying what it takes where that helps.
+bool setFault(const std::string& name, const std::string& arg, Faults& f, int& block, std::string& why) {
+    for (const CountedFault& c : kCountedFaults)
+        if (name == c.name) return readFaultCount(arg, f.*c.count);
+    for (const SwitchedFault& s : kSwitchedFaults)
+        if (name == s.name) {
+            f.*s.on = arg != "0";
+            return true;
+        }
+    int n = 0;
+    if (name == "silence") {
+        if (lower(trim(arg)) == "all" || arg.empty()) {
+            f.silentForever = true;
+            return true;
+        }
+        return readFaultCount(arg, f.silentRequests);
+    }
+    if (name == "stray") {
+        f.strayBytes = arg.empty() ? std::string("#?") : arg;
+        return true;
+    }
+    if (name == "pointoffset") return toInt(arg, f.replyPointOffset);
+    if (name == "late") {
+        if (toInt(arg, n) && n >= 0 && n <= 60000) {
+            f.replyDelayMs = n;
+            return true;
+        }
+        why = "late takes 0 to 60000 ms";
+        return false;
+    }
+    if (name == "packetsilence") {
+        // The name alone: silence at once.
+        if (!readFaultCount(arg, f.silenceAfterPackets)) return false;
+        if (arg.empty()) f.silenceAfterPackets = 0;
+        return true;
+    }
+    if (name == "block") {
+        // A block holds 1 to 20 packets; an instrument asking for more (up
+        // to 999, the request's three digits) is a fault the program caps.
+        if (readFaultCount(arg, block) && block >= 1 && block <= 999) return true;
+        why = "block takes 1 to 999 packets";
+        return false;
+    }
+    if (name == "clear") {
+        f = Faults{};
+        return true;
+    }
+    if (name.size() == 4 && name[0] == 's') why = "status registers are S000 to S011";
+    return false;
+}
+
+} // namespace
+
 bool InstrumentSim::applyFault(const std::string& option, std::string* error) {
     const auto eq = option.find('=');
     const std::string name = lower(trim(option.substr(0, eq)));
     const std::string arg = eq == std::string::npos ? std::string() : option.substr(eq + 1);
-    // Worked out on copies: an option refused changes nothing.
-    Faults f = faults_;
-    int block = downloadBlock_;
-    int n = 0;
-    auto count = [&](int& target) {
-        if (arg.empty()) {
-            target = 1;
-            return true;
-        }
-        if (!toInt(arg, n) || n < 0) return false;
-        target = n;
-        return true;
-    };
-    bool ok = true;
-    std::string why;
-    if (name == "silence") {
-        if (lower(trim(arg)) == "all" || arg.empty()) f.silentForever = true;
-        else ok = count(f.silentRequests);
-    } else if (name == "badchecksum") {
-        ok = count(f.badChecksums);
-    } else if (name == "lowercase") {
-        f.lowerCaseChecksum = arg != "0";
-    } else if (name == "echo") {
-        f.localEcho = arg != "0";
-    } else if (name == "stray") {
-        f.strayBytes = arg.empty() ? std::string("#?") : arg;
-    } else if (name == "split") {
-        ok = count(f.splitBytes);
-    } else if (name == "pointoffset") {
-        ok = toInt(arg, f.replyPointOffset);
-    } else if (name == "drop") {
-        ok = count(f.dropRequests);
-    } else if (name == "late") {
-        ok = toInt(arg, n) && n >= 0 && n <= 60000;
-        if (ok) f.replyDelayMs = n;
-        else why = "late takes 0 to 60000 ms";
-    } else if (name == "cut") {
-        ok = count(f.cutAfterRequests);
-    } else if (name == "damage") {
-        ok = count(f.damagePacket);
-    } else if (name == "loseblock") {
-        ok = count(f.loseBlockRequest);
-    } else if (name == "packetpause") {
-        ok = count(f.pauseAfterPackets);
-    } else if (name == "packetsilence") {
-        ok = count(f.silenceAfterPackets);
-        if (ok && arg.empty()) f.silenceAfterPackets = 0;
-    } else if (name == "packetcut") {
-        ok = count(f.cutAfterPackets);
-    } else if (name == "hangup") {
-        ok = count(f.hangupAfterPackets);
-    } else if (name == "block") {
-        // A block holds 1 to 20 packets; an instrument asking for more (up
-        // to 999, the request's three digits) is a fault the program caps.
-        ok = count(block) && block >= 1 && block <= 999;
-        if (!ok) why = "block takes 1 to 999 packets";
-    } else if (name == "echobad") {
-        f.echoBadChecksum = arg != "0";
-    } else if (name == "clear") {
-        f = Faults{};
-    } else if (name.size() == 4 && name[0] == 's' && std::isdigit(static_cast<unsigned char>(name[1])) &&
-               std::isdigit(static_cast<unsigned char>(name[2])) && std::isdigit(static_cast<unsigned char>(name[3])) &&
-               std::stoi(name.substr(1)) <= 11) {
+    if (isStatusRegister(name)) {
         std::string reg = name;
         reg[0] = 'S';
         status_[reg] = arg;
         return true;
-    } else {
-        ok = false;
-        if (name.size() == 4 && name[0] == 's') why = "status registers are S000 to S011";
     }
-    if (!ok) {
+    // Worked out on copies: an option refused changes nothing.
+    Faults f = faults_;
+    int block = downloadBlock_;
+    std::string why;
+    if (!setFault(name, arg, f, block, why)) {
         if (error) *error = "unknown or malformed fault option \"" + option + "\"" + (why.empty() ? "" : " (" + why + ")");
         return false;
     }

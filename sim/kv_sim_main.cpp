@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,126 +73,170 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
     std::string definition, profile, link, flash, values;
     std::string record, recordTimes;
     std::vector<std::string> faults;
-    int pieceDelay = -1;
+    int pieceDelay = -1;  // -1: not given
     int baud = 0;
     bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--definition" && next(definition)) continue;
-        if (a == "--profile" && next(profile)) continue;
-        if (a == "--link" && next(link)) continue;
-        if (a == "--flash" && next(flash)) continue;
-        if (a == "--values" && next(values)) continue;
-        // --record FILE: every byte the program sends, unchanged, appended to FILE.
-        if (a == "--record" && next(record)) continue;
-        if (a == "--record-times" && next(recordTimes)) continue;
-        if (a == "--fault" && next(v)) {
-            faults.push_back(v);
-            continue;
-        }
-        if (a == "--piece-delay" && next(v)) {
-            char* end = nullptr;
-            errno = 0;
-            const long d = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || errno != 0 || d < 0 || d > 60000) {
-                std::fprintf(stderr, "kv_sim: --piece-delay takes 0 to 60000 ms, not %s\n", v.c_str());
-                return 2;
-            }
-            pieceDelay = static_cast<int>(d);
-            continue;
-        }
-        if (a == "--baud" && next(v)) {
-            char* end = nullptr;
-            const long b = std::strtol(v.c_str(), &end, 10);
-            if (end == v.c_str() || *end != '\0' || b < 1 || b > 4000000) {
-                std::fprintf(stderr, "kv_sim: --baud takes 1 to 4000000, not %s\n", v.c_str());
-                return 2;
-            }
-            baud = static_cast<int>(b);
-            continue;
-        }
-        if (a == "--verbose") {
-            verbose = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        return usage();
+};
+
+// A whole decimal number from lo to hi; false for anything else.
+bool wholeInRange(const std::string& text, long lo, long hi, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && errno == 0 && out >= lo && out <= hi;
+}
+
+// The option at argv[i], with its value (i then points at the value).
+// Nothing when it was taken; else the exit code (after its message or,
+// for --help, the help text).
+std::optional<int> takeOption(int argc, char** argv, int& i, Options& o) {
+    const std::string a = argv[i];
+    auto next = [&](std::string& out) {
+        if (i + 1 >= argc) return false;
+        out = argv[++i];
+        return true;
+    };
+    std::string v;
+    if (a == "--definition" && next(o.definition)) return std::nullopt;
+    if (a == "--profile" && next(o.profile)) return std::nullopt;
+    if (a == "--link" && next(o.link)) return std::nullopt;
+    if (a == "--flash" && next(o.flash)) return std::nullopt;
+    if (a == "--values" && next(o.values)) return std::nullopt;
+    // --record FILE: every byte the program sends, unchanged, appended to FILE.
+    if (a == "--record" && next(o.record)) return std::nullopt;
+    if (a == "--record-times" && next(o.recordTimes)) return std::nullopt;
+    if (a == "--fault" && next(v)) {
+        o.faults.push_back(v);
+        return std::nullopt;
     }
-    if (definition.empty()) return usage();
-    if (pieceDelay < 0) pieceDelay = baud > 0 ? 0 : 20;
+    if (a == "--piece-delay" && next(v)) {
+        long d = 0;
+        if (!wholeInRange(v, 0, 60000, d)) {
+            std::fprintf(stderr, "kv_sim: --piece-delay takes 0 to 60000 ms, not %s\n", v.c_str());
+            return 2;
+        }
+        o.pieceDelay = static_cast<int>(d);
+        return std::nullopt;
+    }
+    if (a == "--baud" && next(v)) {
+        long b = 0;
+        if (!wholeInRange(v, 1, 4000000, b)) {
+            std::fprintf(stderr, "kv_sim: --baud takes 1 to 4000000, not %s\n", v.c_str());
+            return 2;
+        }
+        o.baud = static_cast<int>(b);
+        return std::nullopt;
+    }
+    if (a == "--verbose") {
+        o.verbose = true;
+        return std::nullopt;
+    }
+    if (a == "--help" || a == "-h") {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    return usage();
+}
+
+// The whole command line; nothing when the simulator is to run, else the
+// exit code.
+std::optional<int> readOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i)
+        if (const std::optional<int> exitCode = takeOption(argc, argv, i, o)) return exitCode;
+    if (o.definition.empty()) return usage();
+    if (o.pieceDelay < 0) o.pieceDelay = o.baud > 0 ? 0 : 20;
+    return std::nullopt;
+}
+
+// The instrument: its definition, then the parameter file, the profile and
+// the Flash image asked for. False with error set when one cannot be read.
+bool loadInstrument(kv::sim::InstrumentSim& sim, const Options& o, std::string& error) {
+    return sim.loadDefinition(o.definition, &error) &&
+           (o.values.empty() || sim.loadParameterFile(o.values, &error) >= 0) &&
+           (o.profile.empty() || sim.loadProfile(o.profile, &error)) &&
+           (o.flash.empty() || sim.loadFlash(o.flash, &error));
+}
+
+// A file opened for appending, closed when the last user lets it go; empty
+// when it cannot be opened.
+std::shared_ptr<std::FILE> openForAppending(const std::string& path) {
+    std::shared_ptr<std::FILE> file;
+    file.reset(std::fopen(path.c_str(), "ab"), [](std::FILE* f) {
+        if (f) std::fclose(f);
+    });
+    return file;
+}
+
+// What the program sends, kept as it arrives (--record): false when the
+// file cannot be opened.
+bool recordSentBytes(kv::sim::InstrumentSim& sim, const std::string& record) {
+    const std::shared_ptr<std::FILE> recordFile = openForAppending(record);
+    if (!recordFile) {
+        std::fprintf(stderr, "kv_sim: cannot write %s\n", record.c_str());
+        return false;
+    }
+    sim.setRecorder([recordFile](const std::string& bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), recordFile.get());
+        std::fflush(recordFile.get());
+    });
+    return true;
+}
+
+// One line per read of what the program sends (--record-times): the
+// microseconds since the start, a blank, the bytes in hex.
+kv::sim::ReadRecorder readTimesRecorder(std::shared_ptr<std::FILE> timesFile) {
+    return [timesFile](std::int64_t us, const std::string& bytes) {
+        std::fprintf(timesFile.get(), "%lld ", static_cast<long long>(us));
+        for (unsigned char c : bytes) std::fprintf(timesFile.get(), "%02X", c);
+        std::fputc('\n', timesFile.get());
+        std::fflush(timesFile.get());
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const std::optional<int> exitCode = readOptions(argc, argv, o)) return *exitCode;
     std::signal(SIGPIPE, SIG_IGN);
 
     kv::sim::InstrumentSim sim;
     std::string error;
-    if (!sim.loadDefinition(definition, &error) || (!values.empty() && sim.loadParameterFile(values, &error) < 0) ||
-        (!profile.empty() && !sim.loadProfile(profile, &error)) ||
-        (!flash.empty() && !sim.loadFlash(flash, &error))) {
+    if (!loadInstrument(sim, o, error)) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }
-    // What the program sends, kept as it arrives (--record).
-    std::shared_ptr<std::FILE> recordFile;
-    if (!record.empty()) {
-        recordFile.reset(std::fopen(record.c_str(), "ab"), [](std::FILE* f) {
-            if (f) std::fclose(f);
-        });
-        if (!recordFile) {
-            std::fprintf(stderr, "kv_sim: cannot write %s\n", record.c_str());
-            return 1;
-        }
-        sim.setRecorder([recordFile](const std::string& bytes) {
-            std::fwrite(bytes.data(), 1, bytes.size(), recordFile.get());
-            std::fflush(recordFile.get());
-        });
-    }
+    if (!o.record.empty() && !recordSentBytes(sim, o.record)) return 1;
 
-    for (const auto& f : faults) {
+    for (const auto& f : o.faults) {
         if (!sim.applyFault(f, &error)) {
             std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
             return 2;
         }
     }
     std::shared_ptr<std::FILE> timesFile;
-    if (!recordTimes.empty()) {
-        timesFile.reset(std::fopen(recordTimes.c_str(), "ab"), [](std::FILE* f) {
-            if (f) std::fclose(f);
-        });
+    if (!o.recordTimes.empty()) {
+        timesFile = openForAppending(o.recordTimes);
         if (!timesFile) {
-            std::fprintf(stderr, "kv_sim: cannot write %s\n", recordTimes.c_str());
+            std::fprintf(stderr, "kv_sim: cannot write %s\n", o.recordTimes.c_str());
             return 1;
         }
     }
     kv::sim::ControlInput control;
     kv::sim::PtyEndpoint pty;
-    if (!pty.open(link, &error)) {
+    if (!pty.open(o.link, &error)) {
         std::fprintf(stderr, "kv_sim: %s\n", error.c_str());
         return 1;
     }
     std::printf("READY %s\n", pty.devicePath().c_str());
     std::fflush(stdout);
     kv::sim::ReadRecorder onRead;
-    if (timesFile)
-        onRead = [timesFile](std::int64_t us, const std::string& bytes) {
-            std::fprintf(timesFile.get(), "%lld ", static_cast<long long>(us));
-            for (unsigned char c : bytes) std::fprintf(timesFile.get(), "%02X", c);
-            std::fputc('\n', timesFile.get());
-            std::fflush(timesFile.get());
-        };
-    return kv::sim::servePty(sim, pty, control, pieceDelay, verbose, baud, onRead);
+    if (timesFile) onRead = readTimesRecorder(timesFile);
+    return kv::sim::servePty(sim, pty, control, o.pieceDelay, o.verbose, o.baud, onRead);
 }

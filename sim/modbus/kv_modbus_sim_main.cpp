@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -57,11 +58,33 @@ bool toNumber(const std::string& text, int& out) {
     return true;
 }
 
-} // namespace
+// A number option (--identity, --hardware, --mismatch, --fail-writes,
+// --exception) set from its value: every number in the range its register
+// or count can hold; a value outside it is refused, never wrapped. Nothing
+// when it was taken, else the exit code.
+std::optional<int> setNumberOption(kv::sim::FlashLoaderSim& sim, const std::string& a, const std::string& v) {
+    int n = 0;
+    if (!toNumber(v, n)) return usage(("not a number after " + a + ":").c_str(), v);
+    const bool word = a == "--identity" || a == "--hardware";
+    const int lo = a == "--exception" ? 1 : 0;
+    const int hi = word ? 65535 : a == "--exception" ? 255 : 2147483647;
+    if (n < lo || n > hi)
+        return usage(("out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ") after " + a + ":")
+                         .c_str(),
+                     v);
+    if (a == "--identity") sim.identity = static_cast<std::uint16_t>(n);
+    else if (a == "--hardware") sim.hardware = static_cast<std::uint16_t>(n);
+    else if (a == "--mismatch") sim.mismatchedReadbacks = n;
+    else if (a == "--fail-writes") sim.failedBlockWrites = n;
+    else sim.exceptionCode = n;
+    return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-    kv::sim::FlashLoaderSim sim;
-    std::string link, imageFile;
+// The whole command line into the simulator, the link and the image file.
+// Nothing when the simulator is to run, else the exit code (after its
+// message or, for --help, the help text).
+std::optional<int> readOptions(int argc, char** argv, kv::sim::FlashLoaderSim& sim, std::string& link,
+                               std::string& imageFile) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -77,53 +100,29 @@ int main(int argc, char** argv) {
         if (!takesValue) return usage("unknown option", a);
         if (i + 1 >= argc) return usage("a value is missing after", a);
         const std::string v = argv[++i];
-        if (a == "--link") {
-            link = v;
-            continue;
-        }
-        if (a == "--image") {
-            imageFile = v;
-            continue;
-        }
-        int n = 0;
-        if (!toNumber(v, n)) return usage(("not a number after " + a + ":").c_str(), v);
-        // Every number in the range its register or count can hold; a
-        // value outside it is refused, never wrapped.
-        const bool word = a == "--identity" || a == "--hardware";
-        const int lo = a == "--exception" ? 1 : 0;
-        const int hi = word ? 65535 : a == "--exception" ? 255 : 2147483647;
-        if (n < lo || n > hi)
-            return usage(("out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ") after " + a + ":")
-                             .c_str(),
-                         v);
-        if (a == "--identity") sim.identity = static_cast<std::uint16_t>(n);
-        else if (a == "--hardware") sim.hardware = static_cast<std::uint16_t>(n);
-        else if (a == "--mismatch") sim.mismatchedReadbacks = n;
-        else if (a == "--fail-writes") sim.failedBlockWrites = n;
-        else sim.exceptionCode = n;
+        if (a == "--link") link = v;
+        else if (a == "--image") imageFile = v;
+        else if (const std::optional<int> exitCode = setNumberOption(sim, a, v)) return exitCode;
     }
-    // What is received is written at the end: a folder that cannot take
-    // the file is found now, not after the download.
-    if (!imageFile.empty()) {
-        std::error_code ec;
-        fs::path folder = fs::path(imageFile).parent_path();
-        if (folder.empty()) folder = ".";
-        if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
-            return usage("no writable folder for --image:", imageFile);
-        if (fs::is_directory(imageFile, ec)) return usage("--image names a folder:", imageFile);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    // Before the server's thread starts, so that the stop signals reach the
-    // wait below and not that thread.
-    kv::sim::ControlInput control;
-    kv::sim::ModbusSlaveServer server(sim);
-    std::string error;
-    if (!server.start(link, &error)) {
-        std::fprintf(stderr, "kv_modbus_sim: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("READY %s\n", server.devicePath().c_str());
-    std::fflush(stdout);
+    return std::nullopt;
+}
+
+// What is received is written at the end: a folder that cannot take the
+// file is found now, not after the download. Nothing when it can, else the
+// exit code.
+std::optional<int> checkImageFolder(const std::string& imageFile) {
+    std::error_code ec;
+    fs::path folder = fs::path(imageFile).parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+        return usage("no writable folder for --image:", imageFile);
+    if (fs::is_directory(imageFile, ec)) return usage("--image names a folder:", imageFile);
+    return std::nullopt;
+}
+
+// Until "quit", Ctrl+C or SIGTERM; any other line on standard input is
+// refused.
+void serveUntilStopped(kv::sim::ControlInput& control) {
     while (!control.stopRequested()) {
         pollfd input = control.pollEntry();
         if (control.wait(&input, 1, control.maxWaitUs()) < 0 && errno != EINTR) break;
@@ -132,8 +131,11 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    server.stop();
-    std::lock_guard<std::mutex> lock(sim.mutex());
+}
+
+// The summary of what was received, and the image into imageFile when
+// one was asked for: the exit code.
+int reportReceived(const kv::sim::FlashLoaderSim& sim, const std::string& imageFile) {
     std::printf("headers %d blocks %d readbacks %d bytes %zu checksum %s switched-back %s\n", sim.headers,
                 sim.dataBlocks, sim.readbacks, sim.image.size(),
                 !sim.checksumReceived ? "none" : sim.checksumOk ? "ok" : "bad", sim.switchedBack ? "yes" : "no");
@@ -146,4 +148,30 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    kv::sim::FlashLoaderSim sim;
+    std::string link, imageFile;
+    if (const std::optional<int> exitCode = readOptions(argc, argv, sim, link, imageFile)) return *exitCode;
+    if (!imageFile.empty())
+        if (const std::optional<int> exitCode = checkImageFolder(imageFile)) return *exitCode;
+    std::signal(SIGPIPE, SIG_IGN);
+    // Before the server's thread starts, so that the stop signals reach the
+    // wait below and not that thread.
+    kv::sim::ControlInput control;
+    kv::sim::ModbusSlaveServer server(sim);
+    std::string error;
+    if (!server.start(link, &error)) {
+        std::fprintf(stderr, "kv_modbus_sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("READY %s\n", server.devicePath().c_str());
+    std::fflush(stdout);
+    serveUntilStopped(control);
+    server.stop();
+    std::lock_guard<std::mutex> lock(sim.mutex());
+    return reportReceived(sim, imageFile);
 }

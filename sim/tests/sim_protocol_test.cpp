@@ -249,6 +249,102 @@ TEST(SimDemoProfile, FirstPageValuesDifferFromTheFactorySet) {
     EXPECT_EQ(demo.value("P006"), "12.5");
 }
 
+// Every fault option does what kv_sim --help says of it: a counted one takes
+// N (0 or more) and is 1 without a value; a switch is on alone or with any
+// value but 0; names are taken in any letter case.
+TEST_F(SimProtocol, EveryFaultOptionSetsWhatItNames) {
+    using kv::sim::Faults;
+    const std::pair<const char*, int Faults::*> counted[] = {
+        {"badchecksum", &Faults::badChecksums},     {"split", &Faults::splitBytes},
+        {"drop", &Faults::dropRequests},            {"cut", &Faults::cutAfterRequests},
+        {"damage", &Faults::damagePacket},          {"loseblock", &Faults::loseBlockRequest},
+        {"packetpause", &Faults::pauseAfterPackets}, {"packetcut", &Faults::cutAfterPackets},
+        {"hangup", &Faults::hangupAfterPackets},    {"silence", &Faults::silentRequests},
+        {"packetsilence", &Faults::silenceAfterPackets}};
+    for (const auto& [name, field] : counted) {
+        SCOPED_TRACE(name);
+        const std::string n = name;
+        ASSERT_TRUE(sim.applyFault("clear"));
+        ASSERT_TRUE(sim.applyFault(n + "=7"));
+        EXPECT_EQ(sim.faults().*field, 7);
+        ASSERT_TRUE(sim.applyFault(n + "=0"));
+        EXPECT_EQ(sim.faults().*field, 0);
+        ASSERT_TRUE(sim.applyFault(" " + n + " =12"));
+        EXPECT_EQ(sim.faults().*field, 12);
+        // The other counts are as "clear" left them.
+        for (const auto& [other, otherField] : counted)
+            if (otherField != field) EXPECT_EQ(sim.faults().*otherField, Faults{}.*otherField) << other;
+    }
+    // Without a value: 1, except where the help names another meaning.
+    for (const auto& [name, field] : counted) {
+        if (std::string(name) == "silence" || std::string(name) == "packetsilence") continue;
+        ASSERT_TRUE(sim.applyFault("clear"));
+        ASSERT_TRUE(sim.applyFault(name)) << name;
+        EXPECT_EQ(sim.faults().*field, 1) << name;
+    }
+    ASSERT_TRUE(sim.applyFault("clear"));
+    ASSERT_TRUE(sim.applyFault("packetsilence"));  // 0: at once
+    EXPECT_EQ(sim.faults().silenceAfterPackets, 0);
+    for (const char* forever : {"silence", "silence=all", "SILENCE=All"}) {
+        ASSERT_TRUE(sim.applyFault("clear"));
+        ASSERT_TRUE(sim.applyFault(forever)) << forever;
+        EXPECT_TRUE(sim.faults().silentForever) << forever;
+        EXPECT_EQ(sim.faults().silentRequests, 0) << forever;
+    }
+
+    const std::pair<const char*, bool Faults::*> switches[] = {
+        {"lowercase", &Faults::lowerCaseChecksum}, {"echo", &Faults::localEcho}, {"echobad", &Faults::echoBadChecksum}};
+    for (const auto& [name, field] : switches) {
+        SCOPED_TRACE(name);
+        const std::string n = name;
+        ASSERT_TRUE(sim.applyFault("clear"));
+        ASSERT_TRUE(sim.applyFault(n));
+        EXPECT_TRUE(sim.faults().*field);
+        ASSERT_TRUE(sim.applyFault(n + "=0"));
+        EXPECT_FALSE(sim.faults().*field);
+        ASSERT_TRUE(sim.applyFault(n + "=1"));
+        EXPECT_TRUE(sim.faults().*field);
+        for (const auto& [other, otherField] : switches)
+            if (otherField != field) EXPECT_FALSE(sim.faults().*otherField) << other;
+    }
+
+    ASSERT_TRUE(sim.applyFault("Stray=ab c"));
+    EXPECT_EQ(sim.faults().strayBytes, "ab c");
+    ASSERT_TRUE(sim.applyFault("pointoffset=-2"));
+    EXPECT_EQ(sim.faults().replyPointOffset, -2);
+    for (int ms : {0, 250, 60000}) {
+        ASSERT_TRUE(sim.applyFault("late=" + std::to_string(ms)));
+        EXPECT_EQ(sim.faults().replyDelayMs, ms);
+    }
+    ASSERT_TRUE(sim.applyFault("s011=1"));  // S000 to S011, in any case
+    EXPECT_EQ(sim.status("S011"), "1");
+    ASSERT_TRUE(sim.applyFault("S000=x"));
+    EXPECT_EQ(sim.status("S000"), "x");
+    ASSERT_TRUE(sim.applyFault("clear"));  // every fault off, the registers kept
+    EXPECT_EQ(sim.faults().strayBytes, "");
+    EXPECT_EQ(sim.faults().replyDelayMs, 0);
+    EXPECT_EQ(sim.status("S011"), "1");
+
+    // A download asks for blocks of the size given (1 to 999).
+    for (int block : {1, 999}) {
+        ASSERT_TRUE(sim.applyFault("block=" + std::to_string(block)));
+        out.clear();
+        sim.feed(req("\\21\\"));
+        EXPECT_EQ(all(), InstrumentSim::frame(9, "\\22\\" + std::to_string(block) + "\\"));
+    }
+
+    // A refusal says which option, and for a range, which range.
+    std::string error;
+    EXPECT_FALSE(sim.applyFault("late=60001", &error));
+    EXPECT_EQ(error, "unknown or malformed fault option \"late=60001\" (late takes 0 to 60000 ms)");
+    EXPECT_FALSE(sim.applyFault("block=0", &error));
+    EXPECT_EQ(error, "unknown or malformed fault option \"block=0\" (block takes 1 to 999 packets)");
+    EXPECT_FALSE(sim.applyFault("S012=1", &error));
+    EXPECT_EQ(error, "unknown or malformed fault option \"S012=1\" (status registers are S000 to S011)");
+    EXPECT_FALSE(sim.applyFault("drop=many", &error));
+    EXPECT_EQ(error, "unknown or malformed fault option \"drop=many\"");
+}
+
 // A refused option or fault changes nothing: the faults in force, the status
 // registers and the block size a download asks for are what they were.
 TEST_F(SimProtocol, RefusedOptionsChangeNothing) {

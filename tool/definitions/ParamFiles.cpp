@@ -127,6 +127,23 @@ float metreFactor(std::string_view label) {
 }
 
 
+// A record for point 0 sets its mark (1 for mark 0 or 1) on every point,
+// and mark 0 every mark of every point too; in the table and, for a
+// factory set, in its factory twin.
+void setEveryPoint(DynaControl& d, DynaControl* fd, int recordMark, const std::string& value) {
+    const int mark = recordMark > 1 ? recordMark : 1;
+    for (int p = 1; p <= d.nr_of_points; ++p) {
+        d.values.set(p, mark, value);
+        if (fd) fd->values.set(p, mark, value);
+        if (recordMark == 0) {
+            for (int m = 1; m <= d.nr_of_marks; ++m) {
+                d.values.set(p, m, value);
+                if (fd) fd->values.set(p, m, value);
+            }
+        }
+    }
+}
+
 } // namespace
 
 ParamFiles::ParamFiles(Definitions& defs, UserInteraction& ui, ParamFileHost& host, ParamValueLink* link)
@@ -269,19 +286,9 @@ int16_t ParamFiles::LoadParamsFromBytes(const std::string& bytes, bool factory, 
     return 1;
 }
 
-ParamFiles::Applied ParamFiles::applyRecord(const prm::ParamRecord& rec, bool factory, std::string& label) {
-    const std::string_view name = trimBlanks(rec.name);
-    const int idx = getdynactlbyname(name, defs_.dc);
-    if (idx == 0) return Applied::Ok;
-    // The value table holds points 1..32 and marks 1..40 only.
-    if (rec.point > ValueTable::kMaxPoints || rec.mark > ValueTable::kMaxMarks) {
-        ++skipped_;
-        return Applied::Skipped;
-    }
-    DynaControl& d = defs_.dc[idx];
-    DynaControl* fd = factory && defs_.dc_factory.valid(idx) ? &defs_.dc_factory[idx] : nullptr;
+std::string ParamFiles::takeRecordUnits(const prm::ParamRecord& rec, const std::string& label, DynaControl& d,
+                                        DynaControl* fd) const {
     const bool qmi = defs_.product_type == "QMI";
-
     const std::string_view units = trimBlanks(rec.units);
     if (!units.empty()) {
         d.units = rec.units;
@@ -306,36 +313,45 @@ ParamFiles::Applied ParamFiles::applyRecord(const prm::ParamRecord& rec, bool fa
         d.units = label;
         if (fd) fd->units = label;
     }
+    return value;
+}
+
+ParamFiles::Applied ParamFiles::applyRecord(const prm::ParamRecord& rec, bool factory, std::string& label) {
+    const std::string_view name = trimBlanks(rec.name);
+    const int idx = getdynactlbyname(name, defs_.dc);
+    if (idx == 0) return Applied::Ok;
+    // The value table holds points 1..32 and marks 1..40 only.
+    if (rec.point > ValueTable::kMaxPoints || rec.mark > ValueTable::kMaxMarks) {
+        ++skipped_;
+        return Applied::Skipped;
+    }
+    DynaControl& d = defs_.dc[idx];
+    DynaControl* fd = factory && defs_.dc_factory.valid(idx) ? &defs_.dc_factory[idx] : nullptr;
+    const bool qmi = defs_.product_type == "QMI";
+    const std::string value = takeRecordUnits(rec, label, d, fd);
 
     if (rec.point == 0) {
-        const int mark = rec.mark > 1 ? rec.mark : 1;
-        for (int p = 1; p <= d.nr_of_points; ++p) {
-            d.values.set(p, mark, value);
-            if (fd) fd->values.set(p, mark, value);
-            if (rec.mark == 0) {
-                for (int m = 1; m <= d.nr_of_marks; ++m) {
-                    d.values.set(p, m, value);
-                    if (fd) fd->values.set(p, m, value);
-                }
-            }
-        }
+        setEveryPoint(d, fd, rec.mark, value);
         return Applied::Ok;
     }
 
     const int point = rec.point > 0 ? rec.point : 1;
     const int mark = rec.mark > 1 ? rec.mark : 1;
+    if (name == "P005") return applyUnitsParameter(rec, value, point, mark, d, fd, label);
 
-    if (name != "P005") {
-        d.values.set(point, mark, value);
-        int code = 0;
-        if (name == "P004" && qmi && integerValue(defs_.decsep, value, code)) host_.setUnitsCode(static_cast<int16_t>(code));
-        if (fd) fd->values.set(point, mark, value);
-        return Applied::Ok;
-    }
+    d.values.set(point, mark, value);
+    int code = 0;
+    if (name == "P004" && qmi && integerValue(defs_.decsep, value, code)) host_.setUnitsCode(static_cast<int16_t>(code));
+    if (fd) fd->values.set(point, mark, value);
+    return Applied::Ok;
+}
 
-    // The units parameter: it decides how later records convert, and a
-    // download sends it to the instrument at once so that the instrument
-    // takes the following values in the same units.
+// The units parameter: it decides how later records convert, and a
+// download sends it to the instrument at once so that the instrument takes
+// the following values in the same units.
+ParamFiles::Applied ParamFiles::applyUnitsParameter(const prm::ParamRecord& rec, const std::string& value, int point,
+                                                    int mark, DynaControl& d, DynaControl* fd, std::string& label) {
+    const bool qmi = defs_.product_type == "QMI";
     const bool online = host_.isOnline();
     const int xfer = host_.xferState();
     int code = 0;

@@ -177,6 +177,13 @@ public:
 private:
     enum class Applied { Ok, Skipped, NoReply };
     Applied applyRecord(const prm::ParamRecord& rec, bool factory, std::string& label);
+    // The record's units into d (and fd, the factory twin when a factory set
+    // loads), and its value as the table keeps it: a value in metres
+    // converted to the units label.
+    std::string takeRecordUnits(const prm::ParamRecord& rec, const std::string& label, DynaControl& d,
+                                DynaControl* fd) const;
+    Applied applyUnitsParameter(const prm::ParamRecord& rec, const std::string& value, int point, int mark,
+                                DynaControl& d, DynaControl* fd, std::string& label);
     bool readHeader(const std::string& fname, prm::ParamRecord& header, bool& opened) const;
 
     Definitions& defs_;

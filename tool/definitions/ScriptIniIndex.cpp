@@ -296,6 +296,11 @@ struct ScriptIniIndex::Index {
     bool find(std::string_view section, std::string_view key, Value& value) const;
 
 private:
+    struct Scan;
+    std::vector<Pos> scanStops();
+    void settleSections(const std::vector<Pos>& exits);
+    void numberLongSectionKeys(const std::vector<Pos>& exits);
+
     std::string_view text(Pos begin, Pos end) const { return data.substr(begin, end - begin); }
     // The key text from begin up to the "=" at eq, blanks at its end dropped.
     std::string_view keyText(Pos begin, Pos eq) const
@@ -312,14 +317,27 @@ private:
     Pos firstLineWithKey(Pos first, Pos end, std::string_view key) const;
 };
 
-void ScriptIniIndex::Index::build()
-{
-    const char* d = data.data();
-    const Pos n = static_cast<Pos>(data.size());
+// The state of the one pass over the file: what it knows of the current
+// line, of the section name being read and of the header whose own line may
+// still end its section. Each stop the pass meets has its own step.
+struct ScriptIniIndex::Index::Scan {
+    explicit Scan(Index& index) : ix(index), d(index.data.data()), n(static_cast<Pos>(index.data.size())) {}
 
+    // Ends the values of the key lines not ended yet at a CR or ";".
+    void endValues(Pos at)
+    {
+        for (std::size_t k = firstUnended; k < ix.lines.size(); ++k) ix.lines[k].valueEnd = at;
+        firstUnended = ix.lines.size();
+    }
+    void lineBreak(Pos i, StopScanner& stops);
+    void equalsSign(Pos i);
+    void openBracket(Pos i);
+    void closeBracket(Pos i);
+
+    Index& ix;
+    const char* d;
+    Pos n;
     std::vector<Pos> exits;  // the first section-ending "[" of each line, in file order
-    lines.reserve(n / 8 + 16);  // more than any script needs; room never touched costs no memory
-    lineTags.reserve(n / 8 + 16);
 
     // The key search entering the current line from its start.
     Pos lineStart = 0;
@@ -337,84 +355,127 @@ void ScriptIniIndex::Index::build()
     // have met no CR or ";" yet.
     std::size_t firstOnLine = 0;
     std::size_t firstUnended = 0;
-    auto endValues = [&](Pos at) {
-        for (std::size_t k = firstUnended; k < lines.size(); ++k) lines[k].valueEnd = at;
-        firstUnended = lines.size();
-    };
+};
 
-    StopScanner stops(d, n);
+// A CR or LF: the headers of the line learn where the next one starts, and
+// the key search starts afresh.
+void ScriptIniIndex::Index::Scan::lineBreak(Pos i, StopScanner& stops)
+{
+    if (d[i] == '\r') endValues(i);
+    for (std::size_t h = firstOnLine; h < ix.headers.size(); ++h) ix.headers[h].nextLine = i + 1;
+    firstOnLine = ix.headers.size();
+    openHeader = kNone;
+    lineStart = i + 1;
+    if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') {
+        // CR LF: the empty line between the two changes nothing.
+        stops.next();
+        lineStart = i + 2;
+    }
+    lineKeyOpen = true;
+    lineHasKey = false;
+    lineExited = false;
+}
+
+// An "=": the first of a line makes it a key line; the first after a header
+// on its own line tells whether the rest of that line is a key.
+void ScriptIniIndex::Index::Scan::equalsSign(Pos i)
+{
+    if (lineKeyOpen) {
+        KeyLine l;
+        l.eq = i;
+        l.keyBegin = lineStart;
+        while (l.keyBegin < i && d[l.keyBegin] == ' ') ++l.keyBegin;
+        lineKeyOpen = false;
+        lineHasKey = l.keyBegin < i;  // a key of blanks only is empty
+        ix.lines.push_back(l);
+        ix.lineTags.push_back(keyTag(ix.keyText(l.keyBegin, i)));
+    }
+    if (openHeader != kNone && openHeaderKeyOpen) {
+        Header& h = ix.headers[openHeader];
+        h.ownEq = i;
+        openHeaderKeyOpen = false;
+        if (ix.skipBlanks(h.close + 1) < i) openHeader = kNone;  // a key: nothing later on the line ends the section
+    }
+}
+
+// A "[": it ends a section when its line has no key before it, ends the
+// section of a header on the same line, and opens a section name.
+void ScriptIniIndex::Index::Scan::openBracket(Pos i)
+{
+    if (!lineHasKey && !lineExited) {
+        exits.push_back(i);
+        lineExited = true;
+        lineKeyOpen = false;  // a scan that reaches this line stops here
+    }
+    if (openHeader != kNone) {
+        ix.headers[openHeader].exit = i;
+        openHeader = kNone;
+    }
+    nameOpen = true;
+    nameStart = i + 1;
+}
+
+// A "]" after a "[": a header.
+void ScriptIniIndex::Index::Scan::closeBracket(Pos i)
+{
+    if (!nameOpen) return;
+    ix.headerSection.push_back(ix.sectionNames.add(ix.text(nameStart, i)));
+    Header h;
+    h.nameBegin = nameStart;
+    h.close = i;
+    ix.headers.push_back(h);
+    openHeader = static_cast<Pos>(ix.headers.size() - 1);
+    openHeaderKeyOpen = true;
+    nameOpen = false;
+}
+
+void ScriptIniIndex::Index::build()
+{
+    const std::vector<Pos> exits = scanStops();
+    settleSections(exits);
+    numberLongSectionKeys(exits);
+}
+
+// The one pass: the key lines, the headers and the section-ending "[" of
+// each line (returned), in file order.
+std::vector<Pos> ScriptIniIndex::Index::scanStops()
+{
+    const Pos n = static_cast<Pos>(data.size());
+    lines.reserve(n / 8 + 16);  // more than any script needs; room never touched costs no memory
+    lineTags.reserve(n / 8 + 16);
+
+    Scan scan(*this);
+    StopScanner stops(data.data(), n);
     for (Pos i = stops.next(); i < n; i = stops.next()) {
-        switch (d[i]) {
+        switch (data[i]) {
         case '\r':
         case '\n':
-            if (d[i] == '\r') endValues(i);
-            for (std::size_t h = firstOnLine; h < headers.size(); ++h) headers[h].nextLine = i + 1;
-            firstOnLine = headers.size();
-            openHeader = kNone;
-            lineStart = i + 1;
-            if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') {
-                // CR LF: the empty line between the two changes nothing.
-                stops.next();
-                lineStart = i + 2;
-            }
-            lineKeyOpen = true;
-            lineHasKey = false;
-            lineExited = false;
+            scan.lineBreak(i, stops);
             break;
         case ';':
-            endValues(i);
+            scan.endValues(i);
             break;
         case '=':
-            if (lineKeyOpen) {
-                KeyLine l;
-                l.eq = i;
-                l.keyBegin = lineStart;
-                while (l.keyBegin < i && d[l.keyBegin] == ' ') ++l.keyBegin;
-                lineKeyOpen = false;
-                lineHasKey = l.keyBegin < i;  // a key of blanks only is empty
-                lines.push_back(l);
-                lineTags.push_back(keyTag(keyText(l.keyBegin, i)));
-            }
-            if (openHeader != kNone && openHeaderKeyOpen) {
-                Header& h = headers[openHeader];
-                h.ownEq = i;
-                openHeaderKeyOpen = false;
-                if (skipBlanks(h.close + 1) < i) openHeader = kNone;  // a key: nothing later on the line ends the section
-            }
+            scan.equalsSign(i);
             break;
         case '[':
-            if (!lineHasKey && !lineExited) {
-                exits.push_back(i);
-                lineExited = true;
-                lineKeyOpen = false;  // a scan that reaches this line stops here
-            }
-            if (openHeader != kNone) {
-                headers[openHeader].exit = i;
-                openHeader = kNone;
-            }
-            nameOpen = true;
-            nameStart = i + 1;
+            scan.openBracket(i);
             break;
         case ']':
-            if (nameOpen) {
-                headerSection.push_back(sectionNames.add(text(nameStart, i)));
-                Header h;
-                h.nameBegin = nameStart;
-                h.close = i;
-                headers.push_back(h);
-                openHeader = static_cast<Pos>(headers.size() - 1);
-                openHeaderKeyOpen = true;
-                nameOpen = false;
-            }
+            scan.closeBracket(i);
             break;
         default:
             break;
         }
     }
+    return std::move(scan.exits);
+}
 
-    // Where each header's section ends (on its own line, or at the first
-    // section-ending "[" below it) and which key lines lie in between;
-    // headers, exits and lines are all in file order.
+// Where each header's section ends (on its own line, or at the first
+// section-ending "[" below it) and which key lines lie in between; headers,
+// exits and lines are all in file order. Then the headers by section name.
+void ScriptIniIndex::Index::settleSections(const std::vector<Pos>& exits)
+{
     std::size_t x = 0, first = 0, last = 0;
     for (Header& h : headers) {
         if (h.exit != kNone) {
@@ -432,11 +493,14 @@ void ScriptIniIndex::Index::build()
     std::vector<Pos> headerNumbers(headers.size());
     for (std::size_t i = 0; i < headers.size(); ++i) headerNumbers[i] = static_cast<Pos>(i);
     sectionHeaders.build(sectionNames.size(), headerSection, headerNumbers);
+}
 
-    // The lines between two section-ending "[" that are too many to search
-    // one by one get their keys numbered.
+// The lines between two section-ending "[" that are too many to search
+// one by one get their keys numbered.
+void ScriptIniIndex::Index::numberLongSectionKeys(const std::vector<Pos>& exits)
+{
     std::vector<Pos> longLines, longLineKeys;
-    x = 0;
+    std::size_t x = 0;
     for (std::size_t from = 0; from < lines.size();) {
         while (x < exits.size() && exits[x] < lines[from].eq) ++x;
         const Pos segmentEnd = x < exits.size() ? exits[x] : kNone;

@@ -72,110 +72,139 @@ private:
     std::vector<int> whole_, any_;
 };
 
-} // namespace
+// A page's items at their design places (as high as their texts need),
+// the width each one's contents take, and its columns: the distinct left
+// edges, left to right.
+struct FitGrid {
+    std::vector<PixelRect> design;
+    std::vector<int> taken;  // the width an item's contents take
+    std::vector<int> edges;  // every item's top and bottom
+    std::vector<int> columns;
+    std::vector<std::vector<std::size_t>> inColumn;  // the items of each column
+    std::vector<std::size_t> columnOf;               // the column of each item
 
-std::vector<PixelRect> FitPage(const std::vector<FitItem>& items, int gap) {
-    const std::size_t n = items.size();
-    std::vector<PixelRect> design(n);
-    std::vector<int> taken(n);  // the width an item's contents take
-    std::vector<int> edges;
-    for (std::size_t i = 0; i < n; ++i) {
-        design[i] = toPixels(items[i].design);
-        design[i].height = std::max(design[i].height, items[i].needHeight);
-        taken[i] = items[i].label ? items[i].needWidth : std::max(design[i].width, items[i].needWidth);
-        edges.push_back(design[i].top);
-        edges.push_back(design[i].bottom());
-    }
-    auto sameRow = [&](std::size_t a, std::size_t b) {
+    bool sameRow(std::size_t a, std::size_t b) const
+    {
         return design[a].top < design[b].bottom() && design[b].top < design[a].bottom();
-    };
+    }
     // An item without height covers no band; the few there are meet the
     // others one by one.
-    auto flat = [&](std::size_t i) { return design[i].height <= 0; };
+    bool flat(std::size_t i) const { return design[i].height <= 0; }
+};
 
-    // Columns, left to right: each keeps its design distance from the one
-    // before it, or more where contents left of it need the room.
-    std::vector<int> columns;
-    for (const PixelRect& r : design) columns.push_back(r.left);
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    std::vector<std::vector<std::size_t>> inColumn(columns.size());
-    std::vector<std::size_t> columnOf(n);
+FitGrid MeasureFitGrid(const std::vector<FitItem>& items)
+{
+    const std::size_t n = items.size();
+    FitGrid g;
+    g.design.resize(n);
+    g.taken.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        columnOf[i] = static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), design[i].left) -
-                                               columns.begin());
-        inColumn[columnOf[i]].push_back(i);
+        g.design[i] = toPixels(items[i].design);
+        g.design[i].height = std::max(g.design[i].height, items[i].needHeight);
+        g.taken[i] = items[i].label ? items[i].needWidth : std::max(g.design[i].width, items[i].needWidth);
+        g.edges.push_back(g.design[i].top);
+        g.edges.push_back(g.design[i].bottom());
     }
-    std::vector<int> fitted(columns.size());
+    for (const PixelRect& r : g.design) g.columns.push_back(r.left);
+    std::sort(g.columns.begin(), g.columns.end());
+    g.columns.erase(std::unique(g.columns.begin(), g.columns.end()), g.columns.end());
+    g.inColumn.resize(g.columns.size());
+    g.columnOf.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        g.columnOf[i] = static_cast<std::size_t>(
+            std::lower_bound(g.columns.begin(), g.columns.end(), g.design[i].left) - g.columns.begin());
+        g.inColumn[g.columnOf[i]].push_back(i);
+    }
+    return g;
+}
 
+// Where each column begins, left to right: each keeps its design distance
+// from the one before it, or more where contents left of it need the room.
+std::vector<int> PlaceFitColumns(const std::vector<FitItem>& items, const FitGrid& g, int gap)
+{
+    std::vector<int> fitted(g.columns.size());
     // Where the contents of the columns placed so far reach, by row.
-    RowReach reach(edges);
+    RowReach reach(g.edges);
     std::vector<std::size_t> placed, placedFlat;  // items with contents, left of the column at hand
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int x = columns[k];
-        int at = k == 0 ? x : fitted[k - 1] + (x - columns[k - 1]);
-        auto clear = [&](std::size_t a) { at = std::max(at, fitted[columnOf[a]] + taken[a] + gap); };
-        for (std::size_t b : inColumn[k]) {
+    for (std::size_t k = 0; k < g.columns.size(); ++k) {
+        const int x = g.columns[k];
+        int at = k == 0 ? x : fitted[k - 1] + (x - g.columns[k - 1]);
+        auto clear = [&](std::size_t a) { at = std::max(at, fitted[g.columnOf[a]] + g.taken[a] + gap); };
+        for (std::size_t b : g.inColumn[k]) {
             // A label that shows nothing keeps clear of nothing.
-            if (items[b].label && taken[b] == 0) continue;
-            if (flat(b)) {
+            if (items[b].label && g.taken[b] == 0) continue;
+            if (g.flat(b)) {
                 for (std::size_t a : placed)
-                    if (sameRow(a, b)) clear(a);
+                    if (g.sameRow(a, b)) clear(a);
                 continue;
             }
-            const int reached = reach.highest(design[b].top, design[b].bottom());
+            const int reached = reach.highest(g.design[b].top, g.design[b].bottom());
             if (reached != RowReach::kNone) at = std::max(at, reached + gap);
             for (std::size_t a : placedFlat)
-                if (sameRow(a, b)) clear(a);
+                if (g.sameRow(a, b)) clear(a);
         }
         fitted[k] = at;
-        for (std::size_t a : inColumn[k]) {
-            if (taken[a] <= 0) continue;
+        for (std::size_t a : g.inColumn[k]) {
+            if (g.taken[a] <= 0) continue;
             placed.push_back(a);
-            if (flat(a)) placedFlat.push_back(a);
-            else reach.raise(design[a].top, design[a].bottom(), at + taken[a]);
+            if (g.flat(a)) placedFlat.push_back(a);
+            else reach.raise(g.design[a].top, g.design[a].bottom(), at + g.taken[a]);
         }
     }
+    return fitted;
+}
 
-    // A label's room ends where the nearest control right of it in its row
-    // begins: columns right to left, the controls of those right of the
-    // column at hand kept by row (as the negative of where they begin, so
-    // that the highest is the nearest).
-    std::vector<int> room(n);
-    RowReach nearest(edges);
+// The room of each label: it ends where the nearest control right of it in
+// its row begins. Columns right to left, the controls of those right of the
+// column at hand kept by row (as the negative of where they begin, so that
+// the highest is the nearest).
+std::vector<int> FitLabelRooms(const std::vector<FitItem>& items, const FitGrid& g, const std::vector<int>& fitted,
+                               int gap)
+{
+    std::vector<int> room(items.size());
+    RowReach nearest(g.edges);
     std::vector<std::size_t> right, rightFlat;  // items that bound a label, right of the column at hand
-    for (std::size_t k = columns.size(); k-- > 0;) {
-        for (std::size_t i : inColumn[k]) {
+    for (std::size_t k = g.columns.size(); k-- > 0;) {
+        for (std::size_t i : g.inColumn[k]) {
             if (!items[i].label) continue;
             const int left = fitted[k];
-            int r = design[i].width;
-            auto bound = [&](std::size_t b) { r = std::min(r, fitted[columnOf[b]] - gap - left); };
-            if (flat(i)) {
+            int r = g.design[i].width;
+            auto bound = [&](std::size_t b) { r = std::min(r, fitted[g.columnOf[b]] - gap - left); };
+            if (g.flat(i)) {
                 for (std::size_t b : right)
-                    if (sameRow(i, b)) bound(b);
+                    if (g.sameRow(i, b)) bound(b);
             } else {
-                const int begins = nearest.highest(design[i].top, design[i].bottom());
+                const int begins = nearest.highest(g.design[i].top, g.design[i].bottom());
                 if (begins != RowReach::kNone) r = std::min(r, -begins - gap - left);
                 for (std::size_t b : rightFlat)
-                    if (sameRow(i, b)) bound(b);
+                    if (g.sameRow(i, b)) bound(b);
             }
             room[i] = r;
         }
-        for (std::size_t b : inColumn[k]) {
-            if (!(taken[b] > 0 || !items[b].label)) continue;
+        for (std::size_t b : g.inColumn[k]) {
+            if (!(g.taken[b] > 0 || !items[b].label)) continue;
             right.push_back(b);
-            if (flat(b)) rightFlat.push_back(b);
-            else nearest.raise(design[b].top, design[b].bottom(), -fitted[k]);
+            if (g.flat(b)) rightFlat.push_back(b);
+            else nearest.raise(g.design[b].top, g.design[b].bottom(), -fitted[k]);
         }
     }
+    return room;
+}
 
-    std::vector<PixelRect> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        PixelRect r = design[i];
-        r.left = fitted[columnOf[i]];
+} // namespace
+
+std::vector<PixelRect> FitPage(const std::vector<FitItem>& items, int gap) {
+    const FitGrid g = MeasureFitGrid(items);
+    const std::vector<int> fitted = PlaceFitColumns(items, g, gap);
+    const std::vector<int> room = FitLabelRooms(items, g, fitted, gap);
+
+    std::vector<PixelRect> out(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PixelRect r = g.design[i];
+        r.left = fitted[g.columnOf[i]];
         // A label is as wide as the design where the row leaves room, never
         // narrower than its text.
-        r.width = items[i].label ? std::max(items[i].needWidth, room[i]) : taken[i];
+        r.width = items[i].label ? std::max(items[i].needWidth, room[i]) : g.taken[i];
         out[i] = r;
     }
     return out;

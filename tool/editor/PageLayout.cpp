@@ -230,93 +230,128 @@ PixelRect EditorGeometry::globalIndexHome(int frameWidth, int frameHeight) const
     return {std::max(0, page.width - globalRightGap - frameWidth), std::max(0, top), frameWidth, frameHeight};
 }
 
-EditorGeometry LayOutEditor(const FixedLayout& design, const EditorMetrics& metrics,
-                            const std::vector<PageNeeds>& pages) {
-    EditorGeometry g;
-    const PixelRect strip = toPixels(design.tabProps);
-    const PixelRect window = toPixels(design.window);
-    const int rightMargin = std::max(0, window.width - strip.right());
-    const int fw = metrics.frameWidth;
+namespace {
+
+// The tab strip's measures in pixels: its design place, the window's, and
+// where a page container lies in its client area.
+struct StripMeasures {
+    PixelRect strip, window;
+    int rightMargin = 0;  // between the strip and the window's right edge
+    int fw = 0;           // the client area's border
+    int pageLeft = 0, pageTop = 0;
+    int bodyTop = 0;      // the client area's top, below the row of tabs
+    int designPageHeight = 0;
+};
+
+StripMeasures MeasureStrip(const FixedLayout& design, const EditorMetrics& metrics)
+{
+    StripMeasures m;
+    m.strip = toPixels(design.tabProps);
+    m.window = toPixels(design.window);
+    m.rightMargin = std::max(0, m.window.width - m.strip.right());
+    m.fw = metrics.frameWidth;
     // A page container lies 300 twips right of the client area's left edge
     // and 50 below its top, and reaches its right and bottom edges.
-    const int pageLeft = fw + twipsToPixels(300);
-    const int pageTop = fw + twipsToPixels(50);
-    const int bodyTop = strip.top + metrics.tabBarHeight;
-    const int designPageHeight = strip.bottom() - bodyTop - pageTop - fw;
+    m.pageLeft = m.fw + twipsToPixels(300);
+    m.pageTop = m.fw + twipsToPixels(50);
+    m.bodyTop = m.strip.top + metrics.tabBarHeight;
+    m.designPageHeight = m.strip.bottom() - m.bodyTop - m.pageTop - m.fw;
+    return m;
+}
 
-    // As wide as the widest page, and the row of tabs as far as the room allows.
-    int pageWidth = strip.width - pageLeft - fw;
+// The strip's width: as wide as the widest page, and the row of tabs as
+// far as the room allows.
+int FitStripWidth(const StripMeasures& m, const EditorMetrics& metrics, const std::vector<PageNeeds>& pages)
+{
+    int pageWidth = m.strip.width - m.pageLeft - m.fw;
     for (std::size_t p = 1; p < pages.size(); ++p)
         pageWidth = std::max(pageWidth, ContentExtent(pages[p].content).right + kFitGap);
-    int stripWidth = pageLeft + pageWidth + fw;
+    int stripWidth = m.pageLeft + pageWidth + m.fw;
     if (metrics.tabsWidth > stripWidth) {
-        const int limit = metrics.maxWidth > 0 ? metrics.maxWidth - strip.left - rightMargin : metrics.tabsWidth;
+        const int limit = metrics.maxWidth > 0 ? metrics.maxWidth - m.strip.left - m.rightMargin : metrics.tabsWidth;
         stripWidth = std::max(stripWidth, std::min(metrics.tabsWidth, limit));
     }
-    pageWidth = stripWidth - pageLeft - fw;
+    return stripWidth;
+}
 
-    // The Global Index frame keeps the design's distance from the page's
-    // right edge and its top, or its distance from the page's bottom where
-    // the page is lower.
+// The Global Index frame keeps the design's distance from the page's right
+// edge and its top, or its distance from the page's bottom where the page
+// is lower.
+void KeepGlobalIndexDesignGaps(EditorGeometry& g, const FixedLayout& design, const StripMeasures& m)
+{
     const PixelRect gi = toPixels(design.fGlobalIndex);
-    g.globalRightGap = std::max(0, (strip.right() - fw) - gi.right());
-    g.globalBottomGap = std::max(1, (strip.bottom() - fw) - gi.bottom());
-    g.globalTop = gi.top - (bodyTop + pageTop);
-    g.page = {pageLeft, pageTop, pageWidth, designPageHeight};
+    g.globalRightGap = std::max(0, (m.strip.right() - m.fw) - gi.right());
+    g.globalBottomGap = std::max(1, (m.strip.bottom() - m.fw) - gi.bottom());
+    g.globalTop = gi.top - (m.bodyTop + m.pageTop);
+}
 
-    // A page height holds a page when its contents and its Global Index
-    // frame (at home or below what it meets) fit it.
-    auto holds = [&](int pageHeight) {
-        g.page.height = pageHeight;
-        for (std::size_t p = 1; p < pages.size(); ++p) {
-            if (ContentExtent(pages[p].content).bottom + kFitGap > pageHeight) return false;
-            if (pages[p].globalWidth <= 0 || pages[p].globalHeight <= 0) continue;
-            const PixelRect at =
-                PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
-            if (at.bottom() + g.globalBottomGap > pageHeight) return false;
-        }
-        return true;
-    };
+// A page height holds the pages when their contents and their Global Index
+// frames (at home or below what they meet) fit it; g takes that height.
+bool PageHeightHolds(EditorGeometry& g, const std::vector<PageNeeds>& pages, int pageHeight)
+{
+    g.page.height = pageHeight;
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        if (ContentExtent(pages[p].content).bottom + kFitGap > pageHeight) return false;
+        if (pages[p].globalWidth <= 0 || pages[p].globalHeight <= 0) continue;
+        const PixelRect at =
+            PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
+        if (at.bottom() + g.globalBottomGap > pageHeight) return false;
+    }
+    return true;
+}
 
-    // Below the tab strip: the buttons at the design's distance from it.
-    const PixelRect cancel = toPixels(design.cmdCancel);
-    const int buttonsHeight = std::max({toPixels(design.cmdRefreshAll).bottom(), toPixels(design.cmdRefreshPage).bottom(),
-                                        toPixels(design.cmdHelp).bottom(), cancel.bottom()}) -
-                              cancel.top;
+// The buttons below the tab strip, at the design's distance from it.
+struct ButtonsRow {
+    PixelRect cancel;
+    int height = 0;     // from the buttons' top to the lowest one's bottom
+    int margin = 0;     // below them, as in the normal design
+    int normalGap = 0;  // between the strip and them in the normal design
+    int gapBelow = 0;   // between the strip and them
+};
+
+ButtonsRow MeasureButtonsRow(const FixedLayout& design, const PixelRect& strip)
+{
+    ButtonsRow b;
+    b.cancel = toPixels(design.cmdCancel);
+    b.height = std::max({toPixels(design.cmdRefreshAll).bottom(), toPixels(design.cmdRefreshPage).bottom(),
+                         toPixels(design.cmdHelp).bottom(), b.cancel.bottom()}) -
+               b.cancel.top;
     const FixedLayout normal = DesignLayout();
-    const int margin = twipsToPixels(normal.window.height - (normal.cmdCancel.top + normal.cmdCancel.height));
-    const int normalGap = twipsToPixels(normal.cmdCancel.top - (normal.tabProps.top + normal.tabProps.height));
-    int gapBelow = cancel.top - strip.bottom();
-    auto heightFor = [&](int pageHeight) {
-        return bodyTop + pageTop + pageHeight + fw + gapBelow + buttonsHeight + margin;
-    };
+    b.margin = twipsToPixels(normal.window.height - (normal.cmdCancel.top + normal.cmdCancel.height));
+    b.normalGap = twipsToPixels(normal.cmdCancel.top - (normal.tabProps.top + normal.tabProps.height));
+    b.gapBelow = b.cancel.top - strip.bottom();
+    return b;
+}
 
-    // A window with less room than its design closes the gap above the
-    // buttons to the normal one and gives up the pages' empty space below
-    // their contents.
-    int pageHeight = designPageHeight;
+// The window's height for pages of the given height.
+int WindowHeightFor(const StripMeasures& m, const ButtonsRow& b, int pageHeight)
+{
+    return m.bodyTop + m.pageTop + pageHeight + m.fw + b.gapBelow + b.height + b.margin;
+}
+
+// The pages' height. A window with less room than its design closes the gap
+// above the buttons to the normal one and gives up the pages' empty space
+// below their contents; then the pages grow until each one fits.
+int FitPageHeight(EditorGeometry& g, const StripMeasures& m, ButtonsRow& b, const EditorMetrics& metrics,
+                  const std::vector<PageNeeds>& pages)
+{
+    int pageHeight = m.designPageHeight;
     if (metrics.maxHeight > 0) {
-        int over = heightFor(pageHeight) - metrics.maxHeight;
-        if (over > 0 && gapBelow > normalGap) {
-            const int cut = std::min(over, gapBelow - normalGap);
-            gapBelow -= cut;
+        int over = WindowHeightFor(m, b, pageHeight) - metrics.maxHeight;
+        if (over > 0 && b.gapBelow > b.normalGap) {
+            const int cut = std::min(over, b.gapBelow - b.normalGap);
+            b.gapBelow -= cut;
             over -= cut;
         }
         if (over > 0) pageHeight = std::max(1, pageHeight - over);
     }
-    for (int guard = 0; guard < 10000 && !holds(pageHeight); ++guard) ++pageHeight;
-    g.page.height = pageHeight;
-    g.globalIndex.assign(std::max<std::size_t>(pages.size(), 1), PixelRect{});
-    for (std::size_t p = 1; p < pages.size(); ++p)
-        if (pages[p].globalWidth > 0 && pages[p].globalHeight > 0)
-            g.globalIndex[p] =
-                PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
+    for (int guard = 0; guard < 10000 && !PageHeightHolds(g, pages, pageHeight); ++guard) ++pageHeight;
+    return pageHeight;
+}
 
-    g.tabBar = {strip.left, strip.top, stripWidth, metrics.tabBarHeight};
-    g.body = {strip.left, bodyTop, stripWidth, pageTop + pageHeight + fw};
-
-    // What lies below the tab strip moves with the buttons.
-    const int dy = g.body.bottom() + gapBelow - cancel.top;
+// What lies below the tab strip moves with the buttons, dy down.
+void MoveBelowStrip(EditorGeometry& g, const FixedLayout& design, int dy)
+{
     auto below = [dy](const FixedRect& r) {
         PixelRect p = toPixels(r);
         p.top += dy;
@@ -332,9 +367,33 @@ EditorGeometry LayOutEditor(const FixedLayout& design, const EditorMetrics& metr
     g.label1 = below(design.label1);
     g.notAvailable1 = below(design.notAvailable1);
     g.notAvailable2 = below(design.notAvailable2);
+}
 
-    g.width = std::max(window.width, strip.left + stripWidth + rightMargin);
-    g.height = heightFor(pageHeight);
+} // namespace
+
+EditorGeometry LayOutEditor(const FixedLayout& design, const EditorMetrics& metrics,
+                            const std::vector<PageNeeds>& pages) {
+    EditorGeometry g;
+    const StripMeasures m = MeasureStrip(design, metrics);
+    const int stripWidth = FitStripWidth(m, metrics, pages);
+    KeepGlobalIndexDesignGaps(g, design, m);
+    g.page = {m.pageLeft, m.pageTop, stripWidth - m.pageLeft - m.fw, m.designPageHeight};
+
+    ButtonsRow buttons = MeasureButtonsRow(design, m.strip);
+    const int pageHeight = FitPageHeight(g, m, buttons, metrics, pages);
+    g.page.height = pageHeight;
+    g.globalIndex.assign(std::max<std::size_t>(pages.size(), 1), PixelRect{});
+    for (std::size_t p = 1; p < pages.size(); ++p)
+        if (pages[p].globalWidth > 0 && pages[p].globalHeight > 0)
+            g.globalIndex[p] =
+                PlaceGlobalIndex(pages[p].content, g.globalIndexHome(pages[p].globalWidth, pages[p].globalHeight));
+
+    g.tabBar = {m.strip.left, m.strip.top, stripWidth, metrics.tabBarHeight};
+    g.body = {m.strip.left, m.bodyTop, stripWidth, m.pageTop + pageHeight + m.fw};
+    MoveBelowStrip(g, design, g.body.bottom() + buttons.gapBelow - buttons.cancel.top);
+
+    g.width = std::max(m.window.width, m.strip.left + stripWidth + m.rightMargin);
+    g.height = WindowHeightFor(m, buttons, pageHeight);
     return g;
 }
 

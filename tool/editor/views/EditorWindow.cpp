@@ -389,10 +389,67 @@ std::filesystem::path frmParams::programDir() const {
     return ctx_.programDir.empty() ? programDirectory() : ctx_.programDir;
 }
 
+void frmParams::unloadSplash() {
+    if (ctx_.splash.unload) ctx_.splash.unload();
+}
+
+bool frmParams::readDefinitions(const std::string& path) {
+    source_ = Source::None;
+    cacheWritten_ = false;
+    ScriptIniIndex ownIni;
+    IniReader& ini = ctx_.ini ? *ctx_.ini : static_cast<IniReader&>(ownIni);
+    if (BINFileExists(path)) {
+        std::string why;
+        if (LoadBinFile(GetBINFileName(path), ctx_.defs, &why)) source_ = Source::Cache;
+        else ErrorReporter::log(kv::lcEditor(), "Definition cache ignored, reading the script: " + why);
+    }
+    if (source_ != Source::None) return true;
+    const bool haveProgress = ctx_.splash.progress.setRange || ctx_.splash.progress.SetProgres;
+    if (!NLoadConfigFile(ini, path, ctx_.defs, haveProgress ? &ctx_.splash.progress : nullptr)) {
+        unloadSplash();
+        const std::string why = ScriptLoadFailure(path);
+        ErrorReporter::log(kv::lcDefinitions(), why);
+        ctx_.ui.message(std::string(kNoDefinitions) + "\n\n" + why, kProgramTitle, MsgButtons::Ok);
+        return false;
+    }
+    source_ = Source::Script;
+    ReadScriptPictures(ini, path, ctx_.defs);
+    ReadScriptLabels(ini, path, ctx_.defs);
+    return true;
+}
+
+void frmParams::buildPages() {
+    // A script that lists parameters it does not define (one cut short,
+    // say) loads, but not silently.
+    if (const std::string lacking = UndefinedDefinitionsWarning(ctx_.defs, ctx_.cfg_file_name); !lacking.empty()) {
+        ErrorReporter::log(kv::lcDefinitions(), lacking);
+        ctx_.host.UpdateStatusMsg(lacking);
+    }
+
+    ctx_.flags.focus_index = 0;
+    for (int i = 1; i <= ctx_.defs.fm.size(); ++i) pages().AddFrame(ctx_.defs.fm[i]);
+    layOutWindow();
+    pictures().DisplayPictures();
+    pictures().DisplayLabels();
+    // The window takes the size its pages need.
+    pages().measurePages();
+    layOutWindow();
+}
+
+void frmParams::showFirstPage() {
+    if (pages().frameCount() >= 1) {
+        pages().frame(1)->hide();
+        ctx_.flags.cur_tab = 1;
+        {
+            QSignalBlocker block(tabProps_);
+            tabProps_->setCurrentIndex(0);
+        }
+        pages().CreateDynaFrame(ctx_.defs.fm[1].name);
+    }
+    globalIndex().SetGlobalIndexFrame();
+}
+
 bool frmParams::load() {
-    auto unloadSplash = [this] {
-        if (ctx_.splash.unload) ctx_.splash.unload();
-    };
     try {
         {
             QSignalBlocker block(tabProps_);
@@ -402,60 +459,15 @@ bool frmParams::load() {
         if (ctx_.splash.showWarning) ctx_.splash.showWarning();
 
         const std::string path = (programDir() / ctx_.cfg_file_name).string();
-        source_ = Source::None;
-        cacheWritten_ = false;
-        ScriptIniIndex ownIni;
-        IniReader& ini = ctx_.ini ? *ctx_.ini : static_cast<IniReader&>(ownIni);
-        if (BINFileExists(path)) {
-            std::string why;
-            if (LoadBinFile(GetBINFileName(path), ctx_.defs, &why)) source_ = Source::Cache;
-            else ErrorReporter::log(kv::lcEditor(), "Definition cache ignored, reading the script: " + why);
-        }
-        if (source_ == Source::None) {
-            const bool haveProgress = ctx_.splash.progress.setRange || ctx_.splash.progress.SetProgres;
-            if (!NLoadConfigFile(ini, path, ctx_.defs, haveProgress ? &ctx_.splash.progress : nullptr)) {
-                unloadSplash();
-                const std::string why = ScriptLoadFailure(path);
-                ErrorReporter::log(kv::lcDefinitions(), why);
-                ctx_.ui.message(std::string(kNoDefinitions) + "\n\n" + why, kProgramTitle, MsgButtons::Ok);
-                return false;
-            }
-            source_ = Source::Script;
-            ReadScriptPictures(ini, path, ctx_.defs);
-            ReadScriptLabels(ini, path, ctx_.defs);
-        }
-
-        // A script that lists parameters it does not define (one cut short,
-        // say) loads, but not silently.
-        if (const std::string lacking = UndefinedDefinitionsWarning(ctx_.defs, ctx_.cfg_file_name); !lacking.empty()) {
-            ErrorReporter::log(kv::lcDefinitions(), lacking);
-            ctx_.host.UpdateStatusMsg(lacking);
-        }
-
-        ctx_.flags.focus_index = 0;
-        for (int i = 1; i <= ctx_.defs.fm.size(); ++i) pages().AddFrame(ctx_.defs.fm[i]);
-        layOutWindow();
-        pictures().DisplayPictures();
-        pictures().DisplayLabels();
-        // The window takes the size its pages need.
-        pages().measurePages();
-        layOutWindow();
+        if (!readDefinitions(path)) return false;
+        buildPages();
         if (source_ == Source::Script) {
             std::string why;
             cacheWritten_ = SaveBinFile(path, ctx_.defs, &why);
             if (!cacheWritten_) ErrorReporter::log(kv::lcEditor(), "Definition cache not written: " + why);
         }
 
-        if (pages().frameCount() >= 1) {
-            pages().frame(1)->hide();
-            ctx_.flags.cur_tab = 1;
-            {
-                QSignalBlocker block(tabProps_);
-                tabProps_->setCurrentIndex(0);
-            }
-            pages().CreateDynaFrame(ctx_.defs.fm[1].name);
-        }
-        globalIndex().SetGlobalIndexFrame();
+        showFirstPage();
         ctx_.host.setMainCaption(ctx_.host.appTitle() + " - " + ctx_.defs.product_name);
         unloadSplash();
         setGetAllHighlight(false);

@@ -225,6 +225,13 @@ private:
     QSize workspaceRoom();
     void ShrinkForm();
     void createButtons();
+    // The steps of load(): the definitions from the cache or else the
+    // script (false when neither loads, the user told), the pages built and
+    // the window laid out for them, the first page shown.
+    bool readDefinitions(const std::string& path);
+    void buildPages();
+    void showFirstPage();
+    void unloadSplash();
     std::string tabCaption(int i) const;
 
     Context ctx_;
