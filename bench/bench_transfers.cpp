@@ -26,6 +26,7 @@
 
 #include "DefinitionLoader.h"
 #include "EventPump.h"
+#include "LinkRig.h"
 #include "ParamFileCommands.h"
 #include "ShellState.h"
 #include "Identification.h"
@@ -162,26 +163,25 @@ struct Rig {
     int baud = baudRate();
     kvtest::SimPty sim;
     Definitions defs;
-    LinkState st;
     SteadyClock clock;
     EventPump pump{clock};
     BenchUi ui;
-    MapToolStates tools;
-    RecordingStatusBar status;
     BenchHost host;
     FakeParamFileHost fileHost;
     kv::shell::ShellState shell;
     BenchTransfers transfers;
+    std::unique_ptr<QtSerialPortControl> qport;
+    std::unique_ptr<CountingPort> port;
+    // The link, its identification, modes and packet transfers, wired as
+    // the tests wire them; they go before the port and pump above.
+    kv::test::LinkRig linkRig{&defs};
+    LinkState& st = linkRig.st;
+    QMetaObject::Connection portEvents;
+    // The file commands and the parameter files on the link go before it.
     std::unique_ptr<kv::shell::ShellParamFileHost> commandHost;
     std::unique_ptr<kv::shell::LinkParamValueLink> valueLink;
     std::unique_ptr<ParamFiles> commandFiles;
     std::unique_ptr<kv::shell::ParamFileCommands> commands;
-    std::unique_ptr<QtSerialPortControl> qport;
-    std::unique_ptr<CountingPort> port;
-    std::unique_ptr<ServiceLink> link;
-    std::unique_ptr<Identification> id;
-    std::unique_ptr<RunCalMode> modes;
-    std::unique_ptr<PacketTransfers> packets;
     std::unique_ptr<ParamFiles> files;
     // The plain peer's times (seconds), measured once.
     double plainUpload = 0, plainDownload = 0;
@@ -206,41 +206,40 @@ struct Rig {
         sim.writeProgramIni(dir / "bench.ini");
         qport = std::make_unique<QtSerialPortControl>(dir / "bench.ini");
         port = std::make_unique<CountingPort>(*qport);
-        link = std::make_unique<ServiceLink>(st, defs, *port, pump, ui, tools, status);
-        id = std::make_unique<Identification>(*link);
-        modes = std::make_unique<RunCalMode>(*link, host);
-        packets = std::make_unique<PacketTransfers>(*link, *id, *modes, host);
-        link->setPacketTransfer(packets.get());
+        // The link's boxes answered at once, its transfers loading through
+        // the file commands' parameter files (below).
+        ServiceLink& link = linkRig.wire(*port, pump, &ui);
+        linkRig.wireTransfers(&host);
         files = std::make_unique<ParamFiles>(defs, ui, fileHost);
         files->setProductDisplayName(prm::kLongFormModel);
         // The file commands as the main window runs them, on the link.
-        commandHost = std::make_unique<kv::shell::ShellParamFileHost>(*link, [] { return nullptr; });
-        valueLink = std::make_unique<kv::shell::LinkParamValueLink>(*link);
+        commandHost = std::make_unique<kv::shell::ShellParamFileHost>(link, [] { return nullptr; });
+        valueLink = std::make_unique<kv::shell::LinkParamValueLink>(link);
         commandFiles = std::make_unique<ParamFiles>(defs, ui, *commandHost, valueLink.get());
         commandFiles->setProductDisplayName(prm::kLongFormModel);
-        transfers.id = id.get();
-        transfers.packets = packets.get();
-        transfers.modes = modes.get();
+        transfers.id = linkRig.id.get();
+        transfers.packets = linkRig.packets.get();
+        transfers.modes = linkRig.modes.get();
         transfers.st = &st;
-        commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, *link, shell, transfers);
+        commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, link, shell, transfers);
         host.loader = [this](const std::string& f) { return commandFiles->LoadParams(f); };
-        // As in the program: the port's receive event feeds the link, the
-        // waits drain it too, and the 500 ms tick runs the time-outs.
-        QObject::connect(qport->port(), &QSerialPort::readyRead, [this] { link->CommEvents(2); });
-        pump.setSerialDrain([this] { link->DrainPort(); });
-        pump.setMainTick([this] { link->CommTimer(); });
+        // As in the program: the port's receive event feeds the link and the
+        // waits drain it too (the rig leaves both to its user); the rig runs
+        // the 500 ms tick's time-outs on the pump's main tick.
+        portEvents = QObject::connect(qport->port(), &QSerialPort::readyRead, [this] { linkRig.link->CommEvents(2); });
+        pump.setSerialDrain([this] { linkRig.link->DrainPort(); });
         st.comport.Settings = std::to_string(baud) + ",N,8,1";
-        st.comport.enabled = true;
-        if (link->OpenCloseComm() != COMM_OPEN) fatal("cannot open " + sim.device() + ": " + port->lastError());
-        tools.setChecked("mnuLive", true);
-        if (!id->InitForProduct()) fatal("the simulator was not identified");
+        if (!linkRig.openOnline()) fatal("cannot open " + sim.device() + ": " + port->lastError());
+        if (!linkRig.id->InitForProduct()) fatal("the simulator was not identified");
     }
 
     ~Rig() {
         commands.reset();
-        packets.reset();
+        QObject::disconnect(portEvents);
+        pump.setSerialDrain(nullptr);
         st.comport.enabled = false;
-        if (link) link->OpenCloseComm();
+        if (linkRig.link) linkRig.link->OpenCloseComm();
+        linkRig.unwire();
         sim.stop();
         setProgramDirectoryOverride({});
     }
@@ -276,7 +275,7 @@ struct Rig {
         st.transfer.xfer_file_name = file.string();
         st.transfer.xfer_state = XFER_PARAMS_FROM_INSTRUMENT;
         const auto t0 = std::chrono::steady_clock::now();
-        packets->InitPackets();
+        linkRig.packets->InitPackets();
         const bool done = runUntilIdle();
         const double elapsed = secondsSince(t0);
         return done && fs::exists(file) ? elapsed : 0;
@@ -352,7 +351,7 @@ struct Rig {
         units.name = FixedText("P005", PARAMVALUE::kNameLen);
         units.point = 1;
         units.mark = 1;
-        const auto unitsAt = port->written(BuildPacket(9, BuildValueRequest(link->definitions(), units, false)), *loaded);
+        const auto unitsAt = port->written(BuildPacket(9, BuildValueRequest(defs, units, false)), *loaded);
         const auto fetchAt = port->written(fetchStart, *loaded);
         if (unitsAt && fetchAt) {
             f.required = std::chrono::duration<double>(*fetchAt - *unitsAt).count();

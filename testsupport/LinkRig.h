@@ -8,7 +8,9 @@
 //
 // The link's state, the user's answers and the tool states are the rig's
 // own unless the user keeps them beyond one rig (Surroundings): windows
-// built once hold references to them while one rig after another runs.
+// built once hold references to them while one rig after another runs. A
+// user that answers the boxes or hosts the transfers its own way hands its
+// own to wire() and wireTransfers().
 #include "LinkFakes.h"
 
 #include <Identification.h>
@@ -49,8 +51,10 @@ public:
     // The link on this port and pump, the main window attached, the link
     // tick on the pump's main tick. The pump's drain is the user's: a wait
     // may bring the instrument's bytes before the link drains the port.
-    ServiceLink& wire(SerialPortControl& port, EventPump& pump) {
-        link = std::make_unique<ServiceLink>(st, defs, port, pump, ui, tools, status);
+    // The link's boxes go to answers when the user brings its own (it
+    // outlives the rig), otherwise to ui.
+    ServiceLink& wire(SerialPortControl& port, EventPump& pump, UserInteraction* answers = nullptr) {
+        link = std::make_unique<ServiceLink>(st, defs, port, pump, answers ? *answers : ui, tools, status);
         mainWindow.link = link.get();
         link->setMainWindow(&mainWindow);
         pump.setMainTick([this] { link->CommTimer(); });
@@ -58,11 +62,13 @@ public:
     }
 
     // Identification, the mode switch and the packet transfers on the
-    // wired link, talking to host.
-    void wireTransfers() {
+    // wired link, talking to the user's own host when it brings one (it
+    // outlives the rig), otherwise to host.
+    void wireTransfers(TransferHost* own = nullptr) {
+        TransferHost& to = own ? *own : host;
         id = std::make_unique<Identification>(*link);
-        modes = std::make_unique<RunCalMode>(*link, host);
-        packets = std::make_unique<PacketTransfers>(*link, *id, *modes, host);
+        modes = std::make_unique<RunCalMode>(*link, to);
+        packets = std::make_unique<PacketTransfers>(*link, *id, *modes, to);
         link->setPacketTransfer(packets.get());
     }
 
