@@ -15,7 +15,13 @@ void ServiceLink::DrainPort() {
     // Every round of a wait: what is due of a paced frame goes out, then
     // what has come in is read.
     wire_.poll();
-    if (port_.isOpen() && port_.bytesAvailable() > 0) CommEvents(2);
+    if (port_.isOpen() && port_.bytesAvailable() > 0) Comm1_OnComm();
+}
+
+void ServiceLink::Comm1_OnComm() {
+    // An event handler's boundary: a failure is reported with its context
+    // and goes no further.
+    ErrorReporter::guard(ErrorContext{"frmMain", "Sub Comm1_OnComm", {}}, [this] { CommEvents(2); });
 }
 
 void ServiceLink::CommEvents(int event) {

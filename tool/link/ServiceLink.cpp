@@ -15,9 +15,13 @@ ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl&
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
     : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, state, defs, ui_, tools, statusBar) {
     port_.setLostHandler([this](const std::string& why) { PortLost(why); });
+    port_.setArrivedHandler([this] { Comm1_OnComm(); });
 }
 
-ServiceLink::~ServiceLink() { port_.setLostHandler(nullptr); }
+ServiceLink::~ServiceLink() {
+    port_.setArrivedHandler(nullptr);
+    port_.setLostHandler(nullptr);
+}
 
 // Runs one box or dialog, counted as open while it is.
 template <typename F>

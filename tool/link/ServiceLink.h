@@ -87,9 +87,17 @@ public:
     void WakeupProduct();
 
     // ---- Receive path ----
-    // The port's receive event (event 2 = characters received).
+    // One road for received bytes: the port tells the link that bytes have
+    // arrived (the handler the link installs on it when it is built), and
+    // the event pump's serial drain reads what waits inside every wait;
+    // both come to Comm1_OnComm, which reads the port under the error guard
+    // of an event handler.
+    void Comm1_OnComm();
+    // The port's receive event (event 2 = characters received): what
+    // Comm1_OnComm runs.
     void CommEvents(int event = 2);
-    // Reads the port when it holds input: the event pump's serial drain.
+    // The event pump's serial drain: what is due of a paced frame goes out,
+    // then Comm1_OnComm when the port holds input.
     void DrainPort();
     // The port failed in a way that means the device is gone (it has been
     // closed): port use ends at once; a running transfer ends with its own

@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QSerialPort>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
@@ -262,9 +261,6 @@ void ShellApplication::createMainWindow() {
         main_->unloadMain();
     });
     service_->setMainWindow(main_.get());
-    if (auto* qport = dynamic_cast<kv::QtSerialPortControl*>(&port_)) {
-        QObject::connect(qport->port(), &QSerialPort::readyRead, main_.get(), [this] { main_->Comm1_OnComm(); });
-    }
 }
 
 void ShellApplication::showSplashForTwoSeconds() {

@@ -356,7 +356,7 @@ void MainWindow::refreshPanel(int panel) {
     if (panel == 3) panel3Picture_->setPixmap(connectionPicture(ctx_.panels.picture(3)));
 }
 
-// ---------------------------------------------------------------- timers, port
+// ---------------------------------------------------------------- timers
 
 void MainWindow::Timer1_Timer() {
     kv::ErrorReporter::guard(where("Sub Timer1_Timer"), [this] {
@@ -369,10 +369,6 @@ void MainWindow::Timer1_Timer() {
 void MainWindow::startModbusWatchdog() { timer2_->start(); }
 void MainWindow::stopModbusWatchdog() { timer2_->stop(); }
 bool MainWindow::modbusWatchdogRunning() const { return timer2_->isActive(); }
-
-void MainWindow::Comm1_OnComm() {
-    kv::ErrorReporter::guard(where("Sub Comm1_OnComm"), [this] { ctx_.service.CommEvents(2); });
-}
 
 // ---------------------------------------------------------------- dispatch
 
