@@ -58,7 +58,7 @@ std::string ConnectionController::portFailedMessage(int port, const std::string&
 bool ConnectionController::stillConnected() {
     auto& s = ctx_.service;
     const auto& st = s.state();
-    if (!online() || !st.comport.enabled || !s.port().isOpen()) {
+    if (!online() || !s.portInUse() || !s.port().isOpen()) {
         s.indicators().UpdateStatusMsg(kNotConnected);
         s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;
@@ -80,33 +80,26 @@ ConnectionController::ConnectionController(Context context) : ctx_(std::move(con
 
 ConnectionController::~ConnectionController() { ctx_.service.setPacketTransfer(nullptr); }
 
-bool ConnectionController::online() const { return ctx_.service.indicators().tools().checked("mnuLive"); }
+bool ConnectionController::online() const { return ctx_.service.isOnline(); }
 
-void ConnectionController::setOnline(bool on) { ctx_.service.indicators().tools().setChecked("mnuLive", on); }
+void ConnectionController::setOnline(bool on) {
+    ctx_.service.setConnection(on ? kv::ConnectionState::Connecting : kv::ConnectionState::Offline);
+}
 
 void ConnectionController::setTabsEnabled(bool on) {
     if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
 }
 
-void ConnectionController::setFileToolsEnabled(bool on) {
-    ctx_.service.indicators().tools().setEnabled("mnuOpen", on);
-    ctx_.service.indicators().tools().setEnabled("mnuSave", on);
-}
+void ConnectionController::setFileToolsEnabled(bool on) { ctx_.service.indicators().FileToolsEnable(on); }
 
 void ConnectionController::restoreCaption() {
     auto& st = ctx_.service.state();
     ctx_.service.mainWindow().setCaption(st.app_title + " - " + ctx_.service.definitions().product_name);
 }
 
-void ConnectionController::offlineToolStates() {
-    auto& s = ctx_.service;
-    s.indicators().DisableAll();
-    s.indicators().CommsRelatedToolsEnable(true);
-    s.indicators().tools().setChecked("tlbRunCalToggle", false);
-}
+void ConnectionController::offlineToolStates() { ctx_.service.indicators().OfflineToolStates(); }
 
 void ConnectionController::settleOffline(bool linkBusy) {
-    auto& st = ctx_.service.state();
     auto& s = ctx_.service;
     id_->ResetFeatures();
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
@@ -116,7 +109,7 @@ void ConnectionController::settleOffline(bool linkBusy) {
     else
         s.transferFlags().releaseLink();
     s.wire().setQuietTimeouts(false);
-    st.comport.enabled = false;
+    s.setPortUse(false);
     if (s.port().isOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
@@ -195,7 +188,7 @@ bool ConnectionController::releaseModbusPort(int epoch) {
 
 void ConnectionController::enablePortUse() {
     ctx_.service.wire().restartKeepAlive();
-    ctx_.service.state().comport.enabled = true;
+    ctx_.service.setPortUse(true);
     setFileToolsEnabled(false);
 }
 
@@ -225,7 +218,7 @@ void ConnectionController::reportPortNotOpened() {
     setFileToolsEnabled(true);
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-    st.comport.enabled = false;
+    s.setPortUse(false);
     s.transferFlags().releaseLink();
 }
 
@@ -245,6 +238,7 @@ bool ConnectionController::identifyInstrument(int epoch) {
         settleOffline(true);
         return false;
     }
+    ctx_.service.setConnection(kv::ConnectionState::OnlineRun);
     ctx_.service.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
     return true;
 }
@@ -317,12 +311,11 @@ bool ConnectionController::returnToRunMode(int epoch) {
 
 void ConnectionController::closePort() {
     auto& s = ctx_.service;
-    auto& st = s.state();
     // A frame going out a character at a time is finished first: cut short
     // it would reach the instrument as a broken frame.
     s.wire().finishPaced();
     s.transferFlags().releaseLink();
-    st.comport.enabled = false;
+    s.setPortUse(false);
     s.OpenCloseComm();
     ctx_.shell.link_active = false;
 }
@@ -374,14 +367,14 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  s.WaitAndAllowEvents(2.0, 0);
                                  if (moved(epoch)) return;
                                  s.wire().restartKeepAlive();
-                                 st.comport.enabled = true;
+                                 s.setPortUse(true);
                                  if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
                                  if (s.OpenCloseComm() != kv::COMM_OPEN) {
                                      if (!modbus)
                                          ui.message(portFailedMessage(st.comport.CommPort, s.port().lastReason()),
                                                     kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
                                      setOnline(false);
-                                     st.comport.enabled = false;
+                                     s.setPortUse(false);
                                      s.transferFlags().releaseLink();
                                      s.indicators().CommsRelatedToolsEnable(true);
                                      return;
@@ -407,6 +400,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                      s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
                                      return;
                                  }
+                                 s.setConnection(kv::ConnectionState::OnlineRun);
                                  s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
                                  if (st.status.inst_product_name == s.definitions().product_name) {
                                      s.transferFlags().releaseLink();
@@ -425,7 +419,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
                                  setOnline(false);
                                  s.transferFlags().claimLink();
-                                 st.comport.enabled = false;
+                                 s.setPortUse(false);
                                  s.OpenCloseComm();
                                  ctx_.shell.link_active = false;
                                  offlineToolStates();
@@ -437,7 +431,7 @@ bool ConnectionController::QuickConnect(bool modbus) {
 void ConnectionController::CloseConnection() {
     auto& s = ctx_.service;
     ++epoch_;
-    s.state().comport.enabled = false;
+    s.setPortUse(false);
     ctx_.shell.link_active = false;
     s.OpenCloseComm();
     s.transferFlags().endTransfer();

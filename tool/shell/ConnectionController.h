@@ -1,5 +1,6 @@
 #pragma once
-// Going on-line and off-line: the switch of the tool "mnuLive", the quick
+// Going on-line and off-line: the switch of the tool "mnuLive" (whose check
+// mark shows the link's connection state, set here through the link), the quick
 // connection of the Flash ROM commands, the plain close, the firmware
 // download over the service protocol, and the start of packet transfers.
 // It owns the identification, the run/program mode code and the packet

@@ -298,7 +298,7 @@ bool ShellApplication::loadEditor() {
 
 void ShellApplication::setEditorDefaults() {
     services_.editor->setCurUnits("m");
-    link_.status.run_cal_mode = -1;
+    service_->setInstrumentMode(-1);
 }
 
 void ShellApplication::loadDefaultParamFile() {

@@ -62,7 +62,7 @@ protected:
         pump.setSerialDrain([this] { link->DrainPort(); });
         st.comport.enabled = true;
         ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN) << port->lastError();
-        tools.setChecked("mnuLive", true);
+        link->setConnection(ConnectionState::OnlineRun);
         ASSERT_TRUE(id->InitForProduct());
     }
 

@@ -87,6 +87,45 @@ private slots:
         verifyOffline();
     }
 
+    // The link owns the connection state: the switch's check mark and the
+    // port use follow it, and a listener hears each change once.
+    void theConnectionStateIsTheLinksAndTheCheckMarkFollowsIt_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("states");
+        // Identified in its own mode; the upload runs in program mode and
+        // leaves it there; the switch off is off-line at once.
+        QTest::newRow("run") << "0" << QStringList{"connecting", "run", "program", "off"};
+        QTest::newRow("program") << "1" << QStringList{"connecting", "program", "off"};
+    }
+    void theConnectionStateIsTheLinksAndTheCheckMarkFollowsIt() {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, states);
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        fx().sim.setStatus("S002", mode.toStdString());
+        auto& link = fx().app->service();
+        QStringList told;
+        bool checkFollows = true;
+        link.addConnectionListener([&](kv::ConnectionState s) {
+            checkFollows = checkFollows && fx().tools().checked("mnuLive") == (s != kv::ConnectionState::Offline);
+            switch (s) {
+            case kv::ConnectionState::Offline: told << "off"; break;
+            case kv::ConnectionState::Connecting: told << "connecting"; break;
+            case kv::ConnectionState::OnlineRun: told << "run"; break;
+            case kv::ConnectionState::OnlineProgram: told << "program"; break;
+            }
+        });
+        fx().link_();
+        QVERIFY(link.isOnline());
+        QVERIFY(link.portInUse() && fx().port.isOpen());
+        QCOMPARE(fx().app->panels().text(3), std::string("OnLine:PROG "));
+        fx().link_();
+        QCOMPARE(told, states);
+        QVERIFY(checkFollows);
+        QCOMPARE(link.connection(), kv::ConnectionState::Offline);
+        QVERIFY(!link.portInUse());
+        verifyOffline();
+    }
+
     void aModelDifferingOnlyInLetterCaseIsRefused() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().sim.setStatus("S000", "rht 300");
