@@ -5,6 +5,8 @@
 // while a transfer runs, and the quick connection.
 #include "OnlineFixture.h"
 
+#include <LogCapture.h>
+
 using namespace kv::shell;
 using shelltest::OnlineFixture;
 
@@ -75,6 +77,7 @@ private slots:
         QCOMPARE(st.transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(fx().ui.pointer, 0);
         QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 0);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Connected);
 
         // Off-line: from program mode the instrument goes back to Run first,
         // and the port closes 3 s later.
@@ -85,6 +88,7 @@ private slots:
         QCOMPARE(fx().sim.status("S002"), std::string("0"));
         QVERIFY(fx().clock.nowMs() - before >= 3000);
         verifyOffline();
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::WentOffline);
     }
 
     // The link owns the connection state: the switch's check mark and the
@@ -126,6 +130,39 @@ private slots:
         verifyOffline();
     }
 
+    // The switch runs as named steps, each logged on kv.link as it begins.
+    void theSwitchLogsItsNamedSteps() {
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
+        fx().link_();
+        fx().link_();
+        QStringList steps;
+        for (const auto& t : log.texts("kv.link"))
+            if (t.rfind("going o", 0) == 0) steps << QString::fromStdString(t);
+        const QStringList expected{
+            "going on-line - step: ask before overwriting",
+            "going on-line - step: show the connection being made",
+            "going on-line - step: release the Modbus port",
+            "going on-line - step: enable port use",
+            "going on-line - step: open the port",
+            "going on-line - step: start the link tick",
+            "going on-line - step: identify the instrument",
+            "going on-line - step: check the model",
+            "going on-line - step: check the revision",
+            "going on-line - step: prepare the echo views",
+            "going on-line - step: upload every parameter",
+            "going on-line - outcome: on-line",
+            "going off-line - step: back to run mode",
+            "going off-line - step: close the port",
+            "going off-line - step: show off-line",
+            "going off-line - step: show the views off-line",
+            "going off-line - step: end the session",
+            "going off-line - outcome: off-line as asked",
+        };
+        QCOMPARE(steps, expected);
+        verifyOffline();
+    }
+
     void aModelDifferingOnlyInLetterCaseIsRefused() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().sim.setStatus("S000", "rht 300");
@@ -135,6 +172,7 @@ private slots:
         QCOMPARE(box->title, std::string("Error"));
         QCOMPARE(fx().count("\\20\\20\\0\\"), 0);  // nothing uploaded
         verifyOffline(true);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::OtherModel);
     }
 
     void aSilentDeviceGivesOneBoxAndAnOfflineState_data() {
@@ -157,6 +195,7 @@ private slots:
         QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 1);
         // The link tick took the program off-line inside the identification.
         QCOMPARE(fx().connection().epoch(), epoch + 2);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Overtaken);
         QCOMPARE(fx().count("\\20\\20\\0\\"), 0);
         verifyOffline();
         // The next switch starts clean.
@@ -184,12 +223,14 @@ private slots:
         QVERIFY(!st.comport.enabled);
         QVERIFY(!st.transfer.link_busy);
         QCOMPARE(fx().app->panels().text(3), std::string("OffLine"));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::PortNotOpened);
     }
 
     void theWarningAnsweredNoSendsNothing() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().ui.answers.push_back(kv::MsgResult::No);
         fx().link_();
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Declined);
         QVERIFY(fx().received().empty());
         QVERIFY(!fx().tools().checked("mnuLive") && fx().tools().enabled("mnuLive"));
         QVERIFY(!fx().port.isOpen());
