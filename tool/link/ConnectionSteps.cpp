@@ -38,17 +38,16 @@ ConnectOutcome ConnectionSteps::run(const char* what, std::initializer_list<Step
 
 // ---------------------------------------------------------------- on-line
 
+void ConnectionSteps::showTrying() { link_.indicators().UpdateStatusMsg(kTrying); }
+
 void ConnectionSteps::showConnecting() {
-    auto& ind = link_.indicators();
-    ind.UpdateStatusMsg(kTrying);
-    ind.IndicateCommsStatus(COMMS_CONNECTING);
-    ind.SetMousePointer(POINTER_HOURGLASS);
+    link_.indicators().IndicateCommsStatus(COMMS_CONNECTING);
+    link_.indicators().SetMousePointer(POINTER_HOURGLASS);
 }
 
 void ConnectionSteps::enablePortUse() {
     link_.wire().restartKeepAlive();
     link_.setPortUse(true);
-    link_.indicators().FileToolsEnable(false);
 }
 
 bool ConnectionSteps::openPort() { return link_.OpenCloseComm() == COMM_OPEN; }
@@ -66,7 +65,13 @@ void ConnectionSteps::portNotOpened() {
 
 void ConnectionSteps::claimLink() { link_.transferFlags().claimLink(); }
 
-bool ConnectionSteps::identify() { return id_.InitForProduct(); }
+bool ConnectionSteps::identify(bool quietTimeouts) {
+    if (!quietTimeouts) return id_.InitForProduct();
+    link_.wire().setQuietTimeouts(true);
+    const bool identified = id_.InitForProduct();
+    link_.wire().setQuietTimeouts(false);
+    return identified;
+}
 
 void ConnectionSteps::showOnline() {
     link_.setConnection(ConnectionState::OnlineRun);

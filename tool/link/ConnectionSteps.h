@@ -58,11 +58,11 @@ public:
     ConnectOutcome run(const char* what, std::initializer_list<Step> steps, ConnectOutcome done);
 
     // ---- The link's part of going on-line
-    // "Trying to communicate with instrument...", the connecting panel, the
-    // hourglass.
+    // "Trying to communicate with instrument..." in the status bar.
+    void showTrying();
+    // The connecting panel and the hourglass.
     void showConnecting();
-    // The keep-alive count from the start, port use on, the file tools off
-    // while the connection is made.
+    // The keep-alive count from the start, port use on.
     void enablePortUse();
     // One attempt at opening the port: true when it opened.
     bool openPort();
@@ -73,7 +73,9 @@ public:
     // From here the link is the identification's.
     void claimLink();
     // The handshake (false: no answer; the link has closed the port then).
-    bool identify();
+    // With quiet time-outs, repeated time-outs neither show their message
+    // nor take the program off-line (a Modbus instrument being identified).
+    bool identify(bool quietTimeouts = false);
     // Identified: the connection on-line and the panel says so.
     void showOnline();
     // The instrument is the model chosen (an exact comparison).

@@ -156,12 +156,14 @@ void ConnectionController::goOnline(bool skip_warning, int epoch) {
         {
             {"ask before overwriting", [&] { return confirmOverwrite(skip_warning, epoch); }},
             {"show the connection being made", [&] {
+                 link.showTrying();
                  link.showConnecting();
                  return goOn;
              }},
             {"release the Modbus port", [&] { return releaseModbusPort(epoch); }},
             {"enable port use", [&] {
                  link.enablePortUse();
+                 setFileToolsEnabled(false);
                  return goOn;
              }},
             {"open the port", [&] { return openPort(epoch); }},
@@ -334,10 +336,8 @@ bool ConnectionController::QuickConnect(bool modbus) {
     kv::ErrorReporter::guard(where("Function QuickConnect", std::string("ModbusFlag=") + (modbus ? "True" : "False")),
                              [&] {
                                  auto& s = ctx_.service;
-                                 auto& st = s.state();
-                                 auto& ui = s.ui();
-                                 if (st.transfer.xfer_state != kv::XFER_IDLE) {
-                                     ui.beep();
+                                 if (s.state().transfer.xfer_state != kv::XFER_IDLE) {
+                                     s.ui().beep();
                                      s.indicators().UpdateStatusMsg(kTransferBusyQuick);
                                      return;
                                  }
@@ -348,69 +348,96 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  const int epoch = ++epoch_;
                                  setOnline(true);
                                  s.indicators().CommsRelatedToolsEnable(false);
-                                 ctx_.hangupModbus();
-                                 s.WaitAndAllowEvents(2.0, 0);
-                                 if (moved(epoch)) return;
-                                 s.wire().restartKeepAlive();
-                                 s.setPortUse(true);
-                                 if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
-                                 if (s.OpenCloseComm() != kv::COMM_OPEN) {
-                                     if (!modbus)
-                                         ui.message(portFailedMessage(st.comport.CommPort, s.port().lastReason()),
-                                                    kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-                                     setOnline(false);
-                                     s.setPortUse(false);
-                                     s.transferFlags().releaseLink();
-                                     s.indicators().CommsRelatedToolsEnable(true);
-                                     return;
-                                 }
-                                 ctx_.shell.link_active = true;
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
-                                 s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
-                                 s.transferFlags().claimLink();
-                                 if (modbus) s.wire().setQuietTimeouts(true);
-                                 const bool identified = id_->InitForProduct();
-                                 s.wire().setQuietTimeouts(false);
-                                 if (moved(epoch)) {
-                                     if (!online()) settleOffline(false);
-                                     return;
-                                 }
-                                 if (!identified) {
-                                     id_->ResetFeatures();
-                                     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                     setOnline(false);
-                                     s.transferFlags().claimLink();
-                                     ctx_.shell.link_active = false;
-                                     offlineToolStates();
-                                     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-                                     return;
-                                 }
-                                 s.setConnection(kv::ConnectionState::OnlineRun);
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
-                                 if (st.status.inst_product_name == s.definitions().product_name) {
-                                     s.transferFlags().releaseLink();
-                                     s.indicators().CommsRelatedToolsEnable(true);
-                                     result = true;
-                                     return;
-                                 }
-                                 ctx_.shell.instrument_mismatch = true;
-                                 ui.message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-                                 if (moved(epoch)) {
-                                     if (!online()) settleOffline(false);
-                                     return;
-                                 }
-                                 id_->ResetFeatures();
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                 s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-                                 setOnline(false);
-                                 s.transferFlags().claimLink();
-                                 s.setPortUse(false);
-                                 s.OpenCloseComm();
-                                 ctx_.shell.link_active = false;
-                                 offlineToolStates();
-                                 restoreCaption();
+                                 result = quickConnection(modbus, epoch) == kv::ConnectOutcome::Connected;
                              });
     return result;
+}
+
+kv::ConnectOutcome ConnectionController::quickConnection(bool modbus, int epoch) {
+    auto& s = ctx_.service;
+    auto& link = *steps_;
+    constexpr StepEnd goOn = kv::ConnectionSteps::kGoOn;
+    lastOutcome_ = link.run(
+        "connecting at once",
+        {
+            {"let the Modbus port go", [&] {
+                 ctx_.hangupModbus();
+                 s.WaitAndAllowEvents(2.0, 0);
+                 return moved(epoch) ? StepEnd(kv::ConnectOutcome::Overtaken) : goOn;
+             }},
+            {"enable port use", [&] {
+                 link.enablePortUse();
+                 return goOn;
+             }},
+            {"open the port", [&] { return quickOpenPort(modbus); }},
+            {"start the link tick", [&] {
+                 ctx_.shell.link_active = true;
+                 link.showConnecting();
+                 link.claimLink();
+                 return goOn;
+             }},
+            {"identify the instrument", [&] { return quickIdentify(modbus, epoch); }},
+            {"check the model", [&] { return quickCheckModel(epoch); }},
+            {"give the link back", [&] {
+                 s.transferFlags().releaseLink();
+                 s.indicators().CommsRelatedToolsEnable(true);
+                 return goOn;
+             }},
+        },
+        kv::ConnectOutcome::Connected);
+    return lastOutcome_;
+}
+
+ConnectionController::StepEnd ConnectionController::quickOpenPort(bool modbus) {
+    // One attempt; a Modbus instrument's connection stays quiet.
+    auto& s = ctx_.service;
+    if (!modbus) steps_->showTrying();
+    if (steps_->openPort()) return kv::ConnectionSteps::kGoOn;
+    if (!modbus)
+        s.ui().message(portFailedMessage(s.state().comport.CommPort, s.port().lastReason()), kProgramTitle,
+                       kv::MsgButtons::Ok, kv::MsgIcon::None);
+    setOnline(false);
+    s.setPortUse(false);
+    s.transferFlags().releaseLink();
+    s.indicators().CommsRelatedToolsEnable(true);
+    return kv::ConnectOutcome::PortNotOpened;
+}
+
+ConnectionController::StepEnd ConnectionController::quickIdentify(bool modbus, int epoch) {
+    auto& s = ctx_.service;
+    const bool identified = steps_->identify(modbus);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
+    if (!identified) {
+        id_->ResetFeatures();
+        s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+        setOnline(false);
+        s.transferFlags().claimLink();
+        ctx_.shell.link_active = false;
+        offlineToolStates();
+        s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
+        return kv::ConnectOutcome::NotIdentified;
+    }
+    steps_->showOnline();
+    return kv::ConnectionSteps::kGoOn;
+}
+
+ConnectionController::StepEnd ConnectionController::quickCheckModel(int epoch) {
+    auto& s = ctx_.service;
+    if (steps_->modelMatches()) return kv::ConnectionSteps::kGoOn;
+    ctx_.shell.instrument_mismatch = true;
+    s.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
+    id_->ResetFeatures();
+    s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
+    setOnline(false);
+    s.transferFlags().claimLink();
+    s.setPortUse(false);
+    s.OpenCloseComm();
+    ctx_.shell.link_active = false;
+    offlineToolStates();
+    restoreCaption();
+    return kv::ConnectOutcome::OtherModel;
 }
 
 void ConnectionController::CloseConnection() {

@@ -11,7 +11,8 @@
 // may answer null, the Modbus port through two hooks. A test drives it
 // headless against a simulated instrument.
 //
-// Going on-line and off-line are tables of named steps (kv::ConnectionSteps,
+// Going on-line, going off-line and the quick connection are tables of
+// named steps (kv::ConnectionSteps,
 // each logged on kv.link, the whole giving one outcome): the link's own
 // steps, and around them this class's questions to the user, the Modbus
 // port, the editor's tabs and the caption.
@@ -124,7 +125,7 @@ public:
     // Counts the switches made so far (tests).
     int epoch() const { return epoch_; }
     // What became of the switch (going on-line or off-line through
-    // ToggleConnection) that ended last.
+    // ToggleConnection) or the quick connection that ended last.
     kv::ConnectOutcome lastOutcome() const { return lastOutcome_; }
 
 private:
@@ -146,6 +147,13 @@ private:
     StepEnd checkModel(int epoch);
     void prepareEchoViews();
     StepEnd uploadAllParameters(int epoch);
+
+    // The quick connection, step by step: one attempt at the port, no
+    // question, no upload; a Modbus instrument's connection stays quiet.
+    kv::ConnectOutcome quickConnection(bool modbus, int epoch);
+    StepEnd quickOpenPort(bool modbus);
+    StepEnd quickIdentify(bool modbus, int epoch);
+    StepEnd quickCheckModel(int epoch);
 
     // Going off-line, step by step.
     void goOffline(bool skip_warning, int epoch);

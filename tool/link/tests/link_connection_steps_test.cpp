@@ -37,6 +37,7 @@ protected:
                           {
                               {"show the connection being made",
                                [&] {
+                                   steps->showTrying();
                                    steps->showConnecting();
                                    return goOn;
                                }},

@@ -251,7 +251,26 @@ private slots:
 
     void quickConnectionIdentifiesWithoutUploadAndClosesAgain() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
-        QVERIFY(fx().connection().QuickConnect(false));
+        {
+            kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
+            QVERIFY(fx().connection().QuickConnect(false));
+            QStringList steps;
+            for (const auto& t : log.texts("kv.link"))
+                if (t.rfind("connecting at once", 0) == 0) steps << QString::fromStdString(t);
+            const QStringList expected{
+                "connecting at once - step: let the Modbus port go",
+                "connecting at once - step: enable port use",
+                "connecting at once - step: open the port",
+                "connecting at once - step: start the link tick",
+                "connecting at once - step: identify the instrument",
+                "connecting at once - step: check the model",
+                "connecting at once - step: give the link back",
+                "connecting at once - outcome: on-line",
+            };
+            QCOMPARE(steps, expected);
+        }
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Connected);
+        QCOMPARE(fx().app->service().connection(), kv::ConnectionState::OnlineRun);
         auto& st = fx().link();
         QVERIFY(fx().tools().checked("mnuLive") && fx().port.isOpen() && fx().app->shell().link_active);
         QVERIFY(!st.transfer.link_busy);
@@ -273,6 +292,7 @@ private slots:
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().sim.faults().silentForever = true;
         QVERIFY(!fx().connection().QuickConnect(true));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::NotIdentified);
         QVERIFY(fx().ui.shown.empty());
         QVERIFY(!fx().app->shell().instrument_mismatch);
         QVERIFY(!fx().link().wire.quiet_timeout);
@@ -281,6 +301,7 @@ private slots:
         fx().sim.faults().silentForever = false;
         fx().sim.setStatus("S000", "VA100");
         QVERIFY(!fx().connection().QuickConnect(true));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::OtherModel);
         QVERIFY(fx().ui.sawText(ConnectionController::kDifferentInstrument));
         QVERIFY(fx().app->shell().instrument_mismatch);
         QVERIFY(!fx().tools().checked("mnuLive") && !fx().port.isOpen());
