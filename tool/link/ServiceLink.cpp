@@ -88,6 +88,11 @@ void ServiceLink::removeConnectionListener(int handle) {
 
 void ServiceLink::setPortUse(bool on) { st_.comport.enabled = on; }
 
+void ServiceLink::releasePortAtExit() {
+    setPortUse(false);
+    if (port_.isOpen()) port_.close();
+}
+
 void ServiceLink::setInstrumentMode(std::int16_t mode) {
     st_.status.run_cal_mode = mode;
     tellConnection();

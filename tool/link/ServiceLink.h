@@ -93,6 +93,14 @@ public:
     // the wire ends and OpenCloseComm leaves the port closed. Its one writer.
     void setPortUse(bool on);
     bool portInUse() const { return st_.comport.enabled; }
+    // The port itself is open.
+    bool portOpen() const { return port_.isOpen(); }
+    // The operating system's words for the last failure to open the port
+    // (empty when it gave none).
+    std::string portFailureReason() const { return port_.lastReason(); }
+    // At the program's end: port use off and the port closed at once (no
+    // frame is finished first; nothing waits any more).
+    void releasePortAtExit();
     // The mode the instrument reported (status.run_cal_mode: 0 run,
     // 1 program, -1 not reported). Its one writer; on-line, a change between
     // run and program is a change of connection().

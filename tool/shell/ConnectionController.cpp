@@ -58,7 +58,7 @@ std::string ConnectionController::portFailedMessage(int port, const std::string&
 bool ConnectionController::stillConnected() {
     auto& s = ctx_.service;
     const auto& st = s.state();
-    if (!online() || !s.portInUse() || !s.port().isOpen()) {
+    if (!online() || !s.portInUse() || !s.portOpen()) {
         s.indicators().UpdateStatusMsg(kNotConnected);
         s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;
@@ -111,7 +111,7 @@ void ConnectionController::settleOffline(bool linkBusy) {
         s.transferFlags().releaseLink();
     s.wire().setQuietTimeouts(false);
     s.setPortUse(false);
-    if (s.port().isOpen()) s.OpenCloseComm();
+    if (s.portOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     setTabsEnabled(true);
@@ -222,7 +222,7 @@ void ConnectionController::reportPortNotOpened() {
     // Nothing is connected, so port use and the busy flag end cleared (a
     // later switch starts clean).
     auto& s = ctx_.service;
-    s.ui().message(portFailedMessage(s.state().comport.CommPort, s.port().lastReason()), kProgramTitle,
+    s.ui().message(portFailedMessage(s.state().comport.CommPort, s.portFailureReason()), kProgramTitle,
                    kv::MsgButtons::Ok, kv::MsgIcon::None);
     steps_->portNotOpened();
 }
@@ -394,7 +394,7 @@ ConnectionController::StepEnd ConnectionController::quickOpenPort(bool modbus) {
     if (!modbus) steps_->showTrying();
     if (steps_->openPort()) return kv::ConnectionSteps::kGoOn;
     if (!modbus)
-        s.ui().message(portFailedMessage(s.state().comport.CommPort, s.port().lastReason()), kProgramTitle,
+        s.ui().message(portFailedMessage(s.state().comport.CommPort, s.portFailureReason()), kProgramTitle,
                        kv::MsgButtons::Ok, kv::MsgIcon::None);
     setOnline(false);
     s.setPortUse(false);

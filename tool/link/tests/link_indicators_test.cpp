@@ -188,3 +188,21 @@ TEST_F(LinkIndicators, PortUseIsTheLinks) {
     EXPECT_EQ(link->OpenCloseComm(), COMM_DISABLED);
     EXPECT_FALSE(port.isOpen());
 }
+
+TEST_F(LinkIndicators, ThePortAsItsNeighboursSeeIt) {
+    // A failed opening: the system's words come through the link.
+    port.missing = true;
+    port.reason = "Permission denied";
+    link->setPortUse(true);
+    EXPECT_EQ(link->OpenCloseComm(), COMM_FAILED);
+    EXPECT_FALSE(link->portOpen());
+    EXPECT_EQ(link->portFailureReason(), "Permission denied");
+    port.missing = false;
+    ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
+    EXPECT_TRUE(link->portOpen());
+    // At the program's end: port use off and the port closed at once.
+    link->releasePortAtExit();
+    EXPECT_FALSE(link->portInUse());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(link->portOpen());
+}

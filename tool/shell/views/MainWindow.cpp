@@ -563,8 +563,7 @@ void MainWindow::unloadMain() {
     timer1_->stop();
     timer2_->stop();
     ctx_.shell.link_active = false;
-    ctx_.service.setPortUse(false);
-    if (ctx_.service.port().isOpen()) ctx_.service.port().close();
+    ctx_.service.releasePortAtExit();
     ctx_.services.modbus->shutdown();
     unloaded_ = true;
     hide();
