@@ -114,13 +114,13 @@ struct FakeMainWindow final : LinkWindowHost {
         ++toggles;
         auto& st = link->state();
         st.transfer.link_busy = false;
-        st.comport.enabled = false;
+        link->setPortUse(false);
         link->OpenCloseComm();
         link->indicators().IndicateCommsStatus(COMMS_OFFLINE);
         link->indicators().DisableAll();
         link->indicators().CommsRelatedToolsEnable(true);
         st.transfer.param_xfr_in_progress = false;
-        link->indicators().tools().setChecked("mnuLive", false);
+        link->setConnection(ConnectionState::Offline);
     }
     void setCaption(const std::string& c) override { caption = c; }
 };

@@ -83,9 +83,9 @@ public:
     // The port opened and the link on-line, as after going on-line; false
     // when the port did not open.
     bool openOnline() {
-        st.comport.enabled = true;
+        link->setPortUse(true);
         if (link->OpenCloseComm() != COMM_OPEN) return false;
-        tools.setChecked("mnuLive", true);
+        link->setConnection(ConnectionState::OnlineRun);
         return true;
     }
 

@@ -7,10 +7,16 @@
 
 namespace kv::editor {
 
+LinkEditorHost::LinkEditorHost(ServiceLink& service, ShellHooks hooks)
+    : service_(&service), link_(service.state()), transfers_(service.transferFlags()),
+      tools_(service.indicators().tools()), hooks_(std::move(hooks)) {}
+
 LinkEditorHost::LinkEditorHost(LinkState& link, TransferFlags& transfers, ToolStates& tools, ShellHooks hooks)
     : link_(link), transfers_(transfers), tools_(tools), hooks_(std::move(hooks)) {}
 
-bool LinkEditorHost::online() const { return tools_.checked("mnuLive"); }
+bool LinkEditorHost::online() const { return service_ ? service_->isOnline() : tools_.checked("mnuLive"); }
+
+void LinkEditorHost::setKeepaliveSent(bool on) { LinkWire::setKeepaliveSent(link_, on); }
 
 bool LinkEditorHost::windowFlag(int index) const {
     return index >= 0 && index < static_cast<int>(link_.window_flags.size()) && link_.window_flags[index];
@@ -38,7 +44,7 @@ void LinkEditorHost::showHelpContext(int contextId) {
 
 LinkEditorLink::LinkEditorLink(ServiceLink& link, Hooks hooks) : link_(link), hooks_(std::move(hooks)) {}
 
-bool LinkEditorLink::portUsable() const { return link_.state().comport.enabled; }
+bool LinkEditorLink::portUsable() const { return link_.portInUse(); }
 bool LinkEditorLink::programModeChecked() const { return link_.indicators().tools().checked("tlbRunCalToggle"); }
 int LinkEditorLink::runCalMode() const { return link_.state().status.run_cal_mode; }
 bool LinkEditorLink::linkBusy() const { return link_.state().transfer.link_busy; }

@@ -33,6 +33,10 @@ public:
         std::function<void(int)> showHelpContext;                // in the current help file
     };
 
+    // On the program's link: the on-line state is the link's.
+    LinkEditorHost(ServiceLink& service, ShellHooks hooks);
+    // On a link's state alone (a rig with no link built yet): the on-line
+    // state is read from the check mark of "mnuLive" that the link keeps.
     LinkEditorHost(LinkState& link, TransferFlags& transfers, ToolStates& tools, ShellHooks hooks);
 
     bool online() const override;
@@ -44,7 +48,7 @@ public:
             transfers_.endParamExchange();
     }
     bool keepaliveSent() const override { return link_.wire.keepalive_sent; }
-    void setKeepaliveSent(bool on) override { link_.wire.keepalive_sent = on; }
+    void setKeepaliveSent(bool on) override;
     int xferState() const override { return link_.transfer.xfer_state; }
     bool windowFlag(int index) const override;
     void setWindowFlag(int index, bool on) override;
@@ -56,6 +60,7 @@ public:
     void showHelpContext(int contextId) override;
 
 private:
+    const ServiceLink* service_ = nullptr;
     LinkState& link_;
     TransferFlags& transfers_;
     ToolStates& tools_;

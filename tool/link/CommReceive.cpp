@@ -15,7 +15,13 @@ void ServiceLink::DrainPort() {
     // Every round of a wait: what is due of a paced frame goes out, then
     // what has come in is read.
     wire_.poll();
-    if (port_.isOpen() && port_.bytesAvailable() > 0) CommEvents(2);
+    if (port_.isOpen() && port_.bytesAvailable() > 0) Comm1_OnComm();
+}
+
+void ServiceLink::Comm1_OnComm() {
+    // An event handler's boundary: a failure is reported with its context
+    // and goes no further.
+    ErrorReporter::guard(ErrorContext{"frmMain", "Sub Comm1_OnComm", {}}, [this] { CommEvents(2); });
 }
 
 void ServiceLink::CommEvents(int event) {
@@ -104,9 +110,9 @@ void ServiceLink::ProcessMT(const std::string& resp) {
         return;
     }
     if (type == 0 || type == 3) {
-        if (st_.status.run_cal_mode == 1) st_.status.run_cal_mode = 0;
+        if (st_.status.run_cal_mode == 1) setInstrumentMode(0);
     } else if (type == 1) {
-        if (st_.status.run_cal_mode == 0) st_.status.run_cal_mode = 1;
+        if (st_.status.run_cal_mode == 0) setInstrumentMode(1);
     }
 }
 
@@ -205,7 +211,7 @@ void ServiceLink::handleStatusReply() {
         // or gives up by its own rules.
         std::int16_t mode = 0;
         if (!WireToInt16(value, mode)) return;
-        st_.status.run_cal_mode = mode;
+        setInstrumentMode(mode);
         indicators_.tools().setChecked("tlbRunCalToggle", mode != 0);
     } else if (reg == "S004" || reg == "S005" || reg == "S006" || reg == "S009" || reg == "S010") {
         st_.status.feature_reply = value;

@@ -33,12 +33,12 @@ void Identification::GetRunCalMode() {
     auto& st = link_.state();
     if (!st.status.s004_features[1]) return;
     const std::int16_t saved = st.status.run_cal_mode;
-    st.status.run_cal_mode = -1;
+    link_.setInstrumentMode(-1);
     for (int attempt = 0; attempt < 2; ++attempt) {
         statusRequest("S002", kStatusTicks);
         if (st.status.run_cal_mode == 0 || st.status.run_cal_mode == 1) return;
     }
-    if (st.status.run_cal_mode == -1) st.status.run_cal_mode = saved;
+    if (st.status.run_cal_mode == -1) link_.setInstrumentMode(saved);
 }
 
 void Identification::GetSecurityLock() {
@@ -152,7 +152,7 @@ bool Identification::InitForProduct() {
     if (st.status.s004_features[5] && !feature("S009")) return abort();
     if (st.status.s005_features[9] && !feature("S010")) return abort();
     if (st.status.s004_features[1]) {
-        st.status.run_cal_mode = -1;
+        link_.setInstrumentMode(-1);
         GetRunCalMode();
         if (st.status.run_cal_mode == -1) return abort();
     }

@@ -18,7 +18,8 @@ namespace kv {
 // and, under the same names as their controls, the parameter editor's
 // buttons "cmdRefreshAll", "cmdRefreshPage", "cmdSend", "cmdSendAll" and its
 // auto-refresh timer "RefreshTimer" (enabled = running). The checked state of
-// "mnuLive" is the on-line state.
+// "mnuLive" shows the link's connection state (ServiceLink::connection());
+// the link alone writes it.
 class ToolStates {
 public:
     virtual ~ToolStates() = default;

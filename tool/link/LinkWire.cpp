@@ -43,6 +43,8 @@ void LinkWire::stopEchoWait() { link_.state().wire.echo_ticks = 0; }
 
 void LinkWire::restartKeepAlive() { link_.state().wire.keepalive_ticks = 200; }
 
+void LinkWire::setKeepaliveSent(LinkState& st, bool sent) { st.wire.keepalive_sent = sent; }
+
 void LinkWire::setQuietTimeouts(bool on) { link_.state().wire.quiet_timeout = on; }
 
 // ---------------------------------------------------------------- frames

@@ -60,6 +60,7 @@ class QTimer;
 namespace kv {
 
 class ServiceLink;
+struct LinkState;
 struct PARAMVALUE;
 
 class LinkWire {
@@ -175,6 +176,10 @@ public:
     void stopEchoWait();
     // The keep-alive count starts again: a frame after 200 quiet ticks.
     void restartKeepAlive();
+    // Whether the last request out was the keep-alive, so that the reply
+    // display takes its answer as no answer to a value request (its one
+    // writer outside the link tick; st is the link's state).
+    static void setKeepaliveSent(LinkState& st, bool sent);
     // While on, repeated reply time-outs neither show their message nor
     // take the program off-line (a Modbus instrument being identified).
     void setQuietTimeouts(bool on);

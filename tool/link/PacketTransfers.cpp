@@ -325,7 +325,7 @@ void PacketTransfers::abandonParamUpload() {
     link_.ui().message(kFileError + st.transfer.xfer_file_name, kMessageTitle);
     deletePartialFile();
     st.transfer.xfer_state = XFER_IDLE;
-    st.status.run_cal_mode = saved_run_cal_mode_;
+    link_.setInstrumentMode(saved_run_cal_mode_);
     FinishPacketOp();
 }
 
@@ -462,7 +462,7 @@ void PacketTransfers::SavePacketEnd(const std::string& resp) {
             link_.ui().message(kAppendError, kMessageTitle);
             deletePartialFile();
             st.transfer.xfer_state = XFER_IDLE;
-            st.status.run_cal_mode = saved_run_cal_mode_;
+            link_.setInstrumentMode(saved_run_cal_mode_);
             endFlashTransfer();
             return;
         }
@@ -610,7 +610,7 @@ void PacketTransfers::loseUpload() {
     link_.portLossTold();
     deletePartialFile();
     st.transfer.xfer_state = XFER_IDLE;
-    st.status.run_cal_mode = saved_run_cal_mode_;
+    link_.setInstrumentMode(saved_run_cal_mode_);
     FinishPacketOp();
     goOffline();
 }
@@ -624,7 +624,7 @@ void PacketTransfers::loseDownload() {
     if (flash_file_.is_open()) flash_file_.close();
     if (!flash) reportUnsent();
     st.transfer.xfer_state = XFER_IDLE;
-    st.status.run_cal_mode = saved_run_cal_mode_;
+    link_.setInstrumentMode(saved_run_cal_mode_);
     if (flash) endFlashTransfer();
     else FinishPacketOp();
 }

@@ -30,6 +30,9 @@ QtSerialPortControl::QtSerialPortControl(std::filesystem::path iniFile)
     : ini_(std::move(iniFile)), serial_(std::make_unique<QSerialPort>()) {
     QObject::connect(serial_.get(), &QSerialPort::errorOccurred, serial_.get(),
                      [this](QSerialPort::SerialPortError e) { onPortError(static_cast<int>(e)); });
+    QObject::connect(serial_.get(), &QSerialPort::readyRead, serial_.get(), [this] {
+        if (arrived_) arrived_();
+    });
 }
 
 void QtSerialPortControl::onPortError(int error) {

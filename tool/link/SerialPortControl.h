@@ -46,9 +46,15 @@ public:
     // then, so nothing spins on a dead device. Null: nobody is told.
     using LostHandler = std::function<void(const std::string& why)>;
     virtual void setLostHandler(LostHandler handler) { lost_ = std::move(handler); }
+    // Told, from the event loop, when bytes have arrived at the open port:
+    // the link installs its receive handler here when it is built, so the
+    // bytes reach it with no window in between. Null: nobody is told.
+    using ArrivedHandler = std::function<void()>;
+    virtual void setArrivedHandler(ArrivedHandler handler) { arrived_ = std::move(handler); }
 
 protected:
     LostHandler lost_;
+    ArrivedHandler arrived_;
 };
 
 // A port that hands every call on to another one; a test or a benchmark
@@ -74,13 +80,16 @@ public:
     std::string lastError() const override { return inner_.lastError(); }
     std::string lastReason() const override { return inner_.lastReason(); }
     void setLostHandler(LostHandler handler) override { inner_.setLostHandler(std::move(handler)); }
+    void setArrivedHandler(ArrivedHandler handler) override { inner_.setArrivedHandler(std::move(handler)); }
 
 protected:
     SerialPortControl& inner_;
 };
 
 // A port in memory. What the link writes goes to onWrite (a simulator or a
-// test); inject() puts bytes into the receive buffer.
+// test); inject() puts bytes into the receive buffer, deliver() does so and
+// then tells the arrival as a real port does (a caller standing in for the
+// event loop calls it from a queued event, or straight away).
 class FakeSerialPort final : public SerialPortControl {
 public:
     std::function<void(const std::string&)> onWrite;
@@ -112,6 +121,10 @@ public:
     std::string lastReason() const override { return reason; }
 
     void inject(const std::string& bytes) { input_ += bytes; }
+    void deliver(const std::string& bytes) {
+        inject(bytes);
+        if (arrived_) arrived_();
+    }
     // The device disappears: the port closes and says why.
     void lose(const std::string& why);
 

@@ -15,9 +15,13 @@ ServiceLink::ServiceLink(LinkState& state, Definitions& defs, SerialPortControl&
                          UserInteraction& ui, ToolStates& tools, StatusBar& statusBar)
     : st_(state), defs_(defs), port_(port), pump_(pump), ui_(ui), indicators_(*this, state, defs, ui_, tools, statusBar) {
     port_.setLostHandler([this](const std::string& why) { PortLost(why); });
+    port_.setArrivedHandler([this] { Comm1_OnComm(); });
 }
 
-ServiceLink::~ServiceLink() { port_.setLostHandler(nullptr); }
+ServiceLink::~ServiceLink() {
+    port_.setArrivedHandler(nullptr);
+    port_.setLostHandler(nullptr);
+}
 
 // Runs one box or dialog, counted as open while it is.
 template <typename F>
@@ -43,10 +47,59 @@ std::optional<std::string> ServiceLink::CountingUi::saveFile(const FileDialogReq
     return whileOpen(open, [&] { return inner_.saveFile(request); });
 }
 
-bool ServiceLink::isOnline() const { return indicators_.tools().checked("mnuLive"); }
+ConnectionState ServiceLink::connection() const {
+    switch (stage_) {
+    case Stage::Offline: return ConnectionState::Offline;
+    case Stage::Connecting: return ConnectionState::Connecting;
+    case Stage::Online: break;
+    }
+    return st_.status.run_cal_mode == 1 ? ConnectionState::OnlineProgram : ConnectionState::OnlineRun;
+}
+
+void ServiceLink::setConnection(ConnectionState state) {
+    switch (state) {
+    case ConnectionState::Offline: stage_ = Stage::Offline; break;
+    case ConnectionState::Connecting: stage_ = Stage::Connecting; break;
+    case ConnectionState::OnlineRun:
+    case ConnectionState::OnlineProgram: stage_ = Stage::Online; break;
+    }
+    tellConnection();
+}
+
+void ServiceLink::tellConnection() {
+    const ConnectionState now = connection();
+    if (now == told_) return;
+    told_ = now;
+    qCDebug(kv::lcLink) << "connection:" << connectionStateName(now);
+    indicators_.FollowConnection(now);
+    // A listener may add or remove listeners: the list is walked by copy.
+    const auto listeners = connectionListeners_;
+    for (const auto& [handle, listener] : listeners) listener(now);
+}
+
+int ServiceLink::addConnectionListener(ConnectionListener listener) {
+    connectionListeners_.emplace_back(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void ServiceLink::removeConnectionListener(int handle) {
+    std::erase_if(connectionListeners_, [handle](const auto& l) { return l.first == handle; });
+}
+
+void ServiceLink::setPortUse(bool on) { st_.comport.enabled = on; }
+
+void ServiceLink::releasePortAtExit() {
+    setPortUse(false);
+    if (port_.isOpen()) port_.close();
+}
+
+void ServiceLink::setInstrumentMode(std::int16_t mode) {
+    st_.status.run_cal_mode = mode;
+    tellConnection();
+}
 
 void ServiceLink::endPortUse() {
-    st_.comport.enabled = false;
+    setPortUse(false);
     if (OpenCloseComm() != COMM_DISABLED) ui_.message("COM port close error", st_.app_title);
     main_->setCaption(st_.app_title + " - " + defs_.product_name);
 }
@@ -116,7 +169,7 @@ void ServiceLink::PortLost(const std::string& why) {
     // The port is closed; nothing waits for it any more.
     if (port_.isOpen()) port_.close();
     const bool wasInUse = st_.comport.enabled;
-    st_.comport.enabled = false;
+    setPortUse(false);
     st_.wire.reply_pending = false;
     st_.wire.reply_ticks = 0;
     st_.transfer.param_xfr_in_progress = false;

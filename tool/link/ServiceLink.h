@@ -7,6 +7,7 @@
 // One ServiceLink serves the program. It works on the LinkState, the
 // Definitions tables and the port it is given, and reaches the windows
 // around it through the interfaces of LinkNeighbours.h and PacketTransferInterface.h.
+#include "ConnectionState.h"
 #include "LinkNeighbours.h"
 #include "LinkWire.h"
 #include "SerialPortControl.h"
@@ -22,7 +23,10 @@
 #include <UserInteraction.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -67,8 +71,40 @@ public:
     // job, starting and ending transfers, the editor's flags.
     TransferFlags& transferFlags() { return transfers_; }
 
-    // The on-line state: the checked state of "mnuLive".
-    bool isOnline() const;
+    // ---- The connection: its one owner ----
+    // Off-line; connecting (the switch is on, the instrument not yet
+    // identified); on-line in run or in program mode, as the instrument last
+    // reported its mode. The link shows it: "mnuLive" is checked in every
+    // state but Off-line, and nobody else writes that check mark.
+    ConnectionState connection() const;
+    // Not off-line ("mnuLive" checked).
+    bool isOnline() const { return stage_ != Stage::Offline; }
+    // The one setter of the state. OnlineRun and OnlineProgram both mean
+    // identified and on-line; which of the two connection() answers follows
+    // the mode the instrument reports (setInstrumentMode).
+    void setConnection(ConnectionState state);
+    // The change notice: after every change of connection() the check mark
+    // follows, then each listener is told the new state, in the order they
+    // were added. Nothing is told when the state stays as it was.
+    using ConnectionListener = std::function<void(ConnectionState)>;
+    int addConnectionListener(ConnectionListener listener);  // the handle to remove it by
+    void removeConnectionListener(int handle);
+    // Port use (comport.enabled): while off nothing is sent, every wait on
+    // the wire ends and OpenCloseComm leaves the port closed. Its one writer.
+    void setPortUse(bool on);
+    bool portInUse() const { return st_.comport.enabled; }
+    // The port itself is open.
+    bool portOpen() const { return port_.isOpen(); }
+    // The operating system's words for the last failure to open the port
+    // (empty when it gave none).
+    std::string portFailureReason() const { return port_.lastReason(); }
+    // At the program's end: port use off and the port closed at once (no
+    // frame is finished first; nothing waits any more).
+    void releasePortAtExit();
+    // The mode the instrument reported (status.run_cal_mode: 0 run,
+    // 1 program, -1 not reported). Its one writer; on-line, a change between
+    // run and program is a change of connection().
+    void setInstrumentMode(std::int16_t mode);
 
     // ---- Port and send path ----
     // Closes the port if open, then opens it with comport's settings while
@@ -87,9 +123,17 @@ public:
     void WakeupProduct();
 
     // ---- Receive path ----
-    // The port's receive event (event 2 = characters received).
+    // One road for received bytes: the port tells the link that bytes have
+    // arrived (the handler the link installs on it when it is built), and
+    // the event pump's serial drain reads what waits inside every wait;
+    // both come to Comm1_OnComm, which reads the port under the error guard
+    // of an event handler.
+    void Comm1_OnComm();
+    // The port's receive event (event 2 = characters received): what
+    // Comm1_OnComm runs.
     void CommEvents(int event = 2);
-    // Reads the port when it holds input: the event pump's serial drain.
+    // The event pump's serial drain: what is due of a paced frame goes out,
+    // then Comm1_OnComm when the port holds input.
     void DrainPort();
     // The port failed in a way that means the device is gone (it has been
     // closed): port use ends at once; a running transfer ends with its own
@@ -164,6 +208,15 @@ private:
     };
 
     friend class LinkWire;
+    // The connection's stage; run or program comes from the reported mode.
+    enum class Stage { Offline, Connecting, Online };
+    Stage stage_ = Stage::Offline;
+    ConnectionState told_ = ConnectionState::Offline;  // the state last told
+    std::vector<std::pair<int, ConnectionListener>> connectionListeners_;
+    int nextListener_ = 0;
+    // Tells the change of connection(), if any: the check mark, then the
+    // listeners.
+    void tellConnection();
     // One line for the Communication Monitor (only while it is open).
     void UpdateMonitor(const std::string& msg);
     // The receive path's steps: what the port holds into frames, and the

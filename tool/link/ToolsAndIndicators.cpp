@@ -64,6 +64,22 @@ void ToolsAndIndicators::CommsRelatedToolsEnable(bool EnableState) {
     if (fs == "Modbus" || fs == "Kavelin_down_only") tools_.setEnabled("mnuUploadFlash", false);
 }
 
+void ToolsAndIndicators::OfflineToolStates() {
+    DisableAll();
+    CommsRelatedToolsEnable(true);
+    tools_.setChecked("tlbRunCalToggle", false);
+}
+
+void ToolsAndIndicators::FileToolsEnable(bool on) {
+    tools_.setEnabled("mnuOpen", on);
+    tools_.setEnabled("mnuSave", on);
+}
+
+void ToolsAndIndicators::FollowConnection(ConnectionState state) {
+    const bool on = isOnlineState(state);
+    if (tools_.checked("mnuLive") != on) tools_.setChecked("mnuLive", on);
+}
+
 void ToolsAndIndicators::SetMousePointer(int mouse_status) { ui_.setMousePointer(mouse_status); }
 
 void ToolsAndIndicators::UpdateGraphs() {

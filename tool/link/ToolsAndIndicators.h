@@ -8,6 +8,7 @@
 // only through it; the windows call it for the same things. It reads the
 // link's state and the model's tables and reaches the link itself only
 // through IndicatedLink.
+#include "ConnectionState.h"
 #include "LinkNeighbours.h"
 #include <Indicators.h>
 #include "LinkState.h"
@@ -55,6 +56,16 @@ public:
     void DisableAll();
     // The connection tools, less the Flash ROM ones the model cannot use.
     void CommsRelatedToolsEnable(bool EnableState);
+    // The tools as every way off-line leaves them: the idle-link controls
+    // off, the connection tools on, and the mode tool no longer showing a
+    // program mode that no instrument reports any more.
+    void OfflineToolStates();
+    // The parameter file tools ("mnuOpen", "mnuSave"): off while a
+    // connection is being made.
+    void FileToolsEnable(bool on);
+    // The check mark of "mnuLive" shows the connection state (the link's
+    // change notice calls it first).
+    void FollowConnection(ConnectionState state);
     void SetMousePointer(int mouse_status);
     // Redraws the echo views that are open.
     void UpdateGraphs();

@@ -58,7 +58,7 @@ std::string ConnectionController::portFailedMessage(int port, const std::string&
 bool ConnectionController::stillConnected() {
     auto& s = ctx_.service;
     const auto& st = s.state();
-    if (!online() || !st.comport.enabled || !s.port().isOpen()) {
+    if (!online() || !s.portInUse() || !s.portOpen()) {
         s.indicators().UpdateStatusMsg(kNotConnected);
         s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;
@@ -75,38 +75,32 @@ ConnectionController::ConnectionController(Context context) : ctx_(std::move(con
     id_ = std::make_unique<kv::Identification>(ctx_.service);
     modes_ = std::make_unique<kv::RunCalMode>(ctx_.service, *host_);
     packets_ = std::make_unique<kv::PacketTransfers>(ctx_.service, *id_, *modes_, *host_);
+    steps_ = std::make_unique<kv::ConnectionSteps>(ctx_.service, *id_, *modes_);
     ctx_.service.setPacketTransfer(packets_.get());
 }
 
 ConnectionController::~ConnectionController() { ctx_.service.setPacketTransfer(nullptr); }
 
-bool ConnectionController::online() const { return ctx_.service.indicators().tools().checked("mnuLive"); }
+bool ConnectionController::online() const { return ctx_.service.isOnline(); }
 
-void ConnectionController::setOnline(bool on) { ctx_.service.indicators().tools().setChecked("mnuLive", on); }
+void ConnectionController::setOnline(bool on) {
+    ctx_.service.setConnection(on ? kv::ConnectionState::Connecting : kv::ConnectionState::Offline);
+}
 
 void ConnectionController::setTabsEnabled(bool on) {
     if (auto* e = ctx_.editor ? ctx_.editor() : nullptr) e->setTabsEnabled(on);
 }
 
-void ConnectionController::setFileToolsEnabled(bool on) {
-    ctx_.service.indicators().tools().setEnabled("mnuOpen", on);
-    ctx_.service.indicators().tools().setEnabled("mnuSave", on);
-}
+void ConnectionController::setFileToolsEnabled(bool on) { ctx_.service.indicators().FileToolsEnable(on); }
 
 void ConnectionController::restoreCaption() {
     auto& st = ctx_.service.state();
     ctx_.service.mainWindow().setCaption(st.app_title + " - " + ctx_.service.definitions().product_name);
 }
 
-void ConnectionController::offlineToolStates() {
-    auto& s = ctx_.service;
-    s.indicators().DisableAll();
-    s.indicators().CommsRelatedToolsEnable(true);
-    s.indicators().tools().setChecked("tlbRunCalToggle", false);
-}
+void ConnectionController::offlineToolStates() { ctx_.service.indicators().OfflineToolStates(); }
 
 void ConnectionController::settleOffline(bool linkBusy) {
-    auto& st = ctx_.service.state();
     auto& s = ctx_.service;
     id_->ResetFeatures();
     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
@@ -116,8 +110,8 @@ void ConnectionController::settleOffline(bool linkBusy) {
     else
         s.transferFlags().releaseLink();
     s.wire().setQuietTimeouts(false);
-    st.comport.enabled = false;
-    if (s.port().isOpen()) s.OpenCloseComm();
+    s.setPortUse(false);
+    if (s.portOpen()) s.OpenCloseComm();
     ctx_.shell.link_active = false;
     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
     setTabsEnabled(true);
@@ -155,116 +149,111 @@ bool ConnectionController::overtaken(int epoch) {
 
 void ConnectionController::goOnline(bool skip_warning, int epoch) {
     qCDebug(kv::lcShell) << "going on-line";
-    if (!skip_warning && !ctx_.shell.connect_in_progress && !confirmOverwrite(epoch)) return;
-    showConnecting();
-    if (!releaseModbusPort(epoch)) return;
-    enablePortUse();
-    if (!openPort(epoch)) return;
-    startLinkTick();
-    if (!identifyInstrument(epoch)) return;
-    if (!checkModel(epoch)) return;
-    if (!skip_warning) warnOnRevisionMismatch();
-    prepareEchoViews();
-    uploadAllParameters(epoch);
+    auto& link = *steps_;
+    constexpr StepEnd goOn = kv::ConnectionSteps::kGoOn;
+    lastOutcome_ = link.run(
+        "going on-line",
+        {
+            {"ask before overwriting", [&] { return confirmOverwrite(skip_warning, epoch); }},
+            {"show the connection being made", [&] {
+                 link.showTrying();
+                 link.showConnecting();
+                 return goOn;
+             }},
+            {"release the Modbus port", [&] { return releaseModbusPort(epoch); }},
+            {"enable port use", [&] {
+                 link.enablePortUse();
+                 setFileToolsEnabled(false);
+                 return goOn;
+             }},
+            {"open the port", [&] { return openPort(epoch); }},
+            {"start the link tick", [&] {
+                 startLinkTick();
+                 return goOn;
+             }},
+            {"identify the instrument", [&] { return identifyInstrument(epoch); }},
+            {"check the model", [&] { return checkModel(epoch); }},
+            {"check the revision", [&] {
+                 if (!skip_warning) link.checkRevision();
+                 return goOn;
+             }},
+            {"prepare the echo views", [&] {
+                 prepareEchoViews();
+                 return goOn;
+             }},
+            {"upload every parameter", [&] { return uploadAllParameters(epoch); }},
+        },
+        kv::ConnectOutcome::Connected);
 }
 
-bool ConnectionController::confirmOverwrite(int epoch) {
+ConnectionController::StepEnd ConnectionController::confirmOverwrite(bool skip_warning, int epoch) {
+    if (skip_warning || ctx_.shell.connect_in_progress) return kv::ConnectionSteps::kGoOn;
     qCDebug(kv::lcShell) << "on-line: the overwrite question";
     if (modes_->WarnAndGetResponse() == 7) {
-        if (moved(epoch)) return false;
+        if (moved(epoch)) return kv::ConnectOutcome::Overtaken;
         setOnline(false);
         ctx_.service.indicators().CommsRelatedToolsEnable(true);
-        return false;
+        return kv::ConnectOutcome::Declined;
     }
-    return !moved(epoch);
+    if (moved(epoch)) return kv::ConnectOutcome::Overtaken;
+    return kv::ConnectionSteps::kGoOn;
 }
 
-void ConnectionController::showConnecting() {
-    auto& s = ctx_.service;
-    s.indicators().UpdateStatusMsg(kTrying);
-    s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
-    s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
-}
-
-bool ConnectionController::releaseModbusPort(int epoch) {
+ConnectionController::StepEnd ConnectionController::releaseModbusPort(int epoch) {
     // A Modbus connection left by a firmware download ends first.
-    qCDebug(kv::lcShell) << "on-line: releasing the Modbus port";
     ctx_.releaseModbus();
-    return !overtaken(epoch);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
+    return kv::ConnectionSteps::kGoOn;
 }
 
-void ConnectionController::enablePortUse() {
-    ctx_.service.wire().restartKeepAlive();
-    ctx_.service.state().comport.enabled = true;
-    setFileToolsEnabled(false);
-}
-
-bool ConnectionController::openPort(int epoch) {
+ConnectionController::StepEnd ConnectionController::openPort(int epoch) {
     // Up to six attempts, the Modbus port told to let go after each failure.
-    qCDebug(kv::lcShell) << "on-line: opening the port";
-    auto& s = ctx_.service;
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        if (s.OpenCloseComm() == kv::COMM_OPEN) return true;
+        if (steps_->openPort()) return kv::ConnectionSteps::kGoOn;
         ctx_.hangupModbus();
-        s.WaitAndAllowEvents(1.0, 0);
-        if (overtaken(epoch)) return false;
+        ctx_.service.WaitAndAllowEvents(1.0, 0);
+        if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
     }
     reportPortNotOpened();
-    return false;
+    return kv::ConnectOutcome::PortNotOpened;
 }
 
 void ConnectionController::reportPortNotOpened() {
     // Nothing is connected, so port use and the busy flag end cleared (a
     // later switch starts clean).
     auto& s = ctx_.service;
-    auto& st = s.state();
-    s.ui().message(portFailedMessage(st.comport.CommPort, s.port().lastReason()), kProgramTitle, kv::MsgButtons::Ok,
-                   kv::MsgIcon::None);
-    setOnline(false);
-    s.indicators().CommsRelatedToolsEnable(true);
-    setFileToolsEnabled(true);
-    s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-    s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-    st.comport.enabled = false;
-    s.transferFlags().releaseLink();
+    s.ui().message(portFailedMessage(s.state().comport.CommPort, s.portFailureReason()), kProgramTitle,
+                   kv::MsgButtons::Ok, kv::MsgIcon::None);
+    steps_->portNotOpened();
 }
 
 void ConnectionController::startLinkTick() {
     // From here the link tick runs and counts the identification's time-outs.
     ctx_.shell.link_active = true;
-    ctx_.service.transferFlags().claimLink();
+    steps_->claimLink();
     setTabsEnabled(false);
 }
 
-bool ConnectionController::identifyInstrument(int epoch) {
-    qCDebug(kv::lcShell) << "on-line: identifying the instrument";
-    const bool identified = id_->InitForProduct();
+ConnectionController::StepEnd ConnectionController::identifyInstrument(int epoch) {
+    const bool identified = steps_->identify();
     // Taken off-line meanwhile (two unanswered requests): end there.
-    if (overtaken(epoch)) return false;
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
     if (!identified) {
         settleOffline(true);
-        return false;
+        return kv::ConnectOutcome::NotIdentified;
     }
-    ctx_.service.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
-    return true;
+    steps_->showOnline();
+    return kv::ConnectionSteps::kGoOn;
 }
 
-bool ConnectionController::checkModel(int epoch) {
+ConnectionController::StepEnd ConnectionController::checkModel(int epoch) {
     // The model check is exact.
-    auto& s = ctx_.service;
-    if (s.state().status.inst_product_name == s.definitions().product_name) return true;
+    if (steps_->modelMatches()) return kv::ConnectionSteps::kGoOn;
     qCDebug(kv::lcShell) << "on-line: a different model is connected";
-    s.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-    if (overtaken(epoch)) return false;
+    ctx_.service.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
     settleOffline(true);
-    return false;
-}
-
-void ConnectionController::warnOnRevisionMismatch() {
-    auto& s = ctx_.service;
-    if (s.state().status.inst_revision == s.definitions().software_version) return;
-    s.indicators().UpdateStatusMsg(kRevisionMismatch + s.definitions().software_version);
-    s.ui().beep();
+    return kv::ConnectOutcome::OtherModel;
 }
 
 void ConnectionController::prepareEchoViews() {
@@ -274,13 +263,12 @@ void ConnectionController::prepareEchoViews() {
     if (echo && st.window_flags[kv::WF_HORIZ_ECHO]) echo->unloadHorizontalView();
 }
 
-void ConnectionController::uploadAllParameters(int epoch) {
+ConnectionController::StepEnd ConnectionController::uploadAllParameters(int epoch) {
     // The full upload; its end gives the tools back.
-    qCDebug(kv::lcShell) << "on-line: uploading every parameter";
     auto& s = ctx_.service;
     auto& st = s.state();
     modes_->UploadAllParams();
-    if (overtaken(epoch)) return;
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
     if (st.transfer.xfer_state == kv::XFER_IDLE && !st.window_flags[kv::WF_PACKET_TRANSFER]) {
         // The upload did not start (the instrument would not enter program
         // mode): nothing will end it, so the tools come back now.
@@ -289,49 +277,48 @@ void ConnectionController::uploadAllParameters(int epoch) {
         setTabsEnabled(true);
         s.indicators().CommsRelatedToolsEnable(true);
     }
+    return kv::ConnectionSteps::kGoOn;
 }
 
 // ---------------------------------------------------------------- going off-line
 
 void ConnectionController::goOffline(bool skip_warning, int epoch) {
     qCDebug(kv::lcShell) << "going off-line";
-    if (!skip_warning && ctx_.service.state().status.run_cal_mode == 1 && !returnToRunMode(epoch)) return;
-    closePort();
-    showOffline();
-    showViewsOffline();
-    endSession();
+    auto& link = *steps_;
+    constexpr StepEnd goOn = kv::ConnectionSteps::kGoOn;
+    lastOutcome_ = link.run(
+        "going off-line",
+        {
+            {"back to run mode", [&] { return returnToRunMode(skip_warning, epoch); }},
+            {"close the port", [&] {
+                 link.closePort();
+                 ctx_.shell.link_active = false;
+                 return goOn;
+             }},
+            {"show off-line", [&] {
+                 link.showOffline();
+                 setTabsEnabled(true);
+                 return goOn;
+             }},
+            {"show the views off-line", [&] {
+                 showViewsOffline();
+                 return goOn;
+             }},
+            {"end the session", [&] {
+                 link.endSession();
+                 restoreCaption();
+                 return goOn;
+             }},
+        },
+        kv::ConnectOutcome::WentOffline);
 }
 
-bool ConnectionController::returnToRunMode(int epoch) {
+ConnectionController::StepEnd ConnectionController::returnToRunMode(bool skip_warning, int epoch) {
     // An instrument in program mode goes back to Run first.
-    qCDebug(kv::lcShell) << "off-line: back to Run mode";
-    auto& s = ctx_.service;
-    s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
-    // The link is the switch's until the port closes: no auto-refresh read
-    // starts in the wait (a paced one would keep the port open past it).
-    s.transferFlags().claimLink();
-    modes_->SetRunCalMode(0);
-    s.WaitAndAllowEvents(3.0, 0);
-    return !moved(epoch);
-}
-
-void ConnectionController::closePort() {
-    auto& s = ctx_.service;
-    auto& st = s.state();
-    // A frame going out a character at a time is finished first: cut short
-    // it would reach the instrument as a broken frame.
-    s.wire().finishPaced();
-    s.transferFlags().releaseLink();
-    st.comport.enabled = false;
-    s.OpenCloseComm();
-    ctx_.shell.link_active = false;
-}
-
-void ConnectionController::showOffline() {
-    ctx_.service.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-    offlineToolStates();
-    setFileToolsEnabled(true);
-    setTabsEnabled(true);
+    if (skip_warning || ctx_.service.state().status.run_cal_mode != 1) return kv::ConnectionSteps::kGoOn;
+    steps_->returnToRunMode();
+    if (moved(epoch)) return kv::ConnectOutcome::Overtaken;
+    return kv::ConnectionSteps::kGoOn;
 }
 
 void ConnectionController::showViewsOffline() {
@@ -342,13 +329,6 @@ void ConnectionController::showViewsOffline() {
     if (echo && st.window_flags[kv::WF_VERT_ECHO]) echo->setTimedMeasureEnabled(false);
 }
 
-void ConnectionController::endSession() {
-    ctx_.service.transferFlags().clearGetallWarned();
-    ctx_.service.transferFlags().endParamExchange();
-    ctx_.service.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-    restoreCaption();
-}
-
 // ---------------------------------------------------------------- quick connection
 
 bool ConnectionController::QuickConnect(bool modbus) {
@@ -356,10 +336,8 @@ bool ConnectionController::QuickConnect(bool modbus) {
     kv::ErrorReporter::guard(where("Function QuickConnect", std::string("ModbusFlag=") + (modbus ? "True" : "False")),
                              [&] {
                                  auto& s = ctx_.service;
-                                 auto& st = s.state();
-                                 auto& ui = s.ui();
-                                 if (st.transfer.xfer_state != kv::XFER_IDLE) {
-                                     ui.beep();
+                                 if (s.state().transfer.xfer_state != kv::XFER_IDLE) {
+                                     s.ui().beep();
                                      s.indicators().UpdateStatusMsg(kTransferBusyQuick);
                                      return;
                                  }
@@ -370,74 +348,102 @@ bool ConnectionController::QuickConnect(bool modbus) {
                                  const int epoch = ++epoch_;
                                  setOnline(true);
                                  s.indicators().CommsRelatedToolsEnable(false);
-                                 ctx_.hangupModbus();
-                                 s.WaitAndAllowEvents(2.0, 0);
-                                 if (moved(epoch)) return;
-                                 s.wire().restartKeepAlive();
-                                 st.comport.enabled = true;
-                                 if (!modbus) s.indicators().UpdateStatusMsg(kTrying);
-                                 if (s.OpenCloseComm() != kv::COMM_OPEN) {
-                                     if (!modbus)
-                                         ui.message(portFailedMessage(st.comport.CommPort, s.port().lastReason()),
-                                                    kProgramTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-                                     setOnline(false);
-                                     st.comport.enabled = false;
-                                     s.transferFlags().releaseLink();
-                                     s.indicators().CommsRelatedToolsEnable(true);
-                                     return;
-                                 }
-                                 ctx_.shell.link_active = true;
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_CONNECTING);
-                                 s.indicators().SetMousePointer(kv::POINTER_HOURGLASS);
-                                 s.transferFlags().claimLink();
-                                 if (modbus) s.wire().setQuietTimeouts(true);
-                                 const bool identified = id_->InitForProduct();
-                                 s.wire().setQuietTimeouts(false);
-                                 if (moved(epoch)) {
-                                     if (!online()) settleOffline(false);
-                                     return;
-                                 }
-                                 if (!identified) {
-                                     id_->ResetFeatures();
-                                     s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                     setOnline(false);
-                                     s.transferFlags().claimLink();
-                                     ctx_.shell.link_active = false;
-                                     offlineToolStates();
-                                     s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-                                     return;
-                                 }
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_ONLINE);
-                                 if (st.status.inst_product_name == s.definitions().product_name) {
-                                     s.transferFlags().releaseLink();
-                                     s.indicators().CommsRelatedToolsEnable(true);
-                                     result = true;
-                                     return;
-                                 }
-                                 ctx_.shell.instrument_mismatch = true;
-                                 ui.message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
-                                 if (moved(epoch)) {
-                                     if (!online()) settleOffline(false);
-                                     return;
-                                 }
-                                 id_->ResetFeatures();
-                                 s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
-                                 s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
-                                 setOnline(false);
-                                 s.transferFlags().claimLink();
-                                 st.comport.enabled = false;
-                                 s.OpenCloseComm();
-                                 ctx_.shell.link_active = false;
-                                 offlineToolStates();
-                                 restoreCaption();
+                                 result = quickConnection(modbus, epoch) == kv::ConnectOutcome::Connected;
                              });
     return result;
+}
+
+kv::ConnectOutcome ConnectionController::quickConnection(bool modbus, int epoch) {
+    auto& s = ctx_.service;
+    auto& link = *steps_;
+    constexpr StepEnd goOn = kv::ConnectionSteps::kGoOn;
+    lastOutcome_ = link.run(
+        "connecting at once",
+        {
+            {"let the Modbus port go", [&] {
+                 ctx_.hangupModbus();
+                 s.WaitAndAllowEvents(2.0, 0);
+                 return moved(epoch) ? StepEnd(kv::ConnectOutcome::Overtaken) : goOn;
+             }},
+            {"enable port use", [&] {
+                 link.enablePortUse();
+                 return goOn;
+             }},
+            {"open the port", [&] { return quickOpenPort(modbus); }},
+            {"start the link tick", [&] {
+                 ctx_.shell.link_active = true;
+                 link.showConnecting();
+                 link.claimLink();
+                 return goOn;
+             }},
+            {"identify the instrument", [&] { return quickIdentify(modbus, epoch); }},
+            {"check the model", [&] { return quickCheckModel(epoch); }},
+            {"give the link back", [&] {
+                 s.transferFlags().releaseLink();
+                 s.indicators().CommsRelatedToolsEnable(true);
+                 return goOn;
+             }},
+        },
+        kv::ConnectOutcome::Connected);
+    return lastOutcome_;
+}
+
+ConnectionController::StepEnd ConnectionController::quickOpenPort(bool modbus) {
+    // One attempt; a Modbus instrument's connection stays quiet.
+    auto& s = ctx_.service;
+    if (!modbus) steps_->showTrying();
+    if (steps_->openPort()) return kv::ConnectionSteps::kGoOn;
+    if (!modbus)
+        s.ui().message(portFailedMessage(s.state().comport.CommPort, s.portFailureReason()), kProgramTitle,
+                       kv::MsgButtons::Ok, kv::MsgIcon::None);
+    setOnline(false);
+    s.setPortUse(false);
+    s.transferFlags().releaseLink();
+    s.indicators().CommsRelatedToolsEnable(true);
+    return kv::ConnectOutcome::PortNotOpened;
+}
+
+ConnectionController::StepEnd ConnectionController::quickIdentify(bool modbus, int epoch) {
+    auto& s = ctx_.service;
+    const bool identified = steps_->identify(modbus);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
+    if (!identified) {
+        id_->ResetFeatures();
+        s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+        setOnline(false);
+        s.transferFlags().claimLink();
+        ctx_.shell.link_active = false;
+        offlineToolStates();
+        s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
+        return kv::ConnectOutcome::NotIdentified;
+    }
+    steps_->showOnline();
+    return kv::ConnectionSteps::kGoOn;
+}
+
+ConnectionController::StepEnd ConnectionController::quickCheckModel(int epoch) {
+    auto& s = ctx_.service;
+    if (steps_->modelMatches()) return kv::ConnectionSteps::kGoOn;
+    ctx_.shell.instrument_mismatch = true;
+    s.ui().message(kDifferentInstrument, kErrorTitle, kv::MsgButtons::Ok, kv::MsgIcon::None);
+    if (overtaken(epoch)) return kv::ConnectOutcome::Overtaken;
+    id_->ResetFeatures();
+    s.indicators().IndicateCommsStatus(kv::COMMS_OFFLINE);
+    s.indicators().SetMousePointer(kv::POINTER_DEFAULT);
+    setOnline(false);
+    s.transferFlags().claimLink();
+    s.setPortUse(false);
+    s.OpenCloseComm();
+    ctx_.shell.link_active = false;
+    offlineToolStates();
+    restoreCaption();
+    return kv::ConnectOutcome::OtherModel;
 }
 
 void ConnectionController::CloseConnection() {
     auto& s = ctx_.service;
     ++epoch_;
-    s.state().comport.enabled = false;
+    s.setPortUse(false);
     ctx_.shell.link_active = false;
     s.OpenCloseComm();
     s.transferFlags().endTransfer();

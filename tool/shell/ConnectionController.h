@@ -1,5 +1,6 @@
 #pragma once
-// Going on-line and off-line: the switch of the tool "mnuLive", the quick
+// Going on-line and off-line: the switch of the tool "mnuLive" (whose check
+// mark shows the link's connection state, set here through the link), the quick
 // connection of the Flash ROM commands, the plain close, the firmware
 // download over the service protocol, and the start of packet transfers.
 // It owns the identification, the run/program mode code and the packet
@@ -10,11 +11,18 @@
 // may answer null, the Modbus port through two hooks. A test drives it
 // headless against a simulated instrument.
 //
+// Going on-line, going off-line and the quick connection are tables of
+// named steps (kv::ConnectionSteps,
+// each logged on kv.link, the whole giving one outcome): the link's own
+// steps, and around them this class's questions to the user, the Modbus
+// port, the editor's tabs and the caption.
+//
 // Every wait in here runs the program's events, and the link tick may take
 // the program off-line (or the port dialog may) while a connection is
 // being made. Each switch counts an epoch; a call that finds the epoch
 // moved on after one of its waits does not continue its own steps but
 // leaves the program in the off-line state the other call chose.
+#include <ConnectionSteps.h>
 #include <ReplyOutcome.h>
 #include "ParamFileCommands.h"
 #include "ShellServices.h"
@@ -42,12 +50,12 @@ public:
     static constexpr const char* kProgramTitle = kv::kProgramTitle;
     static constexpr const char* kTransferBusy = kv::kTransferBusyText;
     static constexpr const char* kTransferBusyQuick = "Data transfer in progress - please wait.";
-    static constexpr const char* kTrying = "Trying to communicate with instrument...";
+    static constexpr const char* kTrying = kv::ConnectionSteps::kTrying;
     static constexpr const char* kPortAdvice = "Close any program that is using the port, and try again.";
     static constexpr const char* kDifferentInstrument =
         "Connected instrument is different than the one you selected!\r\n'On-line' operation is not allowed.";
     static constexpr const char* kErrorTitle = "Error";
-    static constexpr const char* kRevisionMismatch = "Revision mismatch. Configuration file = ";
+    static constexpr const char* kRevisionMismatch = kv::ConnectionSteps::kRevisionMismatch;
     static constexpr int kPortAttempts = 6;
 
     static constexpr const char* kFlashWarning =
@@ -116,36 +124,41 @@ public:
     kv::PacketTransfers& packets() { return *packets_; }
     // Counts the switches made so far (tests).
     int epoch() const { return epoch_; }
+    // What became of the switch (going on-line or off-line through
+    // ToggleConnection) or the quick connection that ended last.
+    kv::ConnectOutcome lastOutcome() const { return lastOutcome_; }
 
 private:
     class Host;
 
     bool online() const;
     void setOnline(bool on);
-    // Going on-line, step by step. A step that answers false has ended the
+    // Going on-line, step by step. A step that ends the run has ended the
     // call: the user declined, the port would not open, the instrument did
     // not answer or is another model, or another switch ran in a wait.
+    using StepEnd = kv::ConnectionSteps::StepEnd;
     void goOnline(bool skip_warning, int epoch);
-    bool confirmOverwrite(int epoch);
-    void showConnecting();
-    bool releaseModbusPort(int epoch);
-    void enablePortUse();
-    bool openPort(int epoch);
+    StepEnd confirmOverwrite(bool skip_warning, int epoch);
+    StepEnd releaseModbusPort(int epoch);
+    StepEnd openPort(int epoch);
     void reportPortNotOpened();
     void startLinkTick();
-    bool identifyInstrument(int epoch);
-    bool checkModel(int epoch);
-    void warnOnRevisionMismatch();
+    StepEnd identifyInstrument(int epoch);
+    StepEnd checkModel(int epoch);
     void prepareEchoViews();
-    void uploadAllParameters(int epoch);
+    StepEnd uploadAllParameters(int epoch);
+
+    // The quick connection, step by step: one attempt at the port, no
+    // question, no upload; a Modbus instrument's connection stays quiet.
+    kv::ConnectOutcome quickConnection(bool modbus, int epoch);
+    StepEnd quickOpenPort(bool modbus);
+    StepEnd quickIdentify(bool modbus, int epoch);
+    StepEnd quickCheckModel(int epoch);
 
     // Going off-line, step by step.
     void goOffline(bool skip_warning, int epoch);
-    bool returnToRunMode(int epoch);  // false: another switch ran in its wait
-    void closePort();
-    void showOffline();
+    StepEnd returnToRunMode(bool skip_warning, int epoch);
     void showViewsOffline();
-    void endSession();
     // The off-line state after a nested switch or a failure: port use off,
     // port closed, tick off, switch unchecked and every tool back.
     void settleOffline(bool linkBusy);
@@ -166,7 +179,9 @@ private:
     std::unique_ptr<kv::Identification> id_;
     std::unique_ptr<kv::RunCalMode> modes_;
     std::unique_ptr<kv::PacketTransfers> packets_;
+    std::unique_ptr<kv::ConnectionSteps> steps_;
     int epoch_ = 0;
+    kv::ConnectOutcome lastOutcome_ = kv::ConnectOutcome::WentOffline;
 };
 
 } // namespace kv::shell

@@ -101,7 +101,7 @@ bool ParamFileCommands::linkIdleOnline() const {
 
 bool ParamFileCommands::stillIdleOnline() {
     const auto& st = service_.state();
-    if (!service_.isOnline() || !st.comport.enabled || !service_.port().isOpen()) {
+    if (!service_.isOnline() || !service_.portInUse() || !service_.portOpen()) {
         service_.indicators().UpdateStatusMsg(kNotOnline);
         service_.indicators().SetMousePointer(kv::POINTER_DEFAULT);
         return false;

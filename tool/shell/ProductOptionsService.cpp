@@ -2,16 +2,19 @@
 
 #include "ToolStates.h"
 
+#include "ServiceLink.h"
+
 namespace kv::shell {
 
-bool ToolsOptionsShellView::isOnline() const { return tools_.checked("mnuLive"); }
+bool ToolsOptionsShellView::isOnline() const { return link_.isOnline(); }
 
 void ToolsOptionsShellView::setModulesAndFeaturesEnabled(bool enabled) {
     tools_.setEnabled("mnuModulesAndFeatures", enabled);
 }
 
-ProductOptionsService::ProductOptionsService(kv::Definitions& defs, ToolStateModel& tools)
-    : view_(tools), controller_(defs) {
+ProductOptionsService::ProductOptionsService(kv::Definitions& defs, ToolStateModel& tools,
+                                             const kv::ServiceLink& link)
+    : view_(tools, link), controller_(defs) {
     controller_.setShell(&view_);
 }
 

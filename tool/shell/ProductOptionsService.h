@@ -15,25 +15,30 @@
 
 class QWidget;
 
+namespace kv {
+class ServiceLink;
+}
+
 namespace kv::shell {
 
 class ToolStateModel;
 
-// The main window as the options see it: the on-line state and the
-// "Modules and Features " tool.
+// The main window as the options see it: the on-line state (the link's)
+// and the "Modules and Features " tool.
 class ToolsOptionsShellView final : public kv::OptionsShellView {
 public:
-    explicit ToolsOptionsShellView(ToolStateModel& tools) : tools_(tools) {}
+    ToolsOptionsShellView(ToolStateModel& tools, const kv::ServiceLink& link) : tools_(tools), link_(link) {}
     bool isOnline() const override;
     void setModulesAndFeaturesEnabled(bool enabled) override;
 
 private:
     ToolStateModel& tools_;
+    const kv::ServiceLink& link_;
 };
 
 class ProductOptionsService final : public ProductOptions {
 public:
-    ProductOptionsService(kv::Definitions& defs, ToolStateModel& tools);
+    ProductOptionsService(kv::Definitions& defs, ToolStateModel& tools, const kv::ServiceLink& link);
     ~ProductOptionsService() override;
 
     // The model chosen in "Choose Instrument".

@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QSerialPort>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
@@ -262,9 +261,6 @@ void ShellApplication::createMainWindow() {
         main_->unloadMain();
     });
     service_->setMainWindow(main_.get());
-    if (auto* qport = dynamic_cast<kv::QtSerialPortControl*>(&port_)) {
-        QObject::connect(qport->port(), &QSerialPort::readyRead, main_.get(), [this] { main_->Comm1_OnComm(); });
-    }
 }
 
 void ShellApplication::showSplashForTwoSeconds() {
@@ -302,7 +298,7 @@ bool ShellApplication::loadEditor() {
 
 void ShellApplication::setEditorDefaults() {
     services_.editor->setCurUnits("m");
-    link_.status.run_cal_mode = -1;
+    service_->setInstrumentMode(-1);
 }
 
 void ShellApplication::loadDefaultParamFile() {

@@ -50,7 +50,7 @@ kv::ReplyOutcome ShellModbusHost::writeAndWait(const std::string& name, int poin
     return ctx_.service.wire().writeAndWait(pv, limitSecs, kv::LinkWire::Asker::User, sentStatus);
 }
 
-void ShellModbusHost::setPortEnabled(bool on) { ctx_.service.state().comport.enabled = on; }
+void ShellModbusHost::setPortEnabled(bool on) { ctx_.service.setPortUse(on); }
 int ShellModbusHost::OpenCloseComm() { return ctx_.service.OpenCloseComm(); }
 void ShellModbusHost::setLinkBusy(bool on) {
     if (on)
@@ -67,8 +67,10 @@ void ShellModbusHost::ToggleConnection(bool skip_warning) {
     if (auto* main = ctx_.main ? ctx_.main() : nullptr) main->ToggleConnection(skip_warning);
 }
 
-bool ShellModbusHost::isOnline() const { return ctx_.tools.checked("mnuLive"); }
-void ShellModbusHost::setOnline(bool checked) { ctx_.tools.setChecked("mnuLive", checked); }
+bool ShellModbusHost::isOnline() const { return ctx_.service.isOnline(); }
+void ShellModbusHost::setOnline(bool checked) {
+    ctx_.service.setConnection(checked ? kv::ConnectionState::OnlineRun : kv::ConnectionState::Offline);
+}
 
 void ShellModbusHost::setModbusTimerEnabled(bool on) {
     auto* main = ctx_.main ? ctx_.main() : nullptr;

@@ -75,8 +75,7 @@ ShellParameterEditor::ShellParameterEditor(Context context) : ctx_(std::move(con
     hooks.setMainCaption = ctx_.setMainCaption;
     hooks.setHelpFile = [this](const std::string& f) { ctx_.help.setHelpFile(f); };
     hooks.showHelpContext = [this](int id) { ctx_.help.showContext(ctx_.help.helpFile(), id); };
-    host_ = std::make_unique<kv::editor::LinkEditorHost>(service.state(), service.transferFlags(),
-                                                      service.indicators().tools(), std::move(hooks));
+    host_ = std::make_unique<kv::editor::LinkEditorHost>(service, std::move(hooks));
     kv::editor::LinkEditorLink::Hooks linkHooks;
     linkHooks.UploadAllParams = ctx_.uploadAllParams;
     linkHooks.SetGauges = [this] {

@@ -57,7 +57,7 @@ void ShellSubsystems::install(ShellServices& services) {
     reportExport_ = std::make_unique<kv::ReportExport>(*paramFiles_, *program);
     reportCommands_ = std::make_unique<ExportReportCommands>(*reportExport_);
 
-    options_ = std::make_unique<ProductOptionsService>(ctx_.defs, ctx_.tools);
+    options_ = std::make_unique<ProductOptionsService>(ctx_.defs, ctx_.tools, ctx_.service);
 
     auto link = std::make_unique<kv::FunctionPortDialogLink>();
     link->online = [this] { return ctx_.service.isOnline(); };

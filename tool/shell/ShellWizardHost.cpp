@@ -24,9 +24,9 @@ namespace kv::shell {
 ShellWizardHost::ShellWizardHost(ShellWizardContext context, kv::editor::frmParams& editor)
     : ctx_(std::move(context)), editor_(editor) {}
 
-bool ShellWizardHost::online() const { return ctx_.tools.checked("mnuLive"); }
+bool ShellWizardHost::online() const { return ctx_.service.isOnline(); }
 
-bool ShellWizardHost::portEnabled() const { return ctx_.link.comport.enabled; }
+bool ShellWizardHost::portEnabled() const { return ctx_.service.portInUse(); }
 
 int ShellWizardHost::xferState() const { return ctx_.link.transfer.xfer_state; }
 

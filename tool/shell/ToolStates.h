@@ -1,7 +1,7 @@
 #pragma once
 // One state record per tool name (checked, enabled, visible); every menu
 // entry and toolbar button that shows the name follows it. The checked state
-// of "mnuLive" is the program-wide on-line state.
+// of "mnuLive" shows the link's connection state, which the link alone sets.
 //
 // A tool whose command is not available in this build (its subsystem is not
 // installed) is marked unavailable: it then reads as disabled whatever the

@@ -235,7 +235,7 @@ TEST_F(EchoVerticalWindow, TickEnablesByLinkStateAndRedrawsOnce) {
     win->tmrRefresh_Timer();
     EXPECT_TRUE(win->cmdMeasure->isEnabled());
     st.transfer.link_busy = false;
-    tools.setChecked("mnuLive", false);
+    link->setConnection(ConnectionState::Offline);
     win->tmrRefresh_Timer();
     EXPECT_FALSE(win->cmdMeasure->isEnabled());
     EXPECT_FALSE(win->chkTimed->isEnabled());

@@ -50,8 +50,7 @@ struct Rig : kv::test::LinkRig {
         defs.decsep.win_dec_separator = ".";
         wire(port, pump);
         editorHost = std::make_unique<LinkEditorHost>(
-            st, link->transferFlags(), tools,
-            LinkEditorHost::ShellHooks{[this](const std::string& m) { link->indicators().UpdateStatusMsg(m); },
+            *link, LinkEditorHost::ShellHooks{[this](const std::string& m) { link->indicators().UpdateStatusMsg(m); },
                                        [this] { return appClosing; },
                                        [this](const std::string& c) { caption = c; },
                                        [this](const std::string& f) { helpFiles.push_back(f); },

@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, box);
         Rig r;
         r.defs.dc[r.idx("P010")].values.set(1, 1, "5");
-        r.tools.setChecked("mnuLive", online);
+        r.link->setConnection(online ? ConnectionState::OnlineRun : ConnectionState::Offline);
         r.st.comport.enabled = portUsable;
         r.tools.setChecked("tlbRunCalToggle", programMode);
         r.commit("P010", "5", "7");
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(echo.vert, 1);
         QCOMPARE(r.gauges, 1);
         // Off-line they stay as they are.
-        r.tools.setChecked("mnuLive", false);
+        r.link->setConnection(ConnectionState::Offline);
         r.box("P006")->setText(QStringLiteral("8"));
         QCOMPARE(echo.vert, 1);
         QCOMPARE(r.gauges, 1);

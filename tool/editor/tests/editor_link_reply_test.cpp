@@ -56,7 +56,7 @@ private slots:
 
         st.comport.enabled = true;
         QCOMPARE(link.OpenCloseComm(), int(COMM_OPEN));
-        tools.setChecked("mnuLive", true);
+        link.setConnection(ConnectionState::OnlineRun);
 
         const int i = getdynactlbyname("P006", defs.dc);
         QLineEdit* box = w.controls().txtValue(defs.dc[i].txtValue);

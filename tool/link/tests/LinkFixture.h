@@ -41,11 +41,8 @@ protected:
         port.written.clear();
     }
 
-    // Bytes arrive and the receive event runs.
-    void receive(const std::string& bytes) {
-        port.inject(bytes);
-        link->CommEvents(2);
-    }
+    // Bytes arrive and the port tells the link, as a real one does.
+    void receive(const std::string& bytes) { port.deliver(bytes); }
 
     std::string value(int i, int point = 1, int mark = 1) { return defs.dc[i].values.get(point, mark); }
 };

@@ -48,8 +48,7 @@ protected:
             std::string piece = std::move(pieces.front());
             pieces.pop_front();
             if (!port.isOpen()) return;
-            port.inject(piece);
-            link->CommEvents(2);
+            port.deliver(piece);
         };
         goOnline();
         // Identified as an instrument with the mode switch (S004 bits 1, 5).

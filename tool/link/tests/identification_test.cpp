@@ -238,7 +238,7 @@ TEST_F(Modes, ToggleRecoloursTheGaugeAndTheIndicator) {
     EXPECT_EQ(host.gauge[1], std::make_pair(std::uint32_t{0x00C000}, std::string()));
     EXPECT_EQ(host.gaugePrepared, 2);
     // Off-line without the feature: the gauge follows, panel 3 does not.
-    tools.setChecked("mnuLive", false);
+    link->setConnection(ConnectionState::Offline);
     st.status.s004_features[1] = false;
     status.text[3] = "OffLine";
     modes->RunCalToggle();

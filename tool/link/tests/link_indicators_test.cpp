@@ -102,3 +102,107 @@ TEST_F(LinkIndicators, UpdateGraphsRedrawsOpenViewsOnly) {
     link->indicators().SetMousePointer(11);
     EXPECT_EQ(ui.pointer, 11);
 }
+
+// ---------------------------------------------------------------- the connection
+
+namespace {
+struct Told {
+    ConnectionState state;
+    bool checked;  // "mnuLive" as the listener finds it
+    bool operator==(const Told&) const = default;
+};
+} // namespace
+
+TEST_F(LinkIndicators, TheCheckMarkAndTheListenersFollowTheConnection) {
+    std::vector<Told> told;
+    link->addConnectionListener([&](ConnectionState s) { told.push_back({s, tools.checked("mnuLive")}); });
+    EXPECT_EQ(link->connection(), ConnectionState::Offline);
+    EXPECT_FALSE(link->isOnline());
+
+    // The switch goes on: checked before anyone hears of it.
+    link->setConnection(ConnectionState::Connecting);
+    EXPECT_TRUE(link->isOnline());
+    EXPECT_TRUE(tools.checked("mnuLive"));
+    // The same state again tells nobody anything.
+    link->setConnection(ConnectionState::Connecting);
+    // While connecting, a mode the instrument reports is no new state.
+    link->setPortUse(true);
+    ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
+    receive(Frame("\\70\\S002\\1\\"));
+    EXPECT_EQ(link->connection(), ConnectionState::Connecting);
+    // Identified: run or program as the instrument last said.
+    link->setConnection(ConnectionState::OnlineRun);
+    EXPECT_EQ(link->connection(), ConnectionState::OnlineProgram);
+    receive(Frame("\\70\\S002\\0\\"));
+    EXPECT_EQ(link->connection(), ConnectionState::OnlineRun);
+    EXPECT_FALSE(tools.checked("tlbRunCalToggle"));
+    receive(Frame("\\70\\S002\\1\\"));
+    EXPECT_TRUE(tools.checked("tlbRunCalToggle"));
+    // Off-line: unchecked first; the mode reported afterwards changes nothing.
+    link->setConnection(ConnectionState::Offline);
+    EXPECT_FALSE(tools.checked("mnuLive"));
+    receive(Frame("\\70\\S002\\0\\"));
+
+    const std::vector<Told> expected{{ConnectionState::Connecting, true},
+                                     {ConnectionState::OnlineProgram, true},
+                                     {ConnectionState::OnlineRun, true},
+                                     {ConnectionState::OnlineProgram, true},
+                                     {ConnectionState::Offline, false}};
+    EXPECT_EQ(told, expected);
+}
+
+TEST_F(LinkIndicators, AListenerRemovedIsToldNoMore) {
+    std::vector<std::string> heard;
+    int second = 0;
+    const int first = link->addConnectionListener([&](ConnectionState) {
+        heard.push_back("first");
+        link->removeConnectionListener(second);  // removed during a notice: still told this one
+    });
+    second = link->addConnectionListener([&](ConnectionState) { heard.push_back("second"); });
+    link->setConnection(ConnectionState::Connecting);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+    link->removeConnectionListener(first);
+    link->setConnection(ConnectionState::Offline);
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(tools.checked("mnuLive"));
+}
+
+TEST_F(LinkIndicators, ModeRestoredByTheLinkIsToldOnLine) {
+    std::vector<ConnectionState> told;
+    goOnline();
+    link->addConnectionListener([&](ConnectionState s) { told.push_back(s); });
+    link->setInstrumentMode(1);
+    link->setInstrumentMode(1);
+    link->setInstrumentMode(-1);  // not reported: counted as run
+    EXPECT_EQ(told, (std::vector<ConnectionState>{ConnectionState::OnlineProgram, ConnectionState::OnlineRun}));
+    EXPECT_EQ(st.status.run_cal_mode, -1);
+}
+
+TEST_F(LinkIndicators, PortUseIsTheLinks) {
+    link->setPortUse(true);
+    EXPECT_TRUE(link->portInUse());
+    ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
+    link->setPortUse(false);
+    EXPECT_FALSE(link->portInUse());
+    // Without port use the port closes and stays closed.
+    EXPECT_EQ(link->OpenCloseComm(), COMM_DISABLED);
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(LinkIndicators, ThePortAsItsNeighboursSeeIt) {
+    // A failed opening: the system's words come through the link.
+    port.missing = true;
+    port.reason = "Permission denied";
+    link->setPortUse(true);
+    EXPECT_EQ(link->OpenCloseComm(), COMM_FAILED);
+    EXPECT_FALSE(link->portOpen());
+    EXPECT_EQ(link->portFailureReason(), "Permission denied");
+    port.missing = false;
+    ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN);
+    EXPECT_TRUE(link->portOpen());
+    // At the program's end: port use off and the port closed at once.
+    link->releasePortAtExit();
+    EXPECT_FALSE(link->portInUse());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(link->portOpen());
+}

@@ -7,6 +7,8 @@
 #include <LogCapture.h>
 #include <LogCategories.h>
 
+#include <stdexcept>
+
 using namespace kv;
 using namespace kv::test;
 
@@ -340,4 +342,91 @@ TEST_F(LinkReceive, TraceShortensAnEchoProfileTheMonitorShowsItWhole) {
     EXPECT_EQ(lines[0], "rx:" + wireTraceText(chunk).toStdString());
     EXPECT_LT(lines[0].size(), 300u);
     EXPECT_EQ(monitor.lastAdded(), "rx:" + chunk + "\n");
+}
+
+// ---------------------------------------------------------------- one road
+
+namespace {
+
+// The link on its own: no main window, no pump drain, nothing but the port.
+struct BareLink {
+    FakeClock clock;
+    EventPump pump{clock};
+    LinkState st;
+    Definitions defs;
+    ScriptedUserInteraction ui;
+    TableToolStates tools;
+    TraceStatusBar status;
+};
+
+struct ThrowingEcho final : NullEcho {
+    int ParseVelmoraProfile(std::uint8_t) override { throw std::runtime_error("profile byte refused"); }
+};
+
+} // namespace
+
+TEST(LinkReceiveRoad, BytesThePortTellsOfReachTheLinkWithNoWindow) {
+    BareLink b;
+    FakeSerialPort port;
+    ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
+    b.st.comport.enabled = true;
+    ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    // Nobody pumps and nobody calls the link: the port's arrival alone
+    // carries the frame in.
+    port.deliver(Frame("\\70\\S000\\Alpha\\"));
+    EXPECT_EQ(b.st.status.inst_product_name, "Alpha");
+    EXPECT_EQ(port.bytesAvailable(), 0);
+    // Half a frame waits for the rest, which the next arrival brings.
+    const std::string rev = Frame("\\70\\S001\\2.04\\");
+    port.deliver(rev.substr(0, 7));
+    EXPECT_EQ(b.st.status.inst_revision, "");
+    port.deliver(rev.substr(7));
+    EXPECT_EQ(b.st.status.inst_revision, "2.04");
+}
+
+TEST(LinkReceiveRoad, AForwardingPortPassesTheArrivalOn) {
+    BareLink b;
+    FakeSerialPort device;
+    ForwardingSerialPort port(device);
+    ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
+    b.st.comport.enabled = true;
+    ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    device.deliver(Frame("\\70\\S000\\Beta\\"));
+    EXPECT_EQ(b.st.status.inst_product_name, "Beta");
+}
+
+TEST(LinkReceiveRoad, ThePumpsDrainAndThePortsArrivalTakeTheSameRoad) {
+    BareLink b;
+    FakeSerialPort port;
+    ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
+    b.pump.setProcessQtEvents(false);
+    b.pump.setSerialDrain([&] { link.DrainPort(); });
+    ThrowingEcho echo;
+    link.setEcho(&echo);
+    b.st.comport.enabled = true;
+    ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    b.st.transfer.xfer_state = XFER_ECHO_PROFILE;
+    // A failure while the bytes are handled stops at the receive handler,
+    // reported once with its context, whichever way the bytes came.
+    ErrorReporter::clearHistory();
+    port.deliver("x");
+    port.inject("y");
+    b.pump.waitFor(50);
+    const auto lines = ErrorReporter::history();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) EXPECT_EQ(line, "frmMain / Sub Comm1_OnComm: profile byte refused");
+    EXPECT_EQ(port.bytesAvailable(), 0);
+}
+
+TEST(LinkReceiveRoad, APortOutlivingItsLinkTellsNobody) {
+    BareLink b;
+    FakeSerialPort port;
+    {
+        ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
+        b.st.comport.enabled = true;
+        ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    }
+    port.deliver(Frame("\\70\\S000\\Gamma\\"));
+    EXPECT_EQ(b.st.status.inst_product_name, "");
+    EXPECT_EQ(port.bytesAvailable(), static_cast<int>(Frame("\\70\\S000\\Gamma\\").size()));
 }

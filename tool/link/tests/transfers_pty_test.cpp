@@ -57,13 +57,12 @@ protected:
         port = std::make_unique<QtSerialPortControl>(sim.writeProgramIni(dir / "KavelinPlus_150.ini"));
         wire(*port, pump);
         packets->setRestartWaitSeconds(2);
-        // As in the program: the receive event reads the port, and every
-        // wait drains it too.
-        QObject::connect(port->port(), &QSerialPort::readyRead, [this] { link->CommEvents(2); });
+        // As in the program: the port tells the link its bytes have
+        // arrived, and every wait drains it too.
         pump.setSerialDrain([this] { link->DrainPort(); });
         st.comport.enabled = true;
         ASSERT_EQ(link->OpenCloseComm(), COMM_OPEN) << port->lastError();
-        tools.setChecked("mnuLive", true);
+        link->setConnection(ConnectionState::OnlineRun);
         ASSERT_TRUE(id->InitForProduct());
     }
 

@@ -67,10 +67,7 @@ struct OnlineFixture : ShellAppFixture {
                 qApp,
                 [this, alive, bytes] {
                     if (!*alive) return;
-                    if (port.isOpen()) {
-                        port.inject(bytes);
-                        if (main()) main()->Comm1_OnComm();
-                    }
+                    if (port.isOpen()) port.deliver(bytes);
                     if (afterReply) afterReply(bytes);
                 },
                 Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "ShellParameterEditor.h"
 #include "ShellEchoCommands.h"
 #include "ShellSubsystems.h"
+#include "ServiceLink.h"
 #include "StartupRules.h"
 
 #include "views/EditorWindow.h"
@@ -178,11 +179,11 @@ private slots:
         if (!viewOpen) st.window_flags[kv::WF_VERT_ECHO] = false;
         // In program mode on-line the gauge says it is not in run mode.
         st.status.run_cal_mode = 1;
-        fx().app->tools().setChecked("mnuLive", online);
+        fx().app->service().setConnection(online ? kv::ConnectionState::OnlineRun : kv::ConnectionState::Offline);
         typeValue(*view, name.toStdString(), "5");
         const std::string expected = updated ? "(not in Run)" : kUntouched;
         QCOMPARE(view->LGmaOut->model().caption, expected);
-        fx().app->tools().setChecked("mnuLive", false);
+        fx().app->service().setConnection(kv::ConnectionState::Offline);
     }
 
     // "No" to the timed measurement's P740 warning: the editor comes up at

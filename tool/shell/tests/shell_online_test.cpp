@@ -5,6 +5,8 @@
 // while a transfer runs, and the quick connection.
 #include "OnlineFixture.h"
 
+#include <LogCapture.h>
+
 using namespace kv::shell;
 using shelltest::OnlineFixture;
 
@@ -75,6 +77,7 @@ private slots:
         QCOMPARE(st.transfer.xfer_state, std::int16_t(kv::XFER_IDLE));
         QCOMPARE(fx().ui.pointer, 0);
         QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 0);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Connected);
 
         // Off-line: from program mode the instrument goes back to Run first,
         // and the port closes 3 s later.
@@ -84,6 +87,79 @@ private slots:
         QCOMPARE(fx().count("\\60\\S002\\0\\"), writes + 1);
         QCOMPARE(fx().sim.status("S002"), std::string("0"));
         QVERIFY(fx().clock.nowMs() - before >= 3000);
+        verifyOffline();
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::WentOffline);
+    }
+
+    // The link owns the connection state: the switch's check mark and the
+    // port use follow it, and a listener hears each change once.
+    void theConnectionStateIsTheLinksAndTheCheckMarkFollowsIt_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("states");
+        // Identified in its own mode; the upload runs in program mode and
+        // leaves it there; the switch off is off-line at once.
+        QTest::newRow("run") << "0" << QStringList{"connecting", "run", "program", "off"};
+        QTest::newRow("program") << "1" << QStringList{"connecting", "program", "off"};
+    }
+    void theConnectionStateIsTheLinksAndTheCheckMarkFollowsIt() {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, states);
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        fx().sim.setStatus("S002", mode.toStdString());
+        auto& link = fx().app->service();
+        QStringList told;
+        bool checkFollows = true;
+        link.addConnectionListener([&](kv::ConnectionState s) {
+            checkFollows = checkFollows && fx().tools().checked("mnuLive") == (s != kv::ConnectionState::Offline);
+            switch (s) {
+            case kv::ConnectionState::Offline: told << "off"; break;
+            case kv::ConnectionState::Connecting: told << "connecting"; break;
+            case kv::ConnectionState::OnlineRun: told << "run"; break;
+            case kv::ConnectionState::OnlineProgram: told << "program"; break;
+            }
+        });
+        fx().link_();
+        QVERIFY(link.isOnline());
+        QVERIFY(link.portInUse() && fx().port.isOpen());
+        QCOMPARE(fx().app->panels().text(3), std::string("OnLine:PROG "));
+        fx().link_();
+        QCOMPARE(told, states);
+        QVERIFY(checkFollows);
+        QCOMPARE(link.connection(), kv::ConnectionState::Offline);
+        QVERIFY(!link.portInUse());
+        verifyOffline();
+    }
+
+    // The switch runs as named steps, each logged on kv.link as it begins.
+    void theSwitchLogsItsNamedSteps() {
+        QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
+        kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
+        fx().link_();
+        fx().link_();
+        QStringList steps;
+        for (const auto& t : log.texts("kv.link"))
+            if (t.rfind("going o", 0) == 0) steps << QString::fromStdString(t);
+        const QStringList expected{
+            "going on-line - step: ask before overwriting",
+            "going on-line - step: show the connection being made",
+            "going on-line - step: release the Modbus port",
+            "going on-line - step: enable port use",
+            "going on-line - step: open the port",
+            "going on-line - step: start the link tick",
+            "going on-line - step: identify the instrument",
+            "going on-line - step: check the model",
+            "going on-line - step: check the revision",
+            "going on-line - step: prepare the echo views",
+            "going on-line - step: upload every parameter",
+            "going on-line - outcome: on-line",
+            "going off-line - step: back to run mode",
+            "going off-line - step: close the port",
+            "going off-line - step: show off-line",
+            "going off-line - step: show the views off-line",
+            "going off-line - step: end the session",
+            "going off-line - outcome: off-line as asked",
+        };
+        QCOMPARE(steps, expected);
         verifyOffline();
     }
 
@@ -96,6 +172,7 @@ private slots:
         QCOMPARE(box->title, std::string("Error"));
         QCOMPARE(fx().count("\\20\\20\\0\\"), 0);  // nothing uploaded
         verifyOffline(true);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::OtherModel);
     }
 
     void aSilentDeviceGivesOneBoxAndAnOfflineState_data() {
@@ -118,6 +195,7 @@ private slots:
         QCOMPARE(fx().shownCount(kv::ServiceLink::kNoResponse), 1);
         // The link tick took the program off-line inside the identification.
         QCOMPARE(fx().connection().epoch(), epoch + 2);
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Overtaken);
         QCOMPARE(fx().count("\\20\\20\\0\\"), 0);
         verifyOffline();
         // The next switch starts clean.
@@ -145,12 +223,14 @@ private slots:
         QVERIFY(!st.comport.enabled);
         QVERIFY(!st.transfer.link_busy);
         QCOMPARE(fx().app->panels().text(3), std::string("OffLine"));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::PortNotOpened);
     }
 
     void theWarningAnsweredNoSendsNothing() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().ui.answers.push_back(kv::MsgResult::No);
         fx().link_();
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Declined);
         QVERIFY(fx().received().empty());
         QVERIFY(!fx().tools().checked("mnuLive") && fx().tools().enabled("mnuLive"));
         QVERIFY(!fx().port.isOpen());
@@ -171,7 +251,26 @@ private slots:
 
     void quickConnectionIdentifiesWithoutUploadAndClosesAgain() {
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
-        QVERIFY(fx().connection().QuickConnect(false));
+        {
+            kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
+            QVERIFY(fx().connection().QuickConnect(false));
+            QStringList steps;
+            for (const auto& t : log.texts("kv.link"))
+                if (t.rfind("connecting at once", 0) == 0) steps << QString::fromStdString(t);
+            const QStringList expected{
+                "connecting at once - step: let the Modbus port go",
+                "connecting at once - step: enable port use",
+                "connecting at once - step: open the port",
+                "connecting at once - step: start the link tick",
+                "connecting at once - step: identify the instrument",
+                "connecting at once - step: check the model",
+                "connecting at once - step: give the link back",
+                "connecting at once - outcome: on-line",
+            };
+            QCOMPARE(steps, expected);
+        }
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::Connected);
+        QCOMPARE(fx().app->service().connection(), kv::ConnectionState::OnlineRun);
         auto& st = fx().link();
         QVERIFY(fx().tools().checked("mnuLive") && fx().port.isOpen() && fx().app->shell().link_active);
         QVERIFY(!st.transfer.link_busy);
@@ -193,6 +292,7 @@ private slots:
         QVERIFY(fx().startWith("RHT 300", "rht300.cfg"));
         fx().sim.faults().silentForever = true;
         QVERIFY(!fx().connection().QuickConnect(true));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::NotIdentified);
         QVERIFY(fx().ui.shown.empty());
         QVERIFY(!fx().app->shell().instrument_mismatch);
         QVERIFY(!fx().link().wire.quiet_timeout);
@@ -201,6 +301,7 @@ private slots:
         fx().sim.faults().silentForever = false;
         fx().sim.setStatus("S000", "VA100");
         QVERIFY(!fx().connection().QuickConnect(true));
+        QCOMPARE(fx().connection().lastOutcome(), kv::ConnectOutcome::OtherModel);
         QVERIFY(fx().ui.sawText(ConnectionController::kDifferentInstrument));
         QVERIFY(fx().app->shell().instrument_mismatch);
         QVERIFY(!fx().tools().checked("mnuLive") && !fx().port.isOpen());

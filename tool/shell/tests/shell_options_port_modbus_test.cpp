@@ -138,7 +138,7 @@ private slots:
         auto o = fx().options("RHT 300");
         o.services.online = &online;
         QCOMPARE(fx().start(std::move(o)), ShellApplication::Outcome::Running);
-        fx().app->tools().setChecked("mnuLive", true);
+        fx().app->service().setConnection(kv::ConnectionState::OnlineRun);
         fx().main()->barMain_Click("mnuComSet");
         auto* dialog = fx().app->subsystems()->commPropsDialog();
         QVERIFY(dialog);

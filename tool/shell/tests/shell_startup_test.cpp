@@ -443,7 +443,7 @@ private slots:
         ChooserScript script{{"RHT 300"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
         auto* main = app_->mainWindow();
-        app_->tools().setChecked("mnuLive", true);
+        app_->service().setConnection(kv::ConnectionState::OnlineRun);
         app_->link().status.run_cal_mode = 1;
         const auto before = clock_.nowMs();
         ui_.answers.push_back(kv::MsgResult::Yes);
@@ -462,7 +462,7 @@ private slots:
     void exitOnlineInProgramModeSwitchesToRunAndWaits() {
         ChooserScript script{{"RHT 300"}};
         QCOMPARE(startWith(script), ShellApplication::Outcome::Running);
-        app_->tools().setChecked("mnuLive", true);
+        app_->service().setConnection(kv::ConnectionState::OnlineRun);
         app_->link().status.run_cal_mode = 1;
         const auto before = clock_.nowMs();
         main()->barMain_Click("mnuExit");

@@ -356,7 +356,7 @@ void MainWindow::refreshPanel(int panel) {
     if (panel == 3) panel3Picture_->setPixmap(connectionPicture(ctx_.panels.picture(3)));
 }
 
-// ---------------------------------------------------------------- timers, port
+// ---------------------------------------------------------------- timers
 
 void MainWindow::Timer1_Timer() {
     kv::ErrorReporter::guard(where("Sub Timer1_Timer"), [this] {
@@ -369,10 +369,6 @@ void MainWindow::Timer1_Timer() {
 void MainWindow::startModbusWatchdog() { timer2_->start(); }
 void MainWindow::stopModbusWatchdog() { timer2_->stop(); }
 bool MainWindow::modbusWatchdogRunning() const { return timer2_->isActive(); }
-
-void MainWindow::Comm1_OnComm() {
-    kv::ErrorReporter::guard(where("Sub Comm1_OnComm"), [this] { ctx_.service.CommEvents(2); });
-}
 
 // ---------------------------------------------------------------- dispatch
 
@@ -408,7 +404,7 @@ void MainWindow::runCommand(const std::string& tool) {
     case C::SaveEchoProfile: s.echo->mnuSvVelmora_Click(); break;
     case C::UploadFlash: uploadFlash(); break;
     case C::DownloadFlash:
-        ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
+        ctx_.shell.was_online = ctx_.service.isOnline();
         if (ctx_.defs.flash_support == "Modbus") s.online->DnloadFlashViaModbus();
         else s.online->DnloadFlashViaKavelin();
         break;
@@ -464,7 +460,7 @@ int MainWindow::runModal(QDialog& d) { return modal_(d); }
 
 void MainWindow::uploadFlash() {
     auto* online = ctx_.services.online;
-    ctx_.shell.was_online = ctx_.tools.checked("mnuLive");
+    ctx_.shell.was_online = ctx_.service.isOnline();
     if (!online->QuickConnect(false)) return;
     ctx_.service.indicators().UpdateStatusMsg(" ");
     const auto chosen =
@@ -472,7 +468,7 @@ void MainWindow::uploadFlash() {
                                                 "Flash ROM files   (*.hex) |*.hex| All Files  (*.*)|*.*"));
     if (!chosen) {
         // Cancel: a connection made just for this command is undone.
-        if (ctx_.tools.checked("mnuLive") != ctx_.shell.was_online) online->ToggleConnection(true);
+        if (ctx_.service.isOnline() != ctx_.shell.was_online) online->ToggleConnection(true);
         return;
     }
     const std::string file = withDefaultExtension(*chosen, "hex");
@@ -484,7 +480,7 @@ void MainWindow::uploadFlash() {
 
 void MainWindow::toggleLink() {
     ctx_.services.online->ToggleConnection(false);
-    if (ctx_.tools.checked("mnuLive")) {
+    if (ctx_.service.isOnline()) {
         // Wait for the upload that going on-line starts.
         while (ctx_.link.transfer.xfer_state != kv::XFER_IDLE && !ctx_.shell.app_closing) {
             ctx_.pump.pumpOnce();
@@ -496,7 +492,7 @@ void MainWindow::toggleLink() {
         if (isQuinmarkModel(ctx_.defs.product_name)) ctx_.services.options->GetQuinHardwareFeaturesForRaradiz();
     }
     // SetToolBarModulesAndFeatures
-    ctx_.tools.setEnabled("mnuModulesAndFeatures", !ctx_.tools.checked("mnuLive"));
+    ctx_.tools.setEnabled("mnuModulesAndFeatures", !ctx_.service.isOnline());
 }
 
 void MainWindow::commMonitor() {
@@ -548,7 +544,7 @@ void MainWindow::compareReport() {
 void MainWindow::exitCommand() {
     if (ctx_.ui.message(kExitQuestion, kProgramTitle, kv::MsgButtons::YesNo, kv::MsgIcon::None) != kv::MsgResult::Yes)
         return;
-    if (ctx_.link.status.run_cal_mode == 1 && ctx_.tools.checked("mnuLive")) {
+    if (ctx_.link.status.run_cal_mode == 1 && ctx_.service.isOnline()) {
         ctx_.services.online->SetRunCalMode(0);
         ctx_.service.WaitAndAllowEvents(3.0, 0);
     }
@@ -567,8 +563,7 @@ void MainWindow::unloadMain() {
     timer1_->stop();
     timer2_->stop();
     ctx_.shell.link_active = false;
-    ctx_.link.comport.enabled = false;
-    if (ctx_.service.port().isOpen()) ctx_.service.port().close();
+    ctx_.service.releasePortAtExit();
     ctx_.services.modbus->shutdown();
     unloaded_ = true;
     hide();

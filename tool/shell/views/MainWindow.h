@@ -84,13 +84,12 @@ public:
     QMdiSubWindow* addChildWindow(QWidget* child);
     QMdiSubWindow* addChildWindow(QWidget* child, Qt::WindowFlags buttons);
 
-    // ---- Timers and the serial port ----
+    // ---- Timers ----
     // One 500 ms tick: the clock panel, the status message, the link tick.
     void Timer1_Timer();
     void startModbusWatchdog();
     void stopModbusWatchdog();
     bool modbusWatchdogRunning() const;
-    void Comm1_OnComm();
 
     // ---- Exit ----
     void exitCommand();
