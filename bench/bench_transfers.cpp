@@ -176,7 +176,6 @@ struct Rig {
     // the tests wire them; they go before the port and pump above.
     kv::test::LinkRig linkRig{&defs};
     LinkState& st = linkRig.st;
-    QMetaObject::Connection portEvents;
     // The file commands and the parameter files on the link go before it.
     std::unique_ptr<kv::shell::ShellParamFileHost> commandHost;
     std::unique_ptr<kv::shell::LinkParamValueLink> valueLink;
@@ -223,10 +222,10 @@ struct Rig {
         transfers.st = &st;
         commands = std::make_unique<kv::shell::ParamFileCommands>(*commandFiles, link, shell, transfers);
         host.loader = [this](const std::string& f) { return commandFiles->LoadParams(f); };
-        // As in the program: the port's receive event feeds the link and the
-        // waits drain it too (the rig leaves both to its user); the rig runs
-        // the 500 ms tick's time-outs on the pump's main tick.
-        portEvents = QObject::connect(qport->port(), &QSerialPort::readyRead, [this] { linkRig.link->CommEvents(2); });
+        // As in the program: the port pushes what it receives to the link
+        // (the link installs that itself) and the waits drain it too (the
+        // rig leaves the drain to its user); the rig runs the 500 ms tick's
+        // time-outs on the pump's main tick.
         pump.setSerialDrain([this] { linkRig.link->DrainPort(); });
         st.comport.Settings = std::to_string(baud) + ",N,8,1";
         if (!linkRig.openOnline()) fatal("cannot open " + sim.device() + ": " + port->lastError());
@@ -235,10 +234,11 @@ struct Rig {
 
     ~Rig() {
         commands.reset();
-        QObject::disconnect(portEvents);
         pump.setSerialDrain(nullptr);
-        st.comport.enabled = false;
-        if (linkRig.link) linkRig.link->OpenCloseComm();
+        if (linkRig.link) {
+            linkRig.link->setPortUse(false);
+            linkRig.link->OpenCloseComm();
+        }
         linkRig.unwire();
         sim.stop();
         setProgramDirectoryOverride({});

@@ -295,11 +295,13 @@ public:
     // Opens the port and sets the state bytes 0 and 1 give.
     void start()
     {
-        st_.comport.enabled = true;
+        rig_.link->setPortUse(true);
         rig_.link->OpenCloseComm();
         const uint8_t flags = size_ > 1 ? data_[1] : 0;
-        rig_.tools.setChecked("mnuLive", flags & 1);
-        st_.status.run_cal_mode = (flags >> 1) & 1;
+        // Through the link, the connection's one owner: on-line or not, then
+        // the mode the instrument last reported.
+        rig_.link->setConnection((flags & 1) ? ConnectionState::OnlineRun : ConnectionState::Offline);
+        rig_.link->setInstrumentMode(static_cast<std::int16_t>((flags >> 1) & 1));
         st_.status.s004_features[1] = flags & 4;
         st_.transfer.upload_to_file = flags & 8;
         if (flags & 16) st_.wire.keepalive_ticks = 0;
@@ -363,9 +365,14 @@ private:
             return;
         }
         const std::size_t n = std::min<std::size_t>(op % 64 + 1, size_ - at_);
-        fake_.inject(std::string(reinterpret_cast<const char*>(data_ + at_), n));
+        const std::string bytes(reinterpret_cast<const char*>(data_ + at_), n);
         at_ += n;
-        if (!nested) rig_.link->CommEvents(2);
+        // At the top level the port tells the link, as a real port does; in
+        // a wait the bytes wait for the wait's drain.
+        if (nested)
+            fake_.inject(bytes);
+        else
+            fake_.deliver(bytes);
     }
 
     // A round of a wait: the next event, then what the pump's drain does.

@@ -86,7 +86,7 @@ public:
     // How long the answer to a request given up is still told apart as a
     // late answer.
     static constexpr std::int64_t kLateAnswerMs = 10000;
-    static constexpr const char* kTransferRunning = "Data transfer in progress - please wait...";
+    static constexpr const char* kTransferRunning = kTransferBusyText;
 
     explicit LinkWire(ServiceLink& link);
     ~LinkWire();
