@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace kv::echo {
 
@@ -370,18 +371,13 @@ bool ReadTagNumberInto(const TVelmoraFile& v, const char* tag, const std::string
 // The measurement's numbers; the threshold curve shares the velocity and
 // the CB value. Without a BC value it follows from AV and the velocity.
 void ReadProfileNumbers(const TVelmoraFile& v, const std::string& sep, PROFILEBLOCK& tvt, PROFILEBLOCK& raw) {
-    ReadTagNumberInto(v, "AV", sep, raw.tagAV);
-    ReadTagNumberInto(v, "BC", sep, raw.tagBC);
-    ReadTagNumberInto(v, "BD", sep, raw.tagBD);
-    ReadTagNumberInto(v, "AW", sep, raw.tagAW);
-    ReadTagNumberInto(v, "AX", sep, raw.tagAX);
-    ReadTagNumberInto(v, "AY", sep, raw.tagAY);
-    ReadTagNumberInto(v, "AO", sep, raw.tagAO);
-    ReadTagNumberInto(v, "AP", sep, raw.tagAP);
-    ReadTagNumberInto(v, "AQ", sep, raw.tagAQ);
-    ReadTagNumberInto(v, "BH", sep, raw.tagBH);
-    ReadTagNumberInto(v, "BI", sep, raw.tagBI);
-    ReadTagNumberInto(v, "BJ", sep, raw.tagBJ);
+    static constexpr std::pair<const char*, double PROFILEBLOCK::*> kNumbers[] = {
+        {"AV", &PROFILEBLOCK::tagAV}, {"BC", &PROFILEBLOCK::tagBC}, {"BD", &PROFILEBLOCK::tagBD},
+        {"AW", &PROFILEBLOCK::tagAW}, {"AX", &PROFILEBLOCK::tagAX}, {"AY", &PROFILEBLOCK::tagAY},
+        {"AO", &PROFILEBLOCK::tagAO}, {"AP", &PROFILEBLOCK::tagAP}, {"AQ", &PROFILEBLOCK::tagAQ},
+        {"BH", &PROFILEBLOCK::tagBH}, {"BI", &PROFILEBLOCK::tagBI}, {"BJ", &PROFILEBLOCK::tagBJ},
+    };
+    for (const auto& [tag, field] : kNumbers) ReadTagNumberInto(v, tag, sep, raw.*field);
     if (ReadTagNumberInto(v, "AH", sep, raw.velocity)) tvt.velocity = raw.velocity;
     if (ReadTagNumberInto(v, "CB", sep, raw.tagCB)) tvt.tagCB = raw.tagCB;
     ReadTagNumberInto(v, "AZ", sep, raw.tagAZ);

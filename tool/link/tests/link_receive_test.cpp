@@ -359,6 +359,15 @@ struct BareLink {
     TraceStatusBar status;
 };
 
+// A link on port, its port open.
+struct OpenLink {
+    ServiceLink link;
+    OpenLink(BareLink& b, SerialPortControl& port) : link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status) {
+        b.st.comport.enabled = true;
+        EXPECT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    }
+};
+
 struct ThrowingEcho final : NullEcho {
     int ParseVelmoraProfile(std::uint8_t) override { throw std::runtime_error("profile byte refused"); }
 };
@@ -368,9 +377,7 @@ struct ThrowingEcho final : NullEcho {
 TEST(LinkReceiveRoad, BytesThePortTellsOfReachTheLinkWithNoWindow) {
     BareLink b;
     FakeSerialPort port;
-    ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
-    b.st.comport.enabled = true;
-    ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    OpenLink open(b, port);
     // Nobody pumps and nobody calls the link: the port's arrival alone
     // carries the frame in.
     port.deliver(Frame("\\70\\S000\\Alpha\\"));
@@ -388,9 +395,7 @@ TEST(LinkReceiveRoad, AForwardingPortPassesTheArrivalOn) {
     BareLink b;
     FakeSerialPort device;
     ForwardingSerialPort port(device);
-    ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
-    b.st.comport.enabled = true;
-    ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
+    OpenLink open(b, port);
     device.deliver(Frame("\\70\\S000\\Beta\\"));
     EXPECT_EQ(b.st.status.inst_product_name, "Beta");
 }
@@ -421,11 +426,7 @@ TEST(LinkReceiveRoad, ThePumpsDrainAndThePortsArrivalTakeTheSameRoad) {
 TEST(LinkReceiveRoad, APortOutlivingItsLinkTellsNobody) {
     BareLink b;
     FakeSerialPort port;
-    {
-        ServiceLink link(b.st, b.defs, port, b.pump, b.ui, b.tools, b.status);
-        b.st.comport.enabled = true;
-        ASSERT_EQ(link.OpenCloseComm(), COMM_OPEN);
-    }
+    { OpenLink open(b, port); }
     port.deliver(Frame("\\70\\S000\\Gamma\\"));
     EXPECT_EQ(b.st.status.inst_product_name, "");
     EXPECT_EQ(port.bytesAvailable(), static_cast<int>(Frame("\\70\\S000\\Gamma\\").size()));

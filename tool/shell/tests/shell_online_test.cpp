@@ -10,6 +10,16 @@
 using namespace kv::shell;
 using shelltest::OnlineFixture;
 
+namespace {
+// The link's log lines that begin with prefix, in order.
+QStringList linkSteps(const kv::test::LogCapture& log, const std::string& prefix) {
+    QStringList steps;
+    for (const auto& t : log.texts("kv.link"))
+        if (t.rfind(prefix, 0) == 0) steps << QString::fromStdString(t);
+    return steps;
+}
+} // namespace
+
 class ShellOnlineTest : public QObject {
     Q_OBJECT
 
@@ -136,9 +146,7 @@ private slots:
         kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
         fx().link_();
         fx().link_();
-        QStringList steps;
-        for (const auto& t : log.texts("kv.link"))
-            if (t.rfind("going o", 0) == 0) steps << QString::fromStdString(t);
+        const QStringList steps = linkSteps(log, "going o");
         const QStringList expected{
             "going on-line - step: ask before overwriting",
             "going on-line - step: show the connection being made",
@@ -254,9 +262,7 @@ private slots:
         {
             kv::test::LogCapture log(QStringLiteral("kv.link.debug=true"));
             QVERIFY(fx().connection().QuickConnect(false));
-            QStringList steps;
-            for (const auto& t : log.texts("kv.link"))
-                if (t.rfind("connecting at once", 0) == 0) steps << QString::fromStdString(t);
+            const QStringList steps = linkSteps(log, "connecting at once");
             const QStringList expected{
                 "connecting at once - step: let the Modbus port go",
                 "connecting at once - step: enable port use",
