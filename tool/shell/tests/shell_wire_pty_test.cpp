@@ -209,57 +209,60 @@ TEST_F(WirePty, MeasureDuringTheGaugePollFollowsIt) {
 // A port lost while a command's file dialog is open: the command ends
 // there, nothing is started and nothing half-written; the loss is told once
 // (after the dialog), the program is off-line at once (no 60 s wait) and
-// Quit works.
-TEST_F(WirePty, APortLostUnderAFileDialogEndsTheCommand) {
-    const struct {
-        const char* name;
-        const char* tool;
-        std::string title;
-        std::string answer;  // in the program folder
-    } cases[] = {
-        {"upload", "mnuUpload", ParamFileCommands::kUploadTitle, "lost.prm"},
-        {"download", "mnuDownload", ParamFileCommands::kDownloadTitle, "rht300.fac"},
-        {"Flash ROM upload", "mnuUploadFlash", "Save Instrument's Flash ROM to file", "lost.hex"},
-        {"Flash ROM download", "mnuDownloadFlash", ConnectionController::kFlashLoadTitle, "rom.hex"},
+// Quit works. Each of the four commands that open a file dialog is a case
+// of its own (the whole program is started on-line for each).
+struct FileDialogCase {
+    const char* name;
+    const char* tool;
+    std::string title;
+    std::string answer;  // in the program folder
+};
+void PrintTo(const FileDialogCase& c, std::ostream* os) { *os << c.name; }
+
+class WirePtyFileDialog : public WirePty, public ::testing::WithParamInterface<FileDialogCase> {};
+
+TEST_P(WirePtyFileDialog, APortLostUnderAFileDialogEndsTheCommand) {
+    const FileDialogCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startOnLine());
+    std::size_t boxesBefore = 0;
+    std::int64_t lostAt = -1;
+    fx->ui.whileOpen[c.title] = [&] {
+        boxesBefore = fx->ui.shown.size();
+        sim.kill();
+        EXPECT_TRUE(pump().waitUntil([&] { return !link().comport.enabled; }, 20000));
+        lostAt = clock.nowMs();
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim.stop();
-        fx.reset();
-        fx = std::make_unique<ShellAppFixture>();
-        messages.clear();
-        ASSERT_NO_FATAL_FAILURE(startOnLine());
-        std::size_t boxesBefore = 0;
-        std::int64_t lostAt = -1;
-        fx->ui.whileOpen[c.title] = [&] {
-            boxesBefore = fx->ui.shown.size();
-            sim.kill();
-            EXPECT_TRUE(pump().waitUntil([&] { return !link().comport.enabled; }, 20000));
-            lostAt = clock.nowMs();
-        };
-        fx->ui.fileAnswers.push_back((dir() / c.answer).string());
-        main()->barMain_Click(c.tool);
-        ASSERT_GE(lostAt, 0) << "the dialog was not shown";
-        ASSERT_TRUE(pump().waitUntil([&] { return !tools().checked("mnuLive") && idle(); }, 20000));
-        EXPECT_LT(clock.nowMs() - lostAt, 5000);
-        pump().waitFor(2000);
-        // One box: the one naming the lost port; no reply was waited for.
-        const auto boxes = boxesFrom(boxesBefore);
-        ASSERT_EQ(boxes.size(), 1u) << boxes.front();
-        EXPECT_EQ(boxes[0].rfind(kv::ServiceLink::kPortLost, 0), 0u) << boxes[0];
-        EXPECT_FALSE(service().port().isOpen());
-        EXPECT_FALSE(link().transfer.param_xfr_in_progress);
-        EXPECT_FALSE(link().transfer.link_busy);
-        EXPECT_EQ(fx->app->panels().text(3), "OffLine");
-        EXPECT_TRUE(saw(kv::PacketTransfers::kNotStarted));
-        EXPECT_FALSE(fs::exists(dir() / "lost.prm"));
-        EXPECT_FALSE(fs::exists(dir() / "lost.hex"));
-        for (const auto& e : fs::directory_iterator(dir())) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
-        // Quit asks and ends the program.
-        main()->barMain_Click("mnuExit");
-        EXPECT_EQ(fx->ends, 1);
-    }
+    fx->ui.fileAnswers.push_back((dir() / c.answer).string());
+    main()->barMain_Click(c.tool);
+    ASSERT_GE(lostAt, 0) << "the dialog was not shown";
+    ASSERT_TRUE(pump().waitUntil([&] { return !tools().checked("mnuLive") && idle(); }, 20000));
+    EXPECT_LT(clock.nowMs() - lostAt, 5000);
+    pump().waitFor(2000);
+    // One box: the one naming the lost port; no reply was waited for.
+    const auto boxes = boxesFrom(boxesBefore);
+    ASSERT_EQ(boxes.size(), 1u) << boxes.front();
+    EXPECT_EQ(boxes[0].rfind(kv::ServiceLink::kPortLost, 0), 0u) << boxes[0];
+    EXPECT_FALSE(service().port().isOpen());
+    EXPECT_FALSE(link().transfer.param_xfr_in_progress);
+    EXPECT_FALSE(link().transfer.link_busy);
+    EXPECT_EQ(fx->app->panels().text(3), "OffLine");
+    EXPECT_TRUE(saw(kv::PacketTransfers::kNotStarted));
+    EXPECT_FALSE(fs::exists(dir() / "lost.prm"));
+    EXPECT_FALSE(fs::exists(dir() / "lost.hex"));
+    for (const auto& e : fs::directory_iterator(dir())) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    // Quit asks and ends the program.
+    main()->barMain_Click("mnuExit");
+    EXPECT_EQ(fx->ends, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WirePtyFileDialog,
+    ::testing::Values(FileDialogCase{"upload", "mnuUpload", ParamFileCommands::kUploadTitle, "lost.prm"},
+                      FileDialogCase{"download", "mnuDownload", ParamFileCommands::kDownloadTitle, "rht300.fac"},
+                      FileDialogCase{"flashUpload", "mnuUploadFlash", "Save Instrument's Flash ROM to file", "lost.hex"},
+                      FileDialogCase{"flashDownload", "mnuDownloadFlash", ConnectionController::kFlashLoadTitle,
+                                     "rom.hex"}),
+    [](const ::testing::TestParamInfo<FileDialogCase>& tested) { return std::string(tested.param.name); });
 
 // The port is lost while "Instrument has finished loading parameters file"
 // is open: nothing is stacked on that box; the loss is told once after it.
