@@ -53,10 +53,15 @@ std::optional<int> wholeNumber(const std::string& t)
 {
     if (t.empty()) return std::nullopt;
     std::size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
-    if (i == t.size() || t.size() - i > 9) return std::nullopt;
+    if (i == t.size()) return std::nullopt;
     for (std::size_t k = i; k < t.size(); ++k)
         if (t[k] < '0' || t[k] > '9') return std::nullopt;
-    return std::stoi(t);
+    // Leading zeros do not change the number ("0006" is 6).
+    std::size_t first = i;
+    while (first + 1 < t.size() && t[first] == '0') ++first;
+    if (t.size() - first > 9) return std::nullopt;  // past 100 anyway
+    const int n = std::stoi(t.substr(first));
+    return t[0] == '-' ? -n : n;
 }
 
 std::optional<Template> readTemplate(const std::string& bytes)
