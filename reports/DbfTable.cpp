@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -46,10 +47,20 @@ DbfValue parseInteger(std::string_view field) {
     return std::monostate{};
 }
 
+// The record count as the header's four bytes (4 to 7, least significant
+// first) give it: the table library keeps only 31 bits of it, so a count
+// with the top bit set would read as a smaller one the file may hold.
+std::uint32_t promisedRecords(std::string_view head) {
+    if (head.size() < 8) return 0;
+    std::uint32_t n = 0;
+    for (int k = 7; k >= 4; --k) n = n << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(k)]);
+    return n;
+}
+
 // The records of an open table. fileSize bounds what the header may
-// promise: a record count the file cannot hold is damage, found before
-// anything is sized from it.
-DbfReadResult readOpenTable(DBFInfo* dbf, std::uintmax_t fileSize, const std::string& name,
+// promise (promised: its whole count): a record count the file cannot hold
+// is damage, found before anything is sized from it.
+DbfReadResult readOpenTable(DBFInfo* dbf, std::uintmax_t fileSize, std::uint32_t promised, const std::string& name,
                             const std::vector<DbfColumnRequest>& columns) {
     DbfReadResult result;
     struct Field {
@@ -76,8 +87,8 @@ DbfReadResult readOpenTable(DBFInfo* dbf, std::uintmax_t fileSize, const std::st
         recordLength > 0 && headerLength >= 0 && fileSize > static_cast<std::uintmax_t>(headerLength)
             ? (fileSize - static_cast<std::uintmax_t>(headerLength)) / static_cast<std::uintmax_t>(recordLength)
             : 0;
-    if (count < 0 || static_cast<std::uintmax_t>(count) > room) {
-        result.error = name + " is damaged: its header promises " + std::to_string(count) +
+    if (count < 0 || static_cast<std::uint32_t>(count) != promised || promised > room) {
+        result.error = name + " is damaged: its header promises " + std::to_string(promised) +
                        " records, the file holds " + std::to_string(room);
         return result;
     }
@@ -165,12 +176,17 @@ DbfReadResult ReadDbfTable(const std::filesystem::path& file,
     const std::string name = file.filename().string();
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(ec ? nullptr : DBFOpen(file.string().c_str(), "rb"));
+    std::string head(8, '\0');
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) head.clear();
+    }
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(ec || head.empty() ? nullptr : DBFOpen(file.string().c_str(), "rb"));
     if (!dbf) {
         result.error = name + " cannot be opened as a dBASE table";
         return result;
     }
-    return readOpenTable(dbf.get(), size, name, columns);
+    return readOpenTable(dbf.get(), size, promisedRecords(head), name, columns);
 }
 
 DbfReadResult ReadDbfTableBytes(std::string_view bytes, const std::string& name,
@@ -193,7 +209,7 @@ DbfReadResult ReadDbfTableBytes(std::string_view bytes, const std::string& name,
     if (!dbf)
         result.error = name + " cannot be opened as a dBASE table";
     else
-        result = readOpenTable(dbf.get(), bytes.size(), name, columns);
+        result = readOpenTable(dbf.get(), bytes.size(), promisedRecords(bytes), name, columns);
     dbf.reset();
     g_memoryTable = nullptr;
     return result;

@@ -313,3 +313,27 @@ TEST_F(ReportDatabase, TableBytesReadLikeTheFile) {
     EXPECT_NE(cut.error.find("is damaged"), std::string::npos) << cut.error;
     EXPECT_FALSE(ReadDbfTableBytes("", "memory.dbf", columns).ok);
 }
+
+// The header's record count is four bytes: one with its top bit set
+// promises over two thousand million records, which no file here holds,
+// although the table library reads only the lower 31 bits (the records
+// the file does hold). Both readers refuse it and give the whole count.
+TEST_F(ReportDatabase, ARecordCountWithItsTopBitSetIsDamage) {
+    WriteSampleTables(dir);
+    const std::vector<DbfColumnRequest> columns = {{"PRMNAME", DbfColumnKind::Text}};
+    std::string bytes = kvtest::readBytes(dir / "memory.dbf");
+    ASSERT_GT(bytes.size(), 8u);
+    const std::uint32_t count = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+                                static_cast<unsigned char>(bytes[6]) << 16;
+    ASSERT_EQ(bytes[7], '\0');
+    ASSERT_GT(count, 0u);
+    bytes[7] = static_cast<char>(0x80);
+    kvtest::writeBytes(dir / "damaged.dbf", bytes);
+    const std::string promised = "its header promises " + std::to_string(0x80000000u + count) + " records";
+    for (const DbfReadResult& r :
+         {ReadDbfTableBytes(bytes, "damaged.dbf", columns), ReadDbfTable(dir / "damaged.dbf", columns)}) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.rows.empty());
+        EXPECT_NE(r.error.find("damaged.dbf is damaged: " + promised), std::string::npos) << r.error;
+    }
+}
