@@ -275,7 +275,7 @@ std::string UndefinedDefinitionsWarning(const Definitions& defs, const std::stri
     std::vector<bool> pageUsed(static_cast<std::size_t>(std::max(0, defs.fm.size())) + 1, false);
     for (int i = 1; i <= defs.dc.size(); ++i) {
         const DynaControl& p = defs.dc[i];
-        if (p.type == 0) {
+        if (p.type == PARAM_UNDEFINED) {
             undefined.push_back(trimBlanks(p.name).empty() ? "prm" + std::to_string(i) : std::string(trimBlanks(p.name)));
             continue;
         }
