@@ -127,11 +127,12 @@ TEST_F(ReportsWindow, StartsAndEnablesReportsByTables) {
 }
 
 // A table whose header promises more records than the file holds (here
-// 0x7FFFFFFF and 0x16000011 records in a file of a few hundred bytes) is
-// damage: the database-failure message and the normal closing, nothing
-// sized from the count.
+// 0x7FFFFFFF and 0x16000011 records in a file of a few hundred bytes; and
+// 0x80000002, whose top bit the table library drops) is damage: the
+// database-failure message and the normal closing, nothing sized from the
+// count.
 TEST_F(ReportsWindow, RecordCountBeyondTheFileIsADamagedTable) {
-    for (const std::uint32_t count : {0x7FFFFFFFu, 0x16000011u, 1000u}) {
+    for (const std::uint32_t count : {0x7FFFFFFFu, 0x16000011u, 1000u, 0x80000002u}) {
         SCOPED_TRACE(count);
         ui.shown.clear();
         WriteSampleTables(dir);
